@@ -1,0 +1,24 @@
+# Every dependency is a Debian 12 package installed by scripts/setup.sh.
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(CURL REQUIRED)
+find_package(SDL2 REQUIRED CONFIG)
+find_package(pugixml REQUIRED)
+find_package(GTest REQUIRED)
+find_package(SQLite3 REQUIRED)
+
+pkg_check_modules(SDL2_TTF REQUIRED IMPORTED_TARGET SDL2_ttf)
+pkg_check_modules(SDL2_IMAGE REQUIRED IMPORTED_TARGET SDL2_image)
+pkg_check_modules(SDL2_MIXER REQUIRED IMPORTED_TARGET SDL2_mixer)
+pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
+add_library(SDL2::TTF ALIAS PkgConfig::SDL2_TTF)
+add_library(SDL2::Image ALIAS PkgConfig::SDL2_IMAGE)
+add_library(SDL2::Mixer ALIAS PkgConfig::SDL2_MIXER)
+add_library(MPG123::mpg123 ALIAS PkgConfig::MPG123)
+
+# Header-only libraries
+add_library(RapidJSON INTERFACE)
+target_include_directories(RapidJSON SYSTEM INTERFACE /usr/include)
+add_library(httplib INTERFACE)
+target_include_directories(httplib SYSTEM INTERFACE /usr/include)

@@ -1,0 +1,21 @@
+#pragma once
+// Hands work from any thread to the main thread. The director runs everything posted so far
+// once per frame, before the scheduler (see Director::drawFrame), so a completion posted by a
+// worker is seen in a later frame, never in the middle of a frame's update.
+
+#include <functional>
+
+namespace eng {
+
+namespace MainThread {
+// Thread-safe. The task runs on the main thread during a later frame.
+void post(std::function<void()> task);
+// REQUIRES: main thread. Runs the tasks posted before the call, in posting order; tasks they
+// post run on the next call. Returns how many ran.
+int runPending();
+// True on the thread that first called runPending or markCurrent (the main thread).
+bool isMainThread();
+void markCurrent();
+}  // namespace MainThread
+
+}  // namespace eng

@@ -1,0 +1,66 @@
+#pragma once
+// The file utility: the resource root, ordered search paths, whole-file reads and the
+// writable directory.
+//
+// Names: a name beginning with "assets/" names the resource root (as on the platform, where
+// packaged files live under assets/). A relative name is tried against every search path in
+// the order they were added, then against the resource root itself. An absolute name is used
+// as it is.
+//
+// Thread contract: configuration (setResourceRoot, addSearchPath, setWritablePath) happens on
+// the main thread at start-up; reads and lookups are safe from any thread afterwards.
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+class FileUtil {
+public:
+    static FileUtil& instance();
+
+    // The folder that holds res/ (no trailing separator needed).
+    void setResourceRoot(const std::string& dir);
+    const std::string& resourceRoot() const { return resourceRoot_; }
+
+    // A relative path is taken relative to the resource root; duplicates are ignored.
+    void addSearchPath(const std::string& path);
+    std::vector<std::string> searchPaths() const;
+    void clearSearchPaths();
+
+    // The full path of an existing file for `name`, or "" when none exists.
+    std::string fullPathForFilename(const std::string& name) const;
+    bool isFileExist(const std::string& name) const;   // resolves like fullPathForFilename
+    static bool isAbsolutePath(const std::string& path);
+
+    // Reads a whole file (resolved as above). `mode` is accepted for the platform's call
+    // shape ("r", "rb"); both read bytes unchanged. Returns false when the file is missing or
+    // unreadable; `out` is then empty.
+    bool getFileData(const std::string& name, std::vector<uint8_t>& out, const char* mode = "rb") const;
+    std::string getStringFromFile(const std::string& name) const;  // "" on failure
+
+    // The writable directory, always ending in '/'. Default: $XDG_DATA_HOME/noteblitz/
+    // (~/.local/share/noteblitz/), created on first use.
+    std::string getWritablePath() const;
+    void setWritablePath(const std::string& dir);      // tests and --home
+    // Creates the directory and its parents; true if it exists afterwards.
+    static bool createDirectory(const std::string& path);
+
+private:
+    FileUtil();
+    std::string resolveRelative(const std::string& name) const;
+
+    mutable std::mutex mutex_;
+    std::string resourceRoot_;
+    std::vector<std::string> searchPaths_;   // absolute, each ending in '/'
+    mutable std::string writablePath_;       // set lazily from XDG when not configured
+};
+
+// Joins with exactly one '/' between the parts.
+std::string joinPath(const std::string& a, const std::string& b);
+// The user's data directory for this game: $XDG_DATA_HOME/noteblitz or ~/.local/share/noteblitz.
+std::string defaultUserDataDir();
+
+}  // namespace eng

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Runs every fuzz target in BUILD_DIR for SECONDS over its seed corpus under fuzz/corpus/NAME.
+# A crash fails the run; the crashing input is left in the working directory.
+set -euo pipefail
+build=${1:?build dir}; seconds=${2:-10}
+root=$(cd "$(dirname "$0")/.." && pwd)
+status=0; ran=0; failed=0
+for bin in "$build"/fuzz/fuzz_*; do
+  [[ -x "$bin" ]] || continue
+  name=$(basename "$bin")
+  corpus="$root/fuzz/corpus/${name#fuzz_}"
+  work=$(mktemp -d)
+  [[ -d "$corpus" ]] && cp -r "$corpus"/. "$work"/ 2>/dev/null || true
+  if "$bin" -max_total_time="$seconds" -rss_limit_mb=2048 "$work" >"$work.log" 2>&1; then
+    echo "fuzz $name: ok"
+  else
+    echo "fuzz $name: FAILED"; tail -n 40 "$work.log"; status=1; failed=$((failed+1))
+  fi
+  ran=$((ran+1))
+  rm -rf "$work" "$work.log"
+done
+echo "fuzz: $((ran-failed)) passed, $failed failed"
+exit $status

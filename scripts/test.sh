@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs the whole test suite: the debug build (AddressSanitizer + UBSan)
+# runs every test; the tsan build runs the threaded areas; the fuzz build gives every fuzz
+# target a short smoke run over its seed corpus.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+scripts/setup.sh
+
+echo "== debug build (ASan + UBSan)"
+cmake --preset debug >/dev/null
+cmake --build --preset debug -j "$jobs"
+ctest --preset debug -j "$jobs"
+
+if [[ "${NB_SKIP_TSAN:-0}" != 1 ]]; then
+  echo "== tsan build (threaded areas)"
+  cmake --preset tsan >/dev/null
+  cmake --build --preset tsan -j "$jobs"
+  ctest --preset tsan -j "$jobs"
+fi
+
+if [[ "${NB_SKIP_FUZZ:-0}" != 1 && -f fuzz/CMakeLists.txt ]]; then
+  echo "== fuzz smoke runs"
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz -j "$jobs"
+  scripts/fuzz_smoke.sh build/fuzz "${NB_FUZZ_SECONDS:-10}"
+fi

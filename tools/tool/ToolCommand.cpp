@@ -1,0 +1,10 @@
+#include "tools/tool/ToolCommand.h"
+
+namespace tool {
+
+std::vector<ToolCommand>& commands() {
+    static std::vector<ToolCommand> list;
+    return list;
+}
+
+}  // namespace tool

@@ -7,3 +7,10 @@ elseif(NB_SANITIZE STREQUAL "thread")
 elseif(NOT NB_SANITIZE STREQUAL "")
   message(FATAL_ERROR "NB_SANITIZE: unknown value '${NB_SANITIZE}'")
 endif()
+
+# The fuzz build instruments every library for coverage; only the fuzz executables link
+# libFuzzer's main.
+if(NB_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()

@@ -22,3 +22,6 @@ add_library(RapidJSON INTERFACE)
 target_include_directories(RapidJSON SYSTEM INTERFACE /usr/include)
 add_library(httplib INTERFACE)
 target_include_directories(httplib SYSTEM INTERFACE /usr/include)
+# Debian's cpp-httplib is a compiled library; its header must see the same feature macros.
+pkg_check_modules(CPPHTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+target_link_libraries(httplib INTERFACE PkgConfig::CPPHTTPLIB)

@@ -1,9 +1,41 @@
 #pragma once
-// The desktop host: parses the host's own options, brings up the engine layer (window or
-// headless surface) and drives frames until the game ends or --frames is reached.
+// The desktop host: parses the host's options, brings up the engine layer (window or headless
+// surface), calls the start-up hook and drives frames until the game ends or --frames is
+// reached. Main thread only.
+
+#include <functional>
+#include <string>
+
+#include "desktop/HostOptions.h"
 
 namespace host {
 
+// The game's application hooks. `launched` runs once before the first frame (the start-up
+// hook: design resolution, first scene, ...); false makes the host exit with 1.
+// `enterBackground` / `enterForeground` are called by the window backend when the window is
+// minimised or loses focus, and when it comes back.
+struct AppHooks {
+    std::function<bool()> launched;
+    std::function<void()> enterBackground;
+    std::function<void()> enterForeground;
+};
+// Without hooks the host shows a placeholder scene.
+void setAppHooks(AppHooks hooks);
+const AppHooks& appHooks();
+
+// Saves the last drawn frame as a PNG at `path`; set by the renderer. The host calls it after
+// drawing each frame named by --screenshot.
+using ScreenshotHook = std::function<bool(const std::string& path)>;
+void setScreenshotHook(ScreenshotHook hook);
+
+// Called by backends on background/foreground changes. Active touches are cancelled on the way
+// out. With app hooks set, the hooks decide (the game stops and restarts the animation loop
+// itself); without them the host stops and restarts it.
+void enterBackground();
+void enterForeground();
+
 int runHost(int argc, char** argv);
+// The loop itself, for tools that run the game headless with options they parsed.
+int runWithOptions(const HostOptions& options);
 
 }  // namespace host

@@ -1,6 +1,6 @@
 #pragma once
 // The asset manager: packaged files under the resource root, opened by their name relative to
-// it ("res/music/c1.mp3"). The mixer and the device policy read through it. A file descriptor
+// it ("res/music/c1.mp3"; an "assets/" prefix is accepted and names the root too). The mixer and the device policy read through it. A file descriptor
 // with a start offset and length is given for decoders that read a range of an open file
 // (on desktop every asset is a plain file, so the range is the whole file).
 // Thread-safe: assets may be opened and read from worker threads.

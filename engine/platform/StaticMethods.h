@@ -3,7 +3,8 @@
 // Java half. The host registers the methods it provides by class path, method name and
 // signature ("(Ljava/lang/String;)V" style); native code looks them up and calls them.
 // A method that is not registered is not called: a text result is then "" and a number 0.
-// Callable from any thread (registration normally happens once, at start-up).
+// Callable from any thread (registration normally happens once, at start-up). The registry's
+// lock is not held while a method runs, so a method may itself call or register methods.
 
 #include <functional>
 #include <string>

@@ -7,10 +7,17 @@
 // content, never a torn file. A file that cannot be parsed at load is moved aside (renamed
 // with a ".bad-<time>" suffix) with a log line, never silently discarded.
 //
-// Default file: <writable directory>/settings.json.
-// Thread contract: main thread only.
+// On disk the store is one JSON object; each value keeps its JSON type (true/false, an
+// integer, a number with a fraction, a string), so a float stays a float across a reload.
+// Reading a key as another type converts: numbers and bools between each other, text parsed as
+// a decimal number (no number: the default), numbers and bools to their text.
+//
+// Default file: <writable directory>/settings.json, chosen and loaded on first use.
+// Thread contract: meant for the main thread; every call takes the store's own lock, so a
+// stray call from a worker is safe, only slow while a flush runs.
 
 #include <map>
+#include <mutex>
 #include <string>
 #include <variant>
 
@@ -30,19 +37,27 @@ public:
     void setFloat(const std::string& key, float value);
     void setString(const std::string& key, const std::string& value);
 
+    bool hasKey(const std::string& key);
+    void removeKey(const std::string& key);
+
     // Writes the store durably (see above). Returns false, with a log line, on I/O failure;
     // the in-memory values are kept so a later flush can succeed.
     bool flush();
 
-    // Uses `path` as the backing file from now on and loads it (tests, --home).
+    // Uses `path` as the backing file from now on and loads it (tests, --home); the values in
+    // memory are replaced by the file's. An empty path goes back to the default file, loaded
+    // lazily.
     void openFile(const std::string& path);
     const std::string& filePath();
 
 private:
     Settings() = default;
-    void ensureLoaded();
+    void ensureLoaded();   // REQUIRES: mutex_ held
+    void loadFile();       // REQUIRES: mutex_ held
+    void moveAside(const std::string& why);   // REQUIRES: mutex_ held
 
     using Value = std::variant<bool, int, float, std::string>;
+    std::mutex mutex_;
     std::map<std::string, Value> values_;
     std::string path_;
     bool loaded_ = false;

@@ -1,0 +1,12 @@
+#pragma once
+// The audio code's log: printf-style lines to the Android-style log at INFO priority under the
+// tag "wavemix-info".
+//
+// Thread contract: callable from any thread, the mixing thread included; it formats into a
+// buffer on the caller's stack and takes no lock of its own beyond the engine log's.
+
+class CLog {
+public:
+    // At most 16381 characters are kept; longer messages are cut.
+    static void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+};

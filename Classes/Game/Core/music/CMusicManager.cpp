@@ -1,0 +1,99 @@
+#include "Game/Core/music/CMusicManager.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "Game/Core/music/KMusicNoteTable.h"
+#include "Game/Core/music/KNoteOutput.h"
+#include "engine/scene/Scheduler.h"
+
+namespace {
+
+constexpr const char* kInitTimer = "CMusicManager.initMusic";
+
+struct PreloadStatus {
+    std::mutex lock;
+    std::condition_variable changed;
+    CMusicManager::PreloadState state = CMusicManager::kPreloadNotStarted;
+};
+
+// Never destroyed: the detached preload thread may still report into it during exit.
+PreloadStatus& preloadStatus() {
+    static PreloadStatus* status = new PreloadStatus;
+    return *status;
+}
+
+void setPreloadState(CMusicManager::PreloadState state) {
+    PreloadStatus& status = preloadStatus();
+    {
+        std::lock_guard<std::mutex> guard(status.lock);
+        status.state = state;
+    }
+    status.changed.notify_all();
+}
+
+}  // namespace
+
+CMusicManager::CMusicManager() {
+    scheduler_ = KNoteOutput::scheduler();
+    initScheduled_ = true;
+    scheduler_->schedule(
+        [this](float dt) {
+            initScheduled_ = false;
+            initMusic(dt);
+        },
+        this, kInitTimer, 0.0f, 0, kPreloadDelay, false);
+}
+
+CMusicManager::~CMusicManager() {
+    // The scheduler retains its targets, so a pending start timer means someone deletes the
+    // manager outright (the singleton registry at exit); drop the timer with it.
+    if (initScheduled_ && scheduler_) scheduler_->unschedule(kInitTimer, this);
+    unLoadMusic();
+}
+
+void CMusicManager::initMusic(float) {
+    // The thread must not reach back into the manager: at exit the registry may delete it first.
+    std::thread([] { CMusicManager::InitMusicThread(0.0f); }).detach();
+}
+
+void CMusicManager::InitMusicThread(float) {
+    setPreloadState(kPreloadRunning);
+    KNoteOutput* output = KNoteOutput::current();
+    for (int i = 0; i < KMusicNoteTable::kNoteCount; ++i) {
+        const char* name = KMusicNoteTable::GetName(i);
+        std::string path = KMusicNoteTable::AssetPath(name, std::char_traits<char>::length(name));
+        if (!output->mixerPreload(path)) output->enginePreload(path);
+    }
+    output->mixerPreloadFinished();
+    setPreloadState(kPreloadFinished);
+}
+
+CMusicDeduce* CMusicManager::LoadMusic(int song) {
+    auto it = songs_.find(song);
+    if (it != songs_.end()) return it->second.get();
+    auto deduce = std::make_unique<CMusicDeduce>();
+    deduce->ParseMusic(song);
+    CMusicDeduce* result = deduce.get();
+    songs_.emplace(song, std::move(deduce));
+    return result;
+}
+
+void CMusicManager::unLoadMusic() { songs_.clear(); }
+
+CMusicManager::PreloadState CMusicManager::GetPreloadState() {
+    PreloadStatus& status = preloadStatus();
+    std::lock_guard<std::mutex> guard(status.lock);
+    return status.state;
+}
+
+bool CMusicManager::WaitPreloadFinished(double seconds) {
+    PreloadStatus& status = preloadStatus();
+    std::unique_lock<std::mutex> lock(status.lock);
+    return status.changed.wait_for(lock, std::chrono::duration<double>(seconds),
+                                   [&] { return status.state == kPreloadFinished; });
+}

@@ -1,0 +1,21 @@
+#include "Game/Core/music/KAudioDevice.h"
+
+#include <mutex>
+
+#include "Game/Core/music/KSdlAudioDevice.h"
+
+namespace {
+std::mutex gDeviceLock;
+std::shared_ptr<KAudioDevice> gDevice;
+}  // namespace
+
+std::shared_ptr<KAudioDevice> KAudioDevice::current() {
+    std::lock_guard<std::mutex> lock(gDeviceLock);
+    if (!gDevice) gDevice = std::make_shared<KSdlAudioDevice>();
+    return gDevice;
+}
+
+void KAudioDevice::setCurrent(std::shared_ptr<KAudioDevice> device) {
+    std::lock_guard<std::mutex> lock(gDeviceLock);
+    gDevice = std::move(device);
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The platform audio output the mixer writes into: a device that plays tracks, each track a
+// caller-owned buffer of frames that the device reads directly (no copying queue) while the
+// mixer keeps writing ahead of the play position. A frame is one 32-bit word, the left 16-bit
+// sample in the low half and the right in the high half (the byte order of interleaved
+// little-endian PCM).
+//
+// Backends: KSdlAudioDevice (the desktop's sound card) and KVirtualAudioDevice (tests, the
+// headless host and offline rendering). KTrackAudioWrapper takes its tracks from the current
+// device.
+//
+// Thread contract: the device reads track buffers on its own thread while the mixing thread
+// writes them, so both sides go through loadFrame/storeFrame (relaxed atomics: plain moves on
+// the machines we run on, and race-free for the thread sanitiser). Track control calls may come
+// from any one thread at a time; getPosition never blocks.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+inline uint32_t loadFrame(const uint32_t* frame) {
+    return std::atomic_ref<uint32_t>(*const_cast<uint32_t*>(frame)).load(std::memory_order_relaxed);
+}
+inline void storeFrame(uint32_t* frame, uint32_t value) {
+    std::atomic_ref<uint32_t>(*frame).store(value, std::memory_order_relaxed);
+}
+inline uint32_t packFrame(int16_t left, int16_t right) {
+    return static_cast<uint16_t>(left) | (static_cast<uint32_t>(static_cast<uint16_t>(right)) << 16);
+}
+inline int16_t frameLeft(uint32_t frame) { return static_cast<int16_t>(frame & 0xffff); }
+inline int16_t frameRight(uint32_t frame) { return static_cast<int16_t>(frame >> 16); }
+
+class KAudioTrack {
+public:
+    virtual ~KAudioTrack() = default;
+    // Binds the track to `frames` (frameCount frames, silent or not; the caller keeps it alive
+    // for the track's life). Returns 0 on success, like the platform's status codes.
+    virtual int set(int sampleRate, uint32_t* frames, int frameCount) = 0;
+    virtual void start() = 0;
+    virtual void pause() = 0;   // keeps the position
+    virtual void stop() = 0;    // back to frame 0
+    // Frames [start, end) play in a loop once set; count -1 means for ever. Without a loop the
+    // track plays to the end of its buffer and stays there.
+    virtual void setLoop(uint32_t start, uint32_t end, int count) = 0;
+    virtual void setPosition(uint32_t frame) = 0;
+    // The play position inside the buffer; it moves in steps of the device period.
+    virtual uint32_t getPosition() = 0;
+};
+
+class KAudioDevice {
+public:
+    virtual ~KAudioDevice() = default;
+    virtual int outputSampleRate() = 0;   // 0 when unknown
+    virtual int outputFrameCount() = 0;   // the device period in frames, 0 when unknown
+    // Null when the device cannot be opened.
+    virtual std::unique_ptr<KAudioTrack> createTrack() = 0;
+
+    // The device new tracks come from: the sound card unless one was set. Set it before the
+    // mixer starts (tests, the headless host and the offline renderer do).
+    static std::shared_ptr<KAudioDevice> current();
+    static void setCurrent(std::shared_ptr<KAudioDevice> device);
+};

@@ -1,0 +1,87 @@
+#include "Game/Core/music/KAudioTrackState.h"
+
+#include <algorithm>
+
+int KAudioTrackRegistry::playPeriod(std::vector<int32_t>& mix, int frames) {
+    mix.assign(static_cast<size_t>(frames) * 2, 0);
+    std::lock_guard<std::mutex> guard(lock);
+    int played = 0;
+    for (KAudioTrackState* track : tracks) played += track->playInto(mix.data(), frames) ? 1 : 0;
+    return played;
+}
+
+bool KAudioTrackRegistry::anyPlaying() {
+    std::lock_guard<std::mutex> guard(lock);
+    return std::any_of(tracks.begin(), tracks.end(), [](KAudioTrackState* t) { return t->isPlaying(); });
+}
+
+KAudioTrackState::KAudioTrackState(std::shared_ptr<KAudioTrackRegistry> registry) : registry_(std::move(registry)) {
+    std::lock_guard<std::mutex> guard(registry_->lock);
+    registry_->tracks.push_back(this);
+}
+
+KAudioTrackState::~KAudioTrackState() {
+    std::lock_guard<std::mutex> guard(registry_->lock);
+    auto& tracks = registry_->tracks;
+    tracks.erase(std::remove(tracks.begin(), tracks.end(), this), tracks.end());
+}
+
+int KAudioTrackState::set(int /*sampleRate*/, uint32_t* frames, int frameCount) {
+    if (frames == nullptr || frameCount <= 0) return -22;
+    std::lock_guard<std::mutex> guard(lock_);
+    frames_ = frames;
+    frameCount_ = static_cast<uint32_t>(frameCount);
+    position_.store(0);
+    return 0;
+}
+
+void KAudioTrackState::start() {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (frames_ != nullptr) state_.store(kPlaying);
+}
+
+void KAudioTrackState::pause() {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (state_.load() == kPlaying) state_.store(kPaused);
+}
+
+void KAudioTrackState::stop() {
+    std::lock_guard<std::mutex> guard(lock_);
+    state_.store(kStopped);
+    position_.store(0);
+}
+
+void KAudioTrackState::setLoop(uint32_t start, uint32_t end, int count) {
+    std::lock_guard<std::mutex> guard(lock_);
+    end = std::min(end, frameCount_);
+    looping_ = count != 0 && start < end;
+    loopStart_ = start;
+    loopEnd_ = end;
+}
+
+void KAudioTrackState::setPosition(uint32_t frame) {
+    std::lock_guard<std::mutex> guard(lock_);
+    position_.store(std::min(frame, frameCount_));
+}
+
+uint32_t KAudioTrackState::getPosition() {
+    if (isPlaying()) registry_->positionReads.fetch_add(1);
+    return position_.load();
+}
+
+bool KAudioTrackState::playInto(int32_t* mix, int frames) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (state_.load() != kPlaying || frames_ == nullptr) return false;
+    uint32_t pos = position_.load();
+    for (int i = 0; i < frames; ++i) {
+        if (looping_ && pos >= loopEnd_) pos = loopStart_ + (pos - loopEnd_) % (loopEnd_ - loopStart_);
+        if (pos >= frameCount_) break;   // a track without a loop stays at its end, silent
+        const uint32_t frame = loadFrame(frames_ + pos);
+        mix[2 * i] += frameLeft(frame);
+        mix[2 * i + 1] += frameRight(frame);
+        ++pos;
+    }
+    if (looping_ && pos >= loopEnd_) pos = loopStart_ + (pos - loopEnd_) % (loopEnd_ - loopStart_);
+    position_.store(pos);
+    return true;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The track both desktop devices play: a caller-owned frame buffer, a loop, a position and a
+// play state. The device's own thread calls playInto once per period; the track's owner calls
+// the control operations.
+//
+// Thread contract: playInto and the control calls serialise on a short lock of the track
+// (held for one period's copy at most); getPosition reads an atomic and never blocks.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "Game/Core/music/KAudioDevice.h"
+
+class KAudioTrackState;
+
+// The tracks of one device, shared with the tracks so that either may go first.
+struct KAudioTrackRegistry {
+    std::mutex lock;
+    std::vector<KAudioTrackState*> tracks;
+    // getPosition calls on playing tracks; lets a stepped device wait until its reader has
+    // seen a period.
+    std::atomic<uint64_t> positionReads{0};
+
+    // Plays one period of every track into `mix` (2 x int32 per frame, zeroed here).
+    // Returns how many tracks played.
+    int playPeriod(std::vector<int32_t>& mix, int frames);
+    bool anyPlaying();
+};
+
+class KAudioTrackState : public KAudioTrack {
+public:
+    explicit KAudioTrackState(std::shared_ptr<KAudioTrackRegistry> registry);
+    ~KAudioTrackState() override;
+
+    int set(int sampleRate, uint32_t* frames, int frameCount) override;
+    void start() override;
+    void pause() override;
+    void stop() override;
+    void setLoop(uint32_t start, uint32_t end, int count) override;
+    void setPosition(uint32_t frame) override;
+    uint32_t getPosition() override;
+
+    // Device side: adds the next `frames` frames into `mix` and advances the position. False
+    // when the track is not playing.
+    bool playInto(int32_t* mix, int frames);
+    bool isPlaying() const { return state_.load() == kPlaying; }
+
+private:
+    enum { kStopped, kPlaying, kPaused };
+    std::shared_ptr<KAudioTrackRegistry> registry_;
+    std::mutex lock_;
+    uint32_t* frames_ = nullptr;
+    uint32_t frameCount_ = 0;
+    uint32_t loopStart_ = 0;
+    uint32_t loopEnd_ = 0;
+    bool looping_ = false;
+    std::atomic<uint32_t> position_{0};
+    std::atomic<int> state_{kStopped};
+};

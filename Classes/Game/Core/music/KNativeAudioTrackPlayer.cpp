@@ -1,0 +1,58 @@
+#include "Game/Core/music/KNativeAudioTrackPlayer.h"
+
+KNativeAudioTrackPlayer::KNativeAudioTrackPlayer() = default;
+
+KNativeAudioTrackPlayer::~KNativeAudioTrackPlayer() {
+    // The track stops reading the shared memory before the memory goes.
+    if (track_) track_->stop();
+    track_.reset();
+    memory_.reset();
+}
+
+bool KNativeAudioTrackPlayer::create(int size) {
+    memory_ = KMemoryBaseWrapper::createObject(size, 0, "test_audio_track");
+    if (!memory_) return false;
+    track_ = KTrackAudioWrapper::createObject();
+    if (!track_) return false;
+    const int status = track_->set(KTrackAudioWrapper::kStreamMusic, KTrackAudioWrapper::getOutpuSampleRate(),
+                                   KTrackAudioWrapper::kFormatPcm16, KTrackAudioWrapper::kChannelStereo, size / 4,
+                                   KTrackAudioWrapper::kOutputFlagFast, nullptr, nullptr, 0, memory_.get(), false, 0);
+    if (status != 0) {
+        track_.reset();
+        return false;
+    }
+    size_ = size;
+    return true;
+}
+
+uint32_t* KNativeAudioTrackPlayer::getBuffer(int frame) { return memory_->getFrames() + frame; }
+
+void KNativeAudioTrackPlayer::setLoop(uint32_t start, uint32_t end) {
+    if (track_) track_->setLoop(start, end, -1);
+}
+
+uint32_t KNativeAudioTrackPlayer::getPosition() {
+    uint32_t position = 0;
+    if (track_) track_->getPosition(&position);
+    return position;
+}
+
+void KNativeAudioTrackPlayer::setPosition(uint32_t frame) {
+    if (track_) track_->setPosition(frame);
+}
+
+void KNativeAudioTrackPlayer::start() {
+    if (track_) track_->start();
+}
+
+void KNativeAudioTrackPlayer::pause() {
+    if (track_) track_->pause();
+}
+
+void KNativeAudioTrackPlayer::stop() {
+    if (track_) track_->stop();
+}
+
+int KNativeAudioTrackPlayer::getOutputSampleRate() { return KTrackAudioWrapper::getOutpuSampleRate(); }
+
+int KNativeAudioTrackPlayer::getOutputFrameCount() { return KTrackAudioWrapper::getFrameCount(); }

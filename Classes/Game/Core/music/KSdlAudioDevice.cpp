@@ -1,0 +1,82 @@
+#include "Game/Core/music/KSdlAudioDevice.h"
+
+#include <algorithm>
+
+#include "Base/CLog.h"
+#include "Game/Core/music/KAudioTrackState.h"
+
+KSdlAudioDevice::KSdlAudioDevice(int wantedRate, int wantedPeriod)
+    : wantedRate_(wantedRate), wantedPeriod_(wantedPeriod), registry_(std::make_shared<KAudioTrackRegistry>()) {}
+
+KSdlAudioDevice::~KSdlAudioDevice() {
+    if (id_ != 0) {
+        SDL_CloseAudioDevice(id_);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+}
+
+bool KSdlAudioDevice::open() {
+    std::lock_guard<std::mutex> guard(openLock_);
+    if (tried_) return id_ != 0;
+    tried_ = true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        CLog::log("sdl audio init failed: %s", SDL_GetError());
+        return false;
+    }
+    SDL_AudioSpec want{};
+    want.freq = wantedRate_;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = static_cast<Uint16>(wantedPeriod_);
+    want.callback = &KSdlAudioDevice::callback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    id_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    if (id_ == 0) {
+        CLog::log("sdl audio open failed: %s", SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    rate_ = have.freq;
+    period_ = have.samples;
+    mix_.assign(static_cast<size_t>(period_) * 2 * 4, 0);
+    SDL_PauseAudioDevice(id_, 0);
+    return true;
+}
+
+int KSdlAudioDevice::outputSampleRate() { return open() ? rate_ : 0; }
+
+int KSdlAudioDevice::outputFrameCount() { return open() ? period_ : 0; }
+
+std::unique_ptr<KAudioTrack> KSdlAudioDevice::createTrack() {
+    if (!open()) return nullptr;
+    return std::make_unique<KAudioTrackState>(registry_);
+}
+
+void KSdlAudioDevice::setPeriodObserver(PeriodObserver observer) {
+    if (!open()) return;
+    SDL_LockAudioDevice(id_);
+    observer_ = std::move(observer);
+    SDL_UnlockAudioDevice(id_);
+}
+
+void KSdlAudioDevice::callback(void* self, Uint8* stream, int len) {
+    auto* device = static_cast<KSdlAudioDevice*>(self);
+    auto* out = reinterpret_cast<int16_t*>(stream);
+    const int frames = len / 4;
+    // SDL asks for the period it reported; larger requests are served in pieces so the mix
+    // buffer sized at open is enough.
+    const int piece = static_cast<int>(device->mix_.size() / 2);
+    for (int done = 0; done < frames; done += piece) {
+        const int n = std::min(piece, frames - done);
+        std::vector<int32_t>& mix = device->mix_;
+        std::fill(mix.begin(), mix.begin() + 2 * n, 0);
+        {
+            std::lock_guard<std::mutex> guard(device->registry_->lock);
+            for (KAudioTrackState* track : device->registry_->tracks) track->playInto(mix.data(), n);
+        }
+        for (int i = 0; i < 2 * n; ++i)
+            out[2 * done + i] = static_cast<int16_t>(std::clamp<int32_t>(mix[static_cast<size_t>(i)], -32768, 32767));
+    }
+    if (device->observer_) device->observer_(out, frames);
+}

@@ -1,0 +1,83 @@
+#include "Game/Core/music/KVirtualAudioDevice.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "Game/Core/music/KAudioTrackState.h"
+
+KVirtualAudioDevice::KVirtualAudioDevice(const Options& options)
+    : options_(options), registry_(std::make_shared<KAudioTrackRegistry>()) {
+    mix_.assign(static_cast<size_t>(options_.periodFrames) * 2, 0);
+    if (options_.clock != Clock::Manual) clock_ = std::thread([this] { run(); });
+}
+
+KVirtualAudioDevice::~KVirtualAudioDevice() {
+    quit_.store(true);
+    if (clock_.joinable()) clock_.join();
+}
+
+std::unique_ptr<KAudioTrack> KVirtualAudioDevice::createTrack() { return std::make_unique<KAudioTrackState>(registry_); }
+
+void KVirtualAudioDevice::playOnePeriod() {
+    const uint64_t readsBefore = registry_->positionReads.load();
+    const int played = registry_->playPeriod(mix_, options_.periodFrames);
+    periods_.fetch_add(1);
+    {
+        std::lock_guard<std::mutex> guard(recordLock_);
+        if (recording_)
+            for (int32_t v : mix_) record_.push_back(static_cast<int16_t>(std::clamp<int32_t>(v, -32768, 32767)));
+    }
+    if (!options_.handshake || options_.clock == Clock::RealTime || played == 0) return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.handshakeTimeoutMs);
+    while (registry_->positionReads.load() < readsBefore + 2 && !quit_.load() && registry_->anyPlaying() &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+}
+
+void KVirtualAudioDevice::step(int periods) {
+    for (int i = 0; i < periods; ++i) playOnePeriod();
+}
+
+bool KVirtualAudioDevice::waitForPlaying(bool playing, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (registry_->anyPlaying() != playing) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+void KVirtualAudioDevice::run() {
+    using Clock = std::chrono::steady_clock;
+    const double periodSeconds = static_cast<double>(options_.periodFrames) / options_.sampleRate;
+    const double speed = options_.clock == KVirtualAudioDevice::Clock::RealTime ? 1.0 : options_.speed;
+    const auto interval = speed > 0 ? std::chrono::duration_cast<Clock::duration>(
+                                          std::chrono::duration<double>(periodSeconds / speed))
+                                    : Clock::duration::zero();
+    auto next = Clock::now() + interval;
+    while (!quit_.load()) {
+        if (interval > Clock::duration::zero()) {
+            std::this_thread::sleep_until(next);
+            next += interval;
+        } else if (!registry_->anyPlaying()) {
+            // Nothing to keep up with: idle instead of spinning.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        playOnePeriod();
+    }
+}
+
+void KVirtualAudioDevice::startRecording() {
+    std::lock_guard<std::mutex> guard(recordLock_);
+    recording_ = true;
+}
+
+void KVirtualAudioDevice::stopRecording() {
+    std::lock_guard<std::mutex> guard(recordLock_);
+    recording_ = false;
+}
+
+std::vector<int16_t> KVirtualAudioDevice::recording() const {
+    std::lock_guard<std::mutex> guard(recordLock_);
+    return record_;
+}

@@ -1,0 +1,72 @@
+#pragma once
+// An audio device without a sound card, for tests, the headless host and offline rendering.
+// It meets the same contract as the sound card: each period it plays one period of every
+// playing track and advances their positions. Its clock is one of
+//  - Manual: nothing moves until step() is called;
+//  - RealTime: one period per period of real time, on a thread of its own;
+//  - Fast: on its own thread, `speed` periods per real period (0: as fast as the reader keeps
+//    up).
+// With the handshake on (Manual and Fast), each period waits until the tracks' reader has read
+// the position twice (bounded by a time-out): the mixer reads once to see the step and fill,
+// and again on its next pass, so every period is rendered before the next is played and the
+// output is the same on every run. It can record every frame it plays (the mix of its
+// tracks, clamped to 16 bits) from startRecording on.
+//
+// Thread contract: step, the recording calls and the queries may be called from any thread;
+// Manual stepping from one thread at a time.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "Game/Core/music/KAudioDevice.h"
+
+struct KAudioTrackRegistry;
+
+class KVirtualAudioDevice : public KAudioDevice {
+public:
+    enum class Clock { Manual, RealTime, Fast };
+    struct Options {
+        int sampleRate = 48000;
+        int periodFrames = 240;
+        Clock clock = Clock::Manual;
+        double speed = 1.0;   // Fast only
+        bool handshake = true;
+        int handshakeTimeoutMs = 500;
+    };
+
+    explicit KVirtualAudioDevice(const Options& options);
+    ~KVirtualAudioDevice() override;
+
+    int outputSampleRate() override { return options_.sampleRate; }
+    int outputFrameCount() override { return options_.periodFrames; }
+    std::unique_ptr<KAudioTrack> createTrack() override;
+
+    // Manual clock: plays `periods` periods now.
+    void step(int periods = 1);
+    // Waits until some track plays (playing) or none does (!playing); false after the time-out.
+    bool waitForPlaying(bool playing, int timeoutMs);
+    int64_t periodsPlayed() const { return periods_.load(); }
+
+    void startRecording();
+    void stopRecording();
+    // Interleaved left/right samples recorded so far; recording goes on.
+    std::vector<int16_t> recording() const;
+
+private:
+    void playOnePeriod();
+    void run();
+
+    Options options_;
+    std::shared_ptr<KAudioTrackRegistry> registry_;
+    std::vector<int32_t> mix_;
+    std::atomic<int64_t> periods_{0};
+    std::atomic<bool> quit_{false};
+    std::thread clock_;
+    mutable std::mutex recordLock_;
+    bool recording_ = false;
+    std::vector<int16_t> record_;
+};

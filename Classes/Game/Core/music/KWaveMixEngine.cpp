@@ -1,0 +1,492 @@
+#include "Game/Core/music/KWaveMixEngine.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+
+#include "Base/CLog.h"
+#include "Game/Core/music/KMemoryBaseWrapper.h"
+#include "Game/Core/music/KNativeAudioTrackPlayer.h"
+#include "Game/Core/music/KSoundBufferEx.h"
+#include "Game/Core/music/KTrackAudioWrapper.h"
+#include "Game/Core/music/KWavFile.h"
+#include "engine/platform/AssetManager.h"
+
+int64_t QueryPerformanceCounter() {
+    timeval tv{};
+    gettimeofday(&tv, nullptr);
+    return static_cast<int64_t>(tv.tv_sec) * 1000000 + tv.tv_usec;
+}
+
+int64_t QueryPerformanceFrequency() { return 1000000; }
+
+namespace {
+
+std::mutex gFactoryLock;
+KWaveMixEngine::PolicyFactory gPolicyFactory;
+
+// Gap measurement gives up when the measuring track's position has not moved for this long:
+// a device that never advances cannot carry the mix.
+constexpr auto kGapStallLimit = std::chrono::seconds(2);
+constexpr int kGapSteps = 22;
+constexpr uint32_t kPositionWrapZone = 4294901760u;   // 2^32 - 65536
+constexpr float kNoteSeconds = 1.2f;
+
+void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Timing
+
+KWaveMixEngine::Timing KWaveMixEngine::ComputeTiming(int gap, int sampleRate) {
+    Timing t;
+    t.gap = gap;
+    if (gap < 1) return t;
+    const int tenMs = static_cast<int>(sampleRate * 0.01);
+    int fill = gap;
+    while (fill < tenMs) fill *= 2;
+    t.fillGap = fill;
+    t.posAhead = fill - gap;
+    t.fillSize = 2 * fill;
+    t.loopEnd = (kLoopFrames / fill - 2) * fill;
+    return t;
+}
+
+uint32_t KWaveMixEngine::ComputeStep(uint32_t last, uint32_t pos, uint32_t loopEnd, int gap) {
+    if (pos == last) return 0;
+    if (pos > last) return pos - last;
+    if (last <= loopEnd) return loopEnd + pos - last;   // wrapped from the loop end to its start
+    // A free-running 32-bit position counter that wrapped: the modular difference is the step.
+    if (last > kPositionWrapZone) return pos - last;
+    CLog::log("this must not happen posLast:0x%x, pos:0x%x", last, pos);
+    return static_cast<uint32_t>(gap);
+}
+
+int KWaveMixEngine::MostFrequentStep(const std::vector<uint32_t>& steps) {
+    std::map<uint32_t, int> counts;
+    for (uint32_t s : steps) ++counts[s];
+    uint32_t best = 0;
+    int bestCount = 0;
+    for (const auto& [step, count] : counts)   // ascending, so the smallest wins a tie
+        if (count > bestCount) best = step, bestCount = count;
+    return static_cast<int>(best);
+}
+
+void KWaveMixEngine::SetPolicyFactory(PolicyFactory factory) {
+    std::lock_guard<std::mutex> guard(gFactoryLock);
+    gPolicyFactory = std::move(factory);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Life cycle
+
+KWaveMixEngine::KWaveMixEngine() = default;
+
+KWaveMixEngine::~KWaveMixEngine() {
+    Uninit();
+    WaitForSave();
+}
+
+bool KWaveMixEngine::Init(eng::AssetManager* assetManager) {
+    ready_.store(false);
+    if (running_.load()) return true;
+    assetManager_ = assetManager;
+    if (assetManager_ == nullptr) {
+        CLog::log("get assert mgr failed");
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> guard(gFactoryLock);
+        policy_ = gPolicyFactory ? gPolicyFactory() : KCreateMixPolicy();
+    }
+    if (!policy_ || !policy_->init(assetManager_)) {
+        CLog::log("policy init failed");
+        return false;
+    }
+    if (!policy_->supportDetect()) {
+        CLog::log("unspport detected");
+        policy_->onError(5, 0);
+        return false;
+    }
+    if (policy_->detectLastCrash()) {
+        CLog::log("last crash detected");
+        policy_->onError(1, 0);
+        return false;
+    }
+    policy_->startDetectCrashThisTime();
+
+    struct Step {
+        int (*init)(IMixPolicy*);
+        const char* failure;
+    };
+    const Step steps[] = {
+        {&KMemoryHeapWrapper::initFunc, "KMemoryHeapWrapper init failed"},
+        {&KMemoryBaseWrapper::initFunc, "KMemoryBaseWrapper init failed"},
+        {&KRefBaseWrapper::initFunc, "KRefBaseWrapper init failed"},
+        {&KTrackAudioWrapper::initFunc, "KTrackAudioWrapper init failed"},
+    };
+    for (const Step& step : steps) {
+        const int code = step.init(policy_.get());
+        if (code != 0) {
+            CLog::log("%s", step.failure);
+            policy_->onNoCrash();
+            policy_->onError(2, code);
+            return false;
+        }
+    }
+
+    measureTrack_ = std::make_unique<KNativeAudioTrackPlayer>();
+    outputTrack_ = std::make_unique<KNativeAudioTrackPlayer>();
+    if (!measureTrack_->create(kMeasureBytes) || !outputTrack_->create(kLoopBytes)) {
+        CLog::log("track player create failed");
+        measureTrack_.reset();
+        outputTrack_.reset();
+        policy_->onNoCrash();
+        policy_->onError(3, 0);
+        return false;
+    }
+    // Known before the first preload, which decodes at this rate while the gap is measured.
+    outputSampleRate_.store(KNativeAudioTrackPlayer::getOutputSampleRate());
+    filesDir_ = policy_->getFilesDir();
+    musicVersion_ = policy_->getMusicVersion();
+
+    running_.store(true);
+    stop_.store(false);
+    mixThread_ = std::thread(&KWaveMixEngine::_ThreadProcPlay, this);
+    return true;
+}
+
+bool KWaveMixEngine::Uninit() {
+    stop_.store(true);
+    auto quit = std::make_unique<Command>();
+    quit->kind = Command::kQuit;
+    SendCmd(std::move(quit));
+    if (mixThread_.joinable()) mixThread_.join();
+    return true;
+}
+
+void KWaveMixEngine::SendCmd(std::unique_ptr<Command> command) {
+    std::lock_guard<std::mutex> guard(commandLock_);
+    if (stop_.load() && command->kind != Command::kQuit) return;
+    commands_.push_back(std::move(command));
+    commandCond_.notify_all();
+}
+
+void KWaveMixEngine::GetCommandList(std::list<std::unique_ptr<Command>>& out) {
+    std::lock_guard<std::mutex> guard(commandLock_);
+    out.splice(out.end(), commands_);
+}
+
+bool KWaveMixEngine::DoCommand(int64_t /*clock*/, const Command& command) { return command.kind != Command::kQuit; }
+
+KWaveMixEngine::Timing KWaveMixEngine::GetTiming() const { return ready_.load() ? timing_ : Timing{}; }
+
+// ---------------------------------------------------------------------------------------------
+// Mixing thread
+
+void KWaveMixEngine::_ThreadProcPlay(KWaveMixEngine* engine) { engine->DoPlay3(); }
+
+int KWaveMixEngine::DetectGap() {
+    KNativeAudioTrackPlayer* track = measureTrack_.get();
+    uint32_t last = track->getPosition();
+    track->start();
+    std::vector<uint32_t> steps;
+    steps.reserve(kGapSteps);
+    auto lastMove = std::chrono::steady_clock::now();
+    while (static_cast<int>(steps.size()) < kGapSteps && !stop_.load()) {
+        sleepMs(1);
+        const uint32_t pos = track->getPosition();
+        if (pos == last) {
+            if (std::chrono::steady_clock::now() - lastMove > kGapStallLimit) break;
+            continue;
+        }
+        if (pos < last) break;
+        steps.push_back(pos - last);
+        last = pos;
+        lastMove = std::chrono::steady_clock::now();
+    }
+    track->stop();
+    return MostFrequentStep(steps);
+}
+
+void KWaveMixEngine::DoPlay3() {
+    const int frameCount = KNativeAudioTrackPlayer::getOutputFrameCount();
+    const int rate = KNativeAudioTrackPlayer::getOutputSampleRate();
+    outputSampleRate_.store(rate);
+
+    const int gap = DetectGap();
+    policy_->onNoCrash();
+    if (gap < 1) {
+        policy_->onError(6, 0);
+        return;
+    }
+    const Timing t = ComputeTiming(gap, rate);
+    if (t.loopEnd < t.fillSize) {
+        // A period so long that the loop cannot hold two fills: the mix would overwrite the
+        // frames being played.
+        CLog::log("gap too large for the loop: %d", gap);
+        policy_->onError(6, 0);
+        return;
+    }
+    policy_->onSuccess(gap, t.fillGap, rate, t.posAhead);
+
+    timing_ = t;
+    fillSize_ = t.fillSize;
+    left_.assign(static_cast<size_t>(fillSize_), 0);
+    right_.assign(static_cast<size_t>(fillSize_), 0);
+    mixClock_ = 0;
+    ready_.store(true);
+
+    CLog::log("find nMostGap: %d outputFrameSize: %d outputSampleRate: %d, nPosAhead: %d, nFillGap: %d, fillSize: %d",
+              gap, frameCount, rate, t.posAhead, t.fillGap, t.fillSize);
+    CLog::log("setting loop begin: %d", t.loopEnd);
+    const uint32_t loopEnd = static_cast<uint32_t>(t.loopEnd);
+    outputTrack_->setLoop(0, loopEnd);
+    outputTrack_->start();
+    CLog::log("start end");
+    uint32_t last = outputTrack_->getPosition();
+
+    std::list<std::unique_ptr<Command>> commands;
+    bool quit = false;
+    while (!stop_.load() && !quit) {
+        sleepMs(1);
+        ProcessPause();
+        const uint32_t pos = outputTrack_->getPosition();
+        if (pos != last) {
+            const uint32_t step = ComputeStep(last, pos, loopEnd, gap);
+            last = pos;
+            if (pos % static_cast<uint32_t>(gap) != 0) CLog::log("un excepted pos: %d", static_cast<int>(pos));
+            if (step != 0 && step != static_cast<uint32_t>(gap)) CLog::log("un excepted gap: %d", static_cast<int>(step));
+            if (step != 0) {
+                const uint32_t writePos =
+                    static_cast<uint32_t>((static_cast<uint64_t>(t.posAhead) + pos) % loopEnd);
+                FillNextBuffer(step, writePos, loopEnd, fillSize_);
+            }
+        }
+        GetCommandList(commands);
+        for (const auto& command : commands) quit = quit || !DoCommand(mixClock_, *command);
+        commands.clear();
+    }
+    outputTrack_->stop();
+}
+
+void KWaveMixEngine::ProcessPause() {
+    if (!paused_.load()) return;
+    CLog::log("start pausing");
+    outputTrack_->pause();
+    while (paused_.load() && !stop_.load()) sleepMs(10);
+    outputTrack_->start();
+    CLog::log("pausing finished");
+}
+
+void KWaveMixEngine::FillNextBuffer(uint32_t step, uint32_t writePos, uint32_t loopEnd, int count) {
+    mixClock_ += step;
+    AddSoundBuffer();
+    std::fill_n(left_.begin(), count, 0);
+    std::fill_n(right_.begin(), count, 0);
+    for (const auto& sound : activeSounds_) sound->FillBuffer(mixClock_, count, left_.data(), right_.data());
+    if (FormatSound(count)) CLog::log("find exceed sound : %d", clipCount_.fetch_add(1) + 1);
+    uint32_t* buffer = outputTrack_->getBuffer(0);
+    uint32_t at = writePos;
+    for (int i = 0; i < count; ++i) {
+        if (at >= loopEnd) at -= loopEnd;
+        storeFrame(buffer + at, packFrame(static_cast<int16_t>(left_[static_cast<size_t>(i)]),
+                                          static_cast<int16_t>(right_[static_cast<size_t>(i)])));
+        ++at;
+    }
+    CleanSoudEx();
+    publishedClock_.store(mixClock_, std::memory_order_release);
+}
+
+void KWaveMixEngine::AddSoundBuffer() {
+    std::lock_guard<std::mutex> guard(soundLock_);
+    if (pendingSounds_.empty()) return;
+    const int64_t now = QueryPerformanceCounter();
+    for (const auto& sound : pendingSounds_) {
+        sound->OnAdd(mixClock_, mixClock_);
+        sound->SetPlayTime(now);
+    }
+    activeSounds_.splice(activeSounds_.end(), pendingSounds_);
+}
+
+bool KWaveMixEngine::FormatSound(int count) {
+    bool clipped = false;
+    for (std::vector<int32_t>* channel : {&left_, &right_}) {
+        int32_t* v = channel->data();
+        for (int i = 0; i < count; ++i) {
+            if (v[i] > 32767) {
+                v[i] = 32767;
+                clipped = true;
+            } else if (v[i] < -32768) {
+                v[i] = -32768;
+                clipped = true;
+            }
+        }
+    }
+    return clipped;
+}
+
+void KWaveMixEngine::CleanSoudEx() {
+    activeSounds_.remove_if([this](const std::unique_ptr<KSoundBufferEx>& s) { return s->BufferEnd(mixClock_); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Playing and loading
+
+bool KWaveMixEngine::Play(const std::string& name, float gain, float delaySeconds, float lengthSeconds,
+                          float fadeSeconds) {
+    if (!ready_.load() || paused_.load()) return false;
+    const KWavFile* sound = FindSound(name);
+    if (sound == nullptr) {
+        CLog::log("error no sound: %s find\n", name.c_str());
+        return false;
+    }
+    const int rate = outputSampleRate_.load();
+    if (sound->GetSampleRate() != rate) {
+        CLog::log("sample rate not match\n");
+        return false;
+    }
+    const float r = static_cast<float>(rate);
+    auto buffer = std::make_unique<KSoundBufferEx>();
+    buffer->init(sound, gain, static_cast<int>(r * delaySeconds), static_cast<int>(r * lengthSeconds),
+                 static_cast<int>(r * fadeSeconds));
+    std::lock_guard<std::mutex> guard(soundLock_);
+    pendingSounds_.push_back(std::move(buffer));
+    return true;
+}
+
+const KWavFile* KWaveMixEngine::FindSound(const std::string& name) {
+    std::lock_guard<std::mutex> guard(soundLock_);
+    auto it = sounds_.find(name);
+    return it == sounds_.end() ? nullptr : it->second.get();
+}
+
+void KWaveMixEngine::addSound(std::unique_ptr<KWavFile> sound) {
+    std::lock_guard<std::mutex> guard(soundLock_);
+    const std::string name = sound->GetName();
+    sounds_.emplace(name, std::move(sound));
+}
+
+bool KWaveMixEngine::preload(const std::string& name) {
+    if (!running_.load()) return false;
+    // A sound in the map may be playing; it is never replaced.
+    if (FindSound(name) != nullptr) return true;
+    if (TryLoadFromCacheFile(name)) return true;
+
+    std::unique_ptr<eng::Asset> asset = assetManager_->open(name);
+    if (!asset) {
+        CLog::log("open music asset failed: %s", name.c_str());
+        return false;
+    }
+    int64_t start = 0;
+    int64_t length = 0;
+    const int fd = asset->openFileDescriptor(&start, &length);
+    if (fd < 0) {
+        CLog::log("open assert fd failed: %s", name.c_str());
+        return false;
+    }
+    const int rate = outputSampleRate_.load();
+    const int room = static_cast<int>(static_cast<int64_t>(rate) * 88200 / 44100);
+    std::unique_ptr<int16_t[]> frames(new int16_t[static_cast<size_t>(room) * 2]());
+    int decoded = 0;
+    int channels = 0;
+    int format = 0;
+    const bool ok = KTrackAudioWrapper::decodeMusic(fd, start, length, 44100, 88200, frames.get(), room, rate,
+                                                    &decoded, &channels, &format);
+    close(fd);
+    if (!ok) {
+        CLog::log("decode %s failed", name.c_str());
+        return false;
+    }
+    // Short notes are padded with silence so that a 1.2 s Play never runs out of frames
+    // (computed as Play computes its length).
+    const int minimum = std::min(room, static_cast<int>(static_cast<float>(rate) * kNoteSeconds));
+    const int length16 = std::max(decoded, minimum);
+    auto wav = std::make_unique<KWavFile>();
+    wav->Init(frames.release(), length16 * 4, rate, name);
+    KWavFile* raw = wav.get();
+    {
+        std::lock_guard<std::mutex> guard(soundLock_);
+        if (!sounds_.emplace(name, std::move(wav)).second) return true;   // another thread was first
+        decodedSounds_.push_back(raw);
+    }
+    CLog::log("decode %s success", name.c_str());
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Decoded-note cache
+
+std::string KWaveMixEngine::GetCacheFileName(const std::string& name) {
+    std::string base = filesDir_;
+    if (base.empty() || base.back() != '/') base += '/';
+    const size_t slash = name.rfind('/');
+    if (slash == std::string::npos) return base + musicVersion_ + "/" + name + ".wav";
+    return base + name.substr(0, slash) + "/" + musicVersion_ + name.substr(slash) + ".wav";
+}
+
+bool KWaveMixEngine::TryLoadFromCacheFile(const std::string& name) {
+    auto wav = std::make_unique<KWavFile>();
+    if (!wav->LoadWav(GetCacheFileName(name), name)) return false;
+    addSound(std::move(wav));
+    return true;
+}
+
+bool KWaveMixEngine::OnPreloadFinish() {
+    if (!saveThread_.joinable()) saveThread_ = std::thread(&KWaveMixEngine::_ThreadProcSave, this);
+    return true;
+}
+
+void KWaveMixEngine::WaitForSave() {
+    if (saveThread_.joinable()) saveThread_.join();
+}
+
+void KWaveMixEngine::_ThreadProcSave(KWaveMixEngine* engine) { engine->DoSaveCache(); }
+
+void KWaveMixEngine::DoSaveCache() {
+    std::string first;
+    std::vector<KWavFile*> decoded;
+    {
+        std::lock_guard<std::mutex> guard(soundLock_);
+        if (!sounds_.empty()) first = sounds_.begin()->first;
+        decoded = decodedSounds_;
+    }
+    // Only the cache folder of the first note's directory is cleared; a name without a
+    // directory part would make that the whole files directory.
+    const size_t slash = first.rfind('/');
+    if (!first.empty() && slash != std::string::npos && slash > 0) {
+        std::string base = filesDir_;
+        if (base.empty() || base.back() != '/') base += '/';
+        DeleteDir(base + first.substr(0, slash), musicVersion_);
+    }
+    for (KWavFile* sound : decoded) sound->Save(GetCacheFileName(sound->GetName()));
+}
+
+void KWaveMixEngine::DeleteDir(const std::string& dir, const std::string& keep) {
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr) return;
+    std::vector<std::string> names;
+    while (dirent* entry = readdir(d)) {
+        const std::string entryName = entry->d_name;
+        if (entryName == "." || entryName == ".." || (!keep.empty() && entryName == keep)) continue;
+        names.push_back(entryName);
+    }
+    closedir(d);
+    for (const std::string& entryName : names) {
+        const std::string path = dir + "/" + entryName;
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            DeleteDir(path, "");
+            rmdir(path.c_str());
+        } else {
+            unlink(path.c_str());
+        }
+    }
+}

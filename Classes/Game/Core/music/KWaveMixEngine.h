@@ -1,0 +1,155 @@
+#pragma once
+// The note mixer. Every note is decoded once into 16-bit stereo PCM at the output rate
+// (preload, or loaded from the WAV cache); Play queues a sound with a gain and a length; the
+// mixing thread adds all sounding notes together, frame-exactly, straight into the looping
+// buffer of the output track, a measured distance ahead of the play position.
+//
+// States: created -> running (Init succeeded; preload works) -> ready (the mixing thread has
+// measured the gap; Play works) <-> paused (Play refused) -> stopped (Uninit). A failed Init
+// leaves it not running; a failed gap measurement leaves it running but never ready.
+//
+// Thread contract:
+//  - Play, Pause, Resume: any thread (the game calls them from the main thread).
+//  - preload, OnPreloadFinish: the preload thread; the save thread it starts then reads the
+//    sounds map and the decoded list, which no longer change.
+//  - The mixing thread owns the active list, the accumulators, the mix clock and the output
+//    buffer. It allocates nothing while mixing (the active list only splices nodes made by
+//    Play), opens no file and takes the sound lock only to hand pending sounds over.
+//  - The sound lock guards the pending list and the sounds map; the command lock guards the
+//    command list; the two are never held together. Sounds in the map are immutable.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Game/Core/music/IMixPolicy.h"
+
+class KNativeAudioTrackPlayer;
+class KSoundBufferEx;
+class KWavFile;
+
+namespace eng {
+class AssetManager;
+}
+
+int64_t QueryPerformanceCounter();     // microseconds of the wall clock
+int64_t QueryPerformanceFrequency();   // 1000000
+
+class KWaveMixEngine {
+public:
+    struct Command {
+        enum { kQuit = 4 };
+        int kind = 0;
+        int param = 0;
+    };
+
+    // The loop and fill geometry fixed from a measured gap.
+    struct Timing {
+        int gap = 0;        // most frequent step of the hardware play position
+        int fillGap = 0;    // gap doubled until at least 10 ms
+        int posAhead = 0;   // how far ahead of the play position a fill starts
+        int fillSize = 0;   // frames rendered per fill
+        int loopEnd = 0;    // the output loops over frames [0, loopEnd)
+    };
+    static constexpr int kLoopBytes = 81920;
+    static constexpr int kMeasureBytes = 819200;
+    static constexpr int kLoopFrames = kLoopBytes / 4;
+
+    static Timing ComputeTiming(int gap, int sampleRate);
+    // How far the play position moved from `last` to `pos` on a loop ending at `loopEnd`,
+    // across the loop end and across the 32-bit wrap of the position counter.
+    static uint32_t ComputeStep(uint32_t last, uint32_t pos, uint32_t loopEnd, int gap);
+    // The most frequent step; among equal counts the smallest. 0 without steps.
+    static int MostFrequentStep(const std::vector<uint32_t>& steps);
+
+    using PolicyFactory = std::function<std::unique_ptr<IMixPolicy>()>;
+    // Tests and tools start mixers with a policy of their own; an empty factory restores
+    // KCreateMixPolicy. Set it before Init.
+    static void SetPolicyFactory(PolicyFactory factory);
+
+    KWaveMixEngine();
+    virtual ~KWaveMixEngine();
+    KWaveMixEngine(const KWaveMixEngine&) = delete;
+    KWaveMixEngine& operator=(const KWaveMixEngine&) = delete;
+
+    bool Init(eng::AssetManager* assetManager);
+    bool Play(const std::string& name, float gain, float delaySeconds, float lengthSeconds, float fadeSeconds);
+    bool preload(const std::string& name);
+    bool OnPreloadFinish();
+    void Pause() { paused_.store(true); }
+    void Resume() { paused_.store(false); }
+    bool Uninit();
+    void SendCmd(std::unique_ptr<Command> command);
+    void GetCommandList(std::list<std::unique_ptr<Command>>& out);
+    bool DoCommand(int64_t clock, const Command& command);
+
+    std::string GetCacheFileName(const std::string& name);
+    bool TryLoadFromCacheFile(const std::string& name);
+    void DoSaveCache();
+    // Empties `dir` except the entry named `keep`; sub-directories are removed whole.
+    static void DeleteDir(const std::string& dir, const std::string& keep);
+    // Waits for the cache writer started by OnPreloadFinish (tools and tests).
+    void WaitForSave();
+
+    bool IsRunning() const { return running_.load(); }
+    bool IsReady() const { return ready_.load(); }
+    bool IsPaused() const { return paused_.load(); }
+    int GetOutputSampleRate() const { return outputSampleRate_.load(); }
+    // Valid once ready.
+    Timing GetTiming() const;
+    // The mix clock as last published by the mixing thread (diagnostics and tests).
+    int64_t GetMixClock() const { return publishedClock_.load(std::memory_order_acquire); }
+    int GetClipCount() const { return clipCount_.load(std::memory_order_relaxed); }
+    // The preloaded sound of that name, or null. Sounds never change once loaded.
+    const KWavFile* FindSound(const std::string& name);
+    std::thread::native_handle_type GetMixThreadHandle() { return mixThread_.native_handle(); }
+
+private:
+    static void _ThreadProcPlay(KWaveMixEngine* engine);
+    static void _ThreadProcSave(KWaveMixEngine* engine);
+    void DoPlay3();
+    int DetectGap();
+    void ProcessPause();
+    void FillNextBuffer(uint32_t step, uint32_t writePos, uint32_t loopEnd, int count);
+    void AddSoundBuffer();
+    bool FormatSound(int count);
+    void CleanSoudEx();
+    void addSound(std::unique_ptr<KWavFile> sound);
+
+    eng::AssetManager* assetManager_ = nullptr;
+    std::map<std::string, std::unique_ptr<KWavFile>> sounds_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> running_{false};
+    std::thread mixThread_;
+    std::thread saveThread_;
+    std::mutex commandLock_;
+    std::condition_variable commandCond_;
+    std::list<std::unique_ptr<Command>> commands_;
+    int64_t mixClock_ = 0;
+    std::atomic<int64_t> publishedClock_{0};
+    std::list<std::unique_ptr<KSoundBufferEx>> activeSounds_;
+    std::mutex soundLock_;
+    std::list<std::unique_ptr<KSoundBufferEx>> pendingSounds_;
+    std::unique_ptr<KNativeAudioTrackPlayer> measureTrack_;
+    std::unique_ptr<KNativeAudioTrackPlayer> outputTrack_;
+    std::vector<int32_t> left_;
+    std::vector<int32_t> right_;
+    int fillSize_ = 0;
+    std::unique_ptr<IMixPolicy> policy_;
+    std::atomic<bool> ready_{false};
+    std::atomic<bool> paused_{false};
+    std::vector<KWavFile*> decodedSounds_;
+    std::atomic<int> outputSampleRate_{0};
+    Timing timing_;                 // written by the mixing thread before ready_ is set
+    std::atomic<int> clipCount_{0};
+    std::string filesDir_;          // fixed by Init
+    std::string musicVersion_;      // fixed by Init
+};

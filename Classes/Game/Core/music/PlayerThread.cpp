@@ -1,0 +1,41 @@
+#include "Game/Core/music/PlayerThread.h"
+
+#include "Game/Core/music/KNoteOutput.h"
+
+PlayerThread& PlayerThread::instance() {
+    static PlayerThread player;
+    return player;
+}
+
+PlayerThread::PlayerThread() : thread_([this] { run(); }) {}
+
+PlayerThread::~PlayerThread() {
+    {
+        std::lock_guard<std::mutex> guard(listLock_);
+        stop_ = 1;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
+void PlayerThread::add_playlist(const std::string& path, float gain) {
+    {
+        std::lock_guard<std::mutex> guard(listLock_);
+        playList_.push_back({path, gain});
+    }
+    wake_.notify_one();
+}
+
+void PlayerThread::run() {
+    std::vector<tSym> taken;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(listLock_);
+            wake_.wait(lock, [this] { return stop_ != 0 || !playList_.empty(); });
+            if (stop_) return;
+            taken.swap(playList_);
+        }
+        for (const tSym& sym : taken) KNoteOutput::current()->enginePlay(sym.path, sym.gain);
+        taken.clear();
+    }
+}

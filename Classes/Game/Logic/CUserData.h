@@ -1,0 +1,34 @@
+#pragma once
+// The player's saved values in the engine's settings store, one getter and setter per key.
+// Every setter flushes the store, so a value survives a kill right after it was set.
+//
+// Owned by CDataManager (GetDynamicDataMgr). Thread contract: main thread only.
+
+#include <string>
+
+class CUserData {
+public:
+    CUserData() = default;
+    ~CUserData() = default;
+    CUserData(const CUserData&) = delete;
+    CUserData& operator=(const CUserData&) = delete;
+
+    void SetLevelRecord(const std::string& text);   // "CurRecord"
+    std::string GetLevelRecord();
+    void SetLevelStar(const std::string& text);     // "CurStar"
+    std::string GetLevelStar();
+    void SetTotalStar(int n);                       // "TotalStar"
+    int GetTotalStar();
+    void SetStartTimes(int n);                      // "GameTimes"
+    int GetStartTimes();
+    void SetFirstStartTime(const std::string& date);   // "FirstTimes"
+    std::string GetFirstStartTime();
+    void SetInstallTime(int seconds);               // "InstallTime"
+    int GetInstallTime();                           // the current time when none is stored
+    void SetPhoneNum(const std::string& number);    // "PhoneNum"
+    std::string GetPhoneNum();
+    void SetCurHP(int hp);                          // "CurHP"
+    int GetCurHP();
+    void SetCurCoin(int coins);                     // "CurCoin"
+    int GetCurCoin();                               // 5 when none is stored
+};

@@ -1,0 +1,187 @@
+#include "Report/KFunction.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <regex>
+
+#include "engine/base/Log.h"
+#include "engine/platform/FileUtil.h"
+
+namespace {
+
+std::mutex& modulePathMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::string& modulePath() {
+    static std::string path = "/mnt/sdcard/ktrakk/";
+    return path;
+}
+
+bool writeAll(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+}  // namespace
+
+void KFunction::SetModulePath(const char* path) {
+    std::lock_guard<std::mutex> lock(modulePathMutex());
+    modulePath() = std::string(path ? path : "") + "/";
+}
+
+std::string KFunction::GetModulePath() {
+    std::lock_guard<std::mutex> lock(modulePathMutex());
+    return modulePath();
+}
+
+bool KFunction::LoadFileToBuffer(const char* path, char** buffer, int* size) {
+    if (!path || !buffer || !size) return false;
+    *buffer = nullptr;
+    *size = 0;
+    struct stat st {};
+    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 0x7ffffff0) return false;
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    *size = static_cast<int>(st.st_size);
+    bool ok = LoadFileToBuffer(f, buffer, *size);
+    std::fclose(f);
+    return ok;
+}
+
+bool KFunction::LoadFileToBuffer(std::FILE* file, char** buffer, int size) {
+    if (!file || !buffer || size < 0) return false;
+    *buffer = new char[static_cast<size_t>(size) + 1];
+    size_t got = std::fread(*buffer, 1, static_cast<size_t>(size), file);
+    (*buffer)[got] = '\0';
+    return got == static_cast<size_t>(size);
+}
+
+void KFunction::ReleaseBuffer(char* buffer) { delete[] buffer; }
+
+bool KFunction::WriteBufferToFile(const char* path, const void* bytes, int n) {
+    if (!path || n < 0 || (n > 0 && !bytes)) return false;
+    std::string target = path;
+    size_t slash = target.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
+    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    static std::atomic<unsigned> serial{0};
+    // The leading dot and the suffix keep the temporary out of every cache listing.
+    std::string tmp = dir + "/." + base + "." + std::to_string(::getpid()) + "." +
+                      std::to_string(serial.fetch_add(1)) + ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0700);
+    if (fd < 0) return false;
+    bool ok = writeAll(fd, static_cast<const char*>(bytes), static_cast<size_t>(n)) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok) ok = ::rename(tmp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+void KFunction::DeleteFile(const char* path) {
+    if (path) ::unlink(path);
+}
+
+std::string KFunction::GetTrakkCacheDirectory(int /*productId*/) {
+    std::string dir = eng::joinPath(eng::FileUtil::instance().getWritablePath(), "ktrakk");
+    if (!eng::FileUtil::createDirectory(dir)) eng::logError("ktrakk cache directory %s cannot be created", dir.c_str());
+    return dir;
+}
+
+bool KFunction::IsPlainFileName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    return name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+std::string KTrakkFile::copyData(const std::string& path) {
+    std::vector<std::string> parts = split(path, "/");
+    std::string base = parts.empty() ? path : parts.back();
+    if (base.empty()) return std::string();
+    std::vector<uint8_t> bytes;
+    if (!eng::FileUtil::instance().getFileData(path, bytes, "r")) {
+        eng::logError("ktrakk: packaged file %s cannot be read", path.c_str());
+        return std::string();
+    }
+    std::string copy = eng::joinPath(getFileWritablePath(), base);
+    if (!KFunction::WriteBufferToFile(copy.c_str(), bytes.data(), static_cast<int>(bytes.size()))) {
+        eng::logError("ktrakk: cannot copy %s to %s", path.c_str(), copy.c_str());
+        return std::string();
+    }
+    return copy;
+}
+
+std::string KTrakkFile::getFileWritablePath() { return eng::FileUtil::instance().getWritablePath(); }
+
+std::vector<std::string> KTrakkFile::split(const std::string& text, const std::string& delimiter) {
+    std::vector<std::string> out;
+    if (delimiter.empty()) {
+        out.push_back(text);
+        return out;
+    }
+    std::string s = text + delimiter;
+    size_t start = 0;
+    for (size_t pos; (pos = s.find(delimiter, start)) != std::string::npos; start = pos + delimiter.size())
+        out.push_back(s.substr(start, pos - start));
+    return out;
+}
+
+bool KEnumFileEx::Enum(const std::string& dir, const std::string& pattern, std::vector<std::string>& out) {
+    std::regex re;
+    try {
+        re = std::regex(pattern, std::regex::ECMAScript);
+    } catch (const std::regex_error&) {
+        // Patterns are built by the library itself; a bad one is a programming error, but
+        // listing nothing is the safe answer in release builds.
+        eng::logError("KEnumFileEx: bad pattern %s", pattern.c_str());
+        return true;
+    }
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return true;
+    while (dirent* e = ::readdir(d)) {
+        std::string name = e->d_name;
+        struct stat st {};
+        if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (std::regex_match(name, re)) out.push_back(name);
+    }
+    ::closedir(d);
+    return true;
+}
+
+uint32_t CRC32(uint32_t start, const void* bytes, size_t n) {
+    if (!bytes || n == 0) return start;
+    uLong crc = start;
+    const Bytef* p = static_cast<const Bytef*>(bytes);
+    while (n > 0) {  // zlib takes a uInt length
+        uInt chunk = n > 0x40000000u ? 0x40000000u : static_cast<uInt>(n);
+        crc = crc32(crc, p, chunk);
+        p += chunk;
+        n -= chunk;
+    }
+    return static_cast<uint32_t>(crc);
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The game's report calls. Each builds its record's values on the calling thread, wraps them
+// in a request and queues it; the one reporting worker writes the record to the cache and
+// uploads the cached records of its table. Callers learn nothing of the outcome.
+//
+// Thread contract: report calls come from the main thread and the mixer's thread. The first
+// call loads the data files and asks for the device values on its thread.
+
+#include <memory>
+#include <string>
+
+#include "Report/KTrakkHelper.h"
+#include "Report/ReporterBase.h"
+
+class KTrakkWarper {
+public:
+    KTrakkWarper();
+    ~KTrakkWarper();
+    bool Initialize();
+
+    void reportTest() {}
+    void reportGameBegin(const KPlayerBeginInfo& info);
+    void reportGameEnd(const KPlayerEndInfo& record, int gameEndAction);
+    void reportData(const char* table, const char* info, bool flag);
+    void reportTime(bool firstFlag, bool secondFlag, int installTime, int source);
+
+    static int getNetWork();
+    static int getNetWorkStatus();
+    static std::string getPlayDate();
+    static std::string formatPlayDate(long long seconds);  // local time, "2015-03-07 9:5:3"
+
+    // Blocks until every queued request has been processed (the report tool, tests).
+    void waitIdle() { queue_->waitIdle(); }
+
+private:
+    void queue(const char* table, const std::string& info);
+
+    std::unique_ptr<InnerQueue> queue_;
+};

@@ -1,0 +1,158 @@
+#include "desktop/HostOptions.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/platform/FileUtil.h"
+
+namespace host {
+
+namespace {
+
+bool parseCount(const std::string& text, long& out) {
+    if (text.empty() || text[0] == '-' || text[0] == '+') return false;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0') return false;
+    out = v;
+    return true;
+}
+
+bool endsWithPng(const std::string& path) {
+    if (path.size() < 5) return false;
+    std::string ext = path.substr(path.size() - 4);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".png";
+}
+
+}  // namespace
+
+OptionResult parseHostOption(const std::vector<std::string>& args, size_t& index, HostOptions& out,
+                             std::string& error) {
+    std::string arg = args[index];
+    std::string inlineValue;
+    bool hasInline = false;
+    if (arg.rfind("--", 0) == 0) {
+        const size_t eq = arg.find('=');
+        if (eq != std::string::npos) {
+            inlineValue = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+            hasInline = true;
+        }
+    }
+    // The option's value: "--opt=value" or the next argument.
+    auto value = [&](std::string& v) {
+        if (hasInline) {
+            v = inlineValue;
+            return true;
+        }
+        if (index + 1 >= args.size()) {
+            error = arg + " needs a value";
+            return false;
+        }
+        v = args[++index];
+        return true;
+    };
+
+    if (arg == "--headless" || arg == "--help" || arg == "-h") {
+        if (hasInline) {
+            error = arg + " takes no value";
+            return OptionResult::Error;
+        }
+        (arg == "--headless" ? out.headless : out.help) = true;
+        ++index;
+        return OptionResult::Consumed;
+    }
+    std::string v;
+    if (arg == "--res" || arg == "--home" || arg == "--input" || arg == "--scene") {
+        if (!value(v)) return OptionResult::Error;
+        if (v.empty()) {
+            error = arg + " needs a non-empty value";
+            return OptionResult::Error;
+        }
+        (arg == "--res" ? out.resDir : arg == "--home" ? out.homeDir : arg == "--scene" ? out.sceneFile : out.inputFile) = v;
+        ++index;
+        return OptionResult::Consumed;
+    }
+    if (arg == "--frames") {
+        if (!value(v)) return OptionResult::Error;
+        long n = 0;
+        if (!parseCount(v, n)) {
+            error = "--frames needs a whole number of frames (0 or more), not \"" + v + "\"";
+            return OptionResult::Error;
+        }
+        out.frames = n;
+        ++index;
+        return OptionResult::Consumed;
+    }
+    if (arg == "--screenshot") {
+        if (!value(v)) return OptionResult::Error;
+        const size_t colon = v.find(':');
+        ScreenshotRequest req;
+        if (colon == std::string::npos || !parseCount(v.substr(0, colon), req.frame)) {
+            error = "--screenshot needs FRAME:FILE.png (FRAME a frame number), not \"" + v + "\"";
+            return OptionResult::Error;
+        }
+        req.path = v.substr(colon + 1);
+        if (!endsWithPng(req.path)) {
+            error = "--screenshot file must end in .png: \"" + req.path + "\"";
+            return OptionResult::Error;
+        }
+        out.screenshots.push_back(req);
+        ++index;
+        return OptionResult::Consumed;
+    }
+    return OptionResult::NotMine;
+}
+
+bool parseHostOptions(int argc, char** argv, HostOptions& out, std::string& error) {
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    HostOptions parsed;
+    for (size_t i = 0; i < args.size();) {
+        switch (parseHostOption(args, i, parsed, error)) {
+            case OptionResult::Consumed: break;
+            case OptionResult::Error: return false;
+            case OptionResult::NotMine: error = "unknown option \"" + args[i] + "\" (see --help)"; return false;
+        }
+    }
+    out = std::move(parsed);
+    return true;
+}
+
+std::string hostOptionsHelp() {
+    return "  --headless             run without a window, in fixed 1/60 s frame steps\n"
+           "  --res DIR              resource root (the folder that holds res/)\n"
+           "  --home DIR             writable directory (settings, caches); default the user's data dir\n"
+           "  --frames N             exit after N frames (frames are numbered from 0)\n"
+           "  --input FILE           scripted input, one event per line:\n"
+           "                           FRAME down|move|up ID X Y   (design points from the lower left)\n"
+           "                           FRAME key CODE              (key release: 6 back, 18 menu, 21 home)\n"
+           "  --screenshot F:FILE    after drawing frame F save it to FILE (.png); repeatable\n"
+           "  --scene FILE           show a scene file (resource name) and loop its timeline\n"
+           "  --help                 this text\n";
+}
+
+bool applyPathOptions(const HostOptions& options, std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!options.resDir.empty()) {
+        if (!fs::is_directory(options.resDir, ec)) {
+            error = "--res: not a directory: " + options.resDir;
+            return false;
+        }
+        eng::FileUtil::instance().setResourceRoot(options.resDir);
+    }
+    if (!options.homeDir.empty()) {
+        if (!eng::FileUtil::createDirectory(options.homeDir)) {
+            error = "--home: cannot create directory: " + options.homeDir;
+            return false;
+        }
+        // The settings store opens <writable>/settings.json on first use, so this also moves it.
+        eng::FileUtil::instance().setWritablePath(options.homeDir);
+    }
+    return true;
+}
+
+}  // namespace host

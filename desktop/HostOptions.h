@@ -1,0 +1,52 @@
+#pragma once
+// Command-line options of the host, shared with the tools where they apply.
+//
+//   --headless             run frames without a window, in fixed 1/60 s steps
+//   --res DIR              the resource root (the folder that holds res/)
+//   --home DIR             the writable directory (settings and caches go there)
+//   --frames N             exit after N frames (frames are numbered from 0)
+//   --input FILE           a script of timed input events (see InputScript.h)
+//   --screenshot F:FILE    after drawing frame F, save the picture to FILE (repeatable)
+//   --scene FILE           show a scene file and loop its timeline instead of the game
+//   --help                 print the options and exit
+//
+// Bad options are reported with a message naming the option; nothing is half-applied.
+
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct ScreenshotRequest {
+    long frame = 0;
+    std::string path;
+};
+
+struct HostOptions {
+    bool headless = false;
+    bool help = false;
+    std::string resDir;        // empty: the build's default resource root
+    std::string homeDir;       // empty: the user's data directory
+    long frames = -1;          // -1: run until the game ends
+    std::string inputFile;
+    std::string sceneFile;     // non-empty: preview this scene file instead of starting the game
+    std::vector<ScreenshotRequest> screenshots;
+};
+
+enum class OptionResult { Consumed, NotMine, Error };
+
+// Looks at args[index]; when it is one of the options above, stores it in `out`, advances `index`
+// past its value and returns Consumed. A tool with options of its own calls this for each
+// argument and handles NotMine itself. On Error, `error` says what is wrong.
+OptionResult parseHostOption(const std::vector<std::string>& args, size_t& index, HostOptions& out,
+                             std::string& error);
+// Parses a whole command line (argv[0] skipped); any unknown argument is an error.
+bool parseHostOptions(int argc, char** argv, HostOptions& out, std::string& error);
+// The options' help text (one line each), for --help of the host and the tools.
+std::string hostOptionsHelp();
+
+// Applies --res and --home to the file utility (resource root, writable path). Returns false
+// with a message when a directory cannot be used.
+bool applyPathOptions(const HostOptions& options, std::string& error);
+
+}  // namespace host

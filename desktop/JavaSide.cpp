@@ -1,0 +1,281 @@
+#include "desktop/JavaSide.h"
+
+#include <fcntl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "Game/Platform/NetWorkManager.h"
+#include "engine/base/Log.h"
+#include "engine/base/MainThread.h"
+#include "engine/platform/FileUtil.h"
+#include "engine/platform/StaticMethods.h"
+
+namespace host {
+namespace javaside {
+
+namespace fs = std::filesystem;
+
+static std::string trim(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '\t')) s.pop_back();
+    size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    return s.substr(i);
+}
+
+static std::string readSmallFile(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) return {};
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string readDmi(const char* field) { return trim(readSmallFile(std::string("/sys/class/dmi/id/") + field)); }
+
+std::string osReleaseValue(const std::string& text, const std::string& key) {
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.compare(0, key.size() + 1, key + "=") != 0) continue;
+        std::string v = trim(line.substr(key.size() + 1));
+        if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
+        return v;
+    }
+    return {};
+}
+
+std::string languageFromLocale(const std::string& locale) {
+    std::string code;
+    for (char c : locale) {
+        if (c == '_' || c == '.' || c == '@' || c == '-') break;
+        code += c;
+    }
+    if (code == "C" || code == "POSIX") return {};
+    for (char c : code)
+        if (c < 'a' || c > 'z') return {};
+    return code;
+}
+
+int networkTypeNow() {
+    struct ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return 0;
+    int type = 0;
+    for (auto* a = list; a; a = a->ifa_next) {
+        if (!a->ifa_addr) continue;
+        unsigned flags = a->ifa_flags;
+        if ((flags & IFF_UP) && (flags & IFF_RUNNING) && !(flags & IFF_LOOPBACK)) {
+            type = 1;
+            break;
+        }
+    }
+    freeifaddrs(list);
+    return type;
+}
+
+std::string picturesDirectory() {
+    std::string dir;
+    if (const char* x = std::getenv("XDG_PICTURES_DIR"); x && *x) dir = x;
+    if (dir.empty()) {
+        const char* home = std::getenv("HOME");
+        std::string base = home && *home ? home : "/tmp";
+        // The user-dirs file names the pictures folder in the user's language.
+        std::string cfg = readSmallFile(base + "/.config/user-dirs.dirs");
+        std::string v = osReleaseValue(cfg, "XDG_PICTURES_DIR");
+        if (!v.empty()) {
+            if (v.compare(0, 5, "$HOME") == 0) v = base + v.substr(5);
+            dir = v;
+        } else {
+            dir = base + "/Pictures";
+        }
+    }
+    eng::FileUtil::createDirectory(dir);
+    return dir;
+}
+
+static std::string makeUuid() {
+    std::random_device rd;
+    unsigned char b[16];
+    for (auto& x : b) x = static_cast<unsigned char>(rd());
+    b[6] = static_cast<unsigned char>((b[6] & 0x0f) | 0x40);   // version 4
+    b[8] = static_cast<unsigned char>((b[8] & 0x3f) | 0x80);   // RFC 4122 variant
+    char out[37];
+    std::snprintf(out, sizeof out, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1],
+                  b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+    return out;
+}
+
+static bool writeDurably(const std::string& path, const std::string& content) {
+    std::string tmp = path + ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return false;
+    bool ok = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size()) && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    std::string dir = fs::path(path).parent_path().string();
+    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+std::string loadOrCreateUuid(const std::string& file) {
+    std::string existing = trim(readSmallFile(file));
+    if (existing.size() == 36) return existing;
+    std::string id = makeUuid();
+    if (!writeDurably(file, id + "\n")) eng::log(eng::LogLevel::Error, "cannot store the device id in %s", file.c_str());
+    return id;
+}
+
+}  // namespace javaside
+
+namespace {
+
+using eng::StaticArg;
+using eng::StaticResult;
+
+struct Poller {
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stop = false;
+};
+Poller* g_poller = nullptr;
+
+std::string argText(const std::vector<StaticArg>& args, size_t i) {
+    if (i < args.size())
+        if (auto* s = std::get_if<std::string>(&args[i])) return *s;
+    return {};
+}
+
+void startPoller(int intervalMs) {
+    g_poller = new Poller();
+    g_poller->thread = std::thread([intervalMs, p = g_poller] {
+        int last = javaside::networkTypeNow();
+        std::unique_lock<std::mutex> lock(p->mutex);
+        while (!p->wake.wait_for(lock, std::chrono::milliseconds(intervalMs), [p] { return p->stop; })) {
+            int now = javaside::networkTypeNow();
+            if (now == last) continue;
+            last = now;
+            // Listeners are registered on the main thread, so the notification is delivered there.
+            eng::MainThread::post([now] { Java_com_brelom_util_NativeUtil_notifyNetWorkChange(nullptr, nullptr, now); });
+        }
+    });
+}
+
+}  // namespace
+
+void registerJavaSide(const JavaSideOptions& options) {
+    auto& sm = eng::StaticMethods::instance();
+    const std::string cls = "com/brelom/util/NativeUtil";
+    const std::string str = "()Ljava/lang/String;";
+    auto text = [&](const char* name, std::string value) {
+        sm.registerMethod(cls, name, str, [value](const std::vector<StaticArg>&) -> StaticResult { return value; });
+    };
+
+    struct utsname un {};
+    ::uname(&un);
+    std::string osRelease = javaside::readSmallFile("/etc/os-release");
+    std::string vendor = javaside::readDmi("sys_vendor");
+    std::string product = javaside::readDmi("product_name");
+
+    text("getModel", product);
+    text("getBrand", vendor);
+    text("getManufacturer", vendor);
+    text("getDevice", un.nodename);
+    text("getHardware", un.machine);
+    text("getBoard", javaside::readDmi("board_name"));
+    text("getDisplay", javaside::osReleaseValue(osRelease, "PRETTY_NAME"));
+    text("getProduct", javaside::readDmi("product_family").empty() ? product : javaside::readDmi("product_family"));
+    text("getID", un.release);
+    text("getCodeName", javaside::osReleaseValue(osRelease, "VERSION_CODENAME"));
+    text("getVersionCode", std::to_string(NB_VERSION_CODE));
+    const char* locale = std::getenv("LC_ALL");
+    if (!locale || !*locale) locale = std::getenv("LC_MESSAGES");
+    if (!locale || !*locale) locale = std::getenv("LANG");
+    text("getLanguageCode", javaside::languageFromLocale(locale ? locale : ""));
+    text("getMcc", "");
+    text("getMnc", "");
+
+    std::string writable = eng::FileUtil::instance().getWritablePath();
+    std::string uuid = javaside::loadOrCreateUuid(writable + "device-uuid");
+    text("getUUID", uuid);
+    text("getAndroidId", uuid);
+    std::string filesDir = writable + "files";
+    eng::FileUtil::createDirectory(filesDir);
+    text("getFilesDir", filesDir);
+
+    sm.registerMethod(cls, "getNetWork", str, [](const std::vector<StaticArg>&) -> StaticResult {
+        return std::to_string(javaside::networkTypeNow());
+    });
+    sm.registerMethod(cls, "getSdkVer", "()I", [](const std::vector<StaticArg>&) -> StaticResult { return 0; });
+    // The asset manager is the engine's own; a non-zero handle says it is there.
+    sm.registerMethod(cls, "getAssetManager", "()Landroid/content/res/AssetManager;",
+                      [](const std::vector<StaticArg>&) -> StaticResult { return 1; });
+
+    sm.registerMethod(cls, "socialShare", "(ILjava/lang/String;Ljava/lang/String;)V",
+                      [](const std::vector<StaticArg>& args) -> StaticResult {
+                          std::string from = argText(args, 2);
+                          std::error_code ec;
+                          std::string dir = javaside::picturesDirectory();
+                          std::string to = dir + "/noteblitz-" + std::to_string(std::time(nullptr)) + ".png";
+                          javaside::fs::copy_file(from, to, javaside::fs::copy_options::overwrite_existing, ec);
+                          if (ec)
+                              eng::log(eng::LogLevel::Error, "share: cannot copy %s to %s: %s", from.c_str(), to.c_str(),
+                                       ec.message().c_str());
+                          else
+                              eng::logInfo("share: %s (%s) saved to %s", argText(args, 1).c_str(),
+                                           std::to_string(args.empty() || !std::holds_alternative<int>(args[0]) ? 0 : std::get<int>(args[0])).c_str(), to.c_str());
+                          return {};
+                      });
+    auto box = options.messageBox;
+    sm.registerMethod(cls, "showFeedback", "(Z)V", [box](const std::vector<StaticArg>&) -> StaticResult {
+        const std::string title = "NoteBlitz";
+        const std::string body = "Enjoying NoteBlitz? Tell us what you think.";
+        if (box)
+            box(title, body);
+        else
+            eng::logInfo("feedback: %s", body.c_str());
+        return {};
+    });
+    sm.registerMethod(cls, "reportData", "(Ljava/lang/String;Ljava/lang/String;Z)V",
+                      [](const std::vector<StaticArg>& args) -> StaticResult {
+                          eng::logInfo("reportData %s %s", argText(args, 0).c_str(), argText(args, 1).c_str());
+                          return {};
+                      });
+
+    if (options.networkPollMs > 0 && !g_poller) startPoller(options.networkPollMs);
+}
+
+void unregisterJavaSide() {
+    if (!g_poller) return;
+    {
+        std::lock_guard<std::mutex> lock(g_poller->mutex);
+        g_poller->stop = true;
+    }
+    g_poller->wake.notify_all();
+    g_poller->thread.join();
+    delete g_poller;
+    g_poller = nullptr;
+}
+
+}  // namespace host

@@ -1,0 +1,154 @@
+#include "engine/render/Fonts.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <utility>
+
+#include "engine/base/Log.h"
+#include "engine/platform/FileUtil.h"
+
+namespace eng {
+
+namespace {
+
+std::map<std::string, std::string>& aliases() {
+    static std::map<std::string, std::string> table = {
+        {"fonts/big_noodle_titling.ttf", kDisplayFontFile},
+        {"big_noodle_titling.ttf", kDisplayFontFile},
+        {"fonts/Dax-Medium.otf", kTextFontFile},
+        {"Dax-Medium.otf", kTextFontFile},
+    };
+    return table;
+}
+
+struct OpenFont {
+    TTF_Font* font = nullptr;
+    bool failed = false;
+};
+
+// Never destroyed: fonts may be in use by static objects until the very end of the process.
+std::map<std::pair<std::string, int>, OpenFont>& openFonts() {
+    static auto* fonts = new std::map<std::pair<std::string, int>, OpenFont>();
+    return *fonts;
+}
+
+bool initTtf() {
+    if (TTF_WasInit()) return true;
+    if (TTF_Init() != 0) {
+        logError("fonts: cannot start SDL_ttf (%s)", TTF_GetError());
+        return false;
+    }
+    return true;
+}
+
+// Opens (once) the font for `fontName` at a whole pixel size.
+TTF_Font* fontFor(const std::string& fontName, float size) {
+    if (!initTtf()) return nullptr;
+    const int pixels = std::max(1, static_cast<int>(std::lround(size)));
+    std::string file = FileUtil::instance().fullPathForFilename(fontFileFor(fontName));
+    if (file.empty()) file = FileUtil::instance().fullPathForFilename(kTextFontFile);
+    OpenFont& entry = openFonts()[{file, pixels}];
+    if (entry.font || entry.failed) return entry.font;
+    entry.font = file.empty() ? nullptr : TTF_OpenFont(file.c_str(), pixels);
+    if (!entry.font) {
+        entry.failed = true;
+        if (file.empty()) {
+            logError("fonts: no file for \"%s\" (looked for %s)", fontName.c_str(), fontFileFor(fontName).c_str());
+        } else {
+            logError("fonts: cannot open %s for \"%s\" at %d (%s)", file.c_str(), fontName.c_str(), pixels, TTF_GetError());
+        }
+    }
+    return entry.font;
+}
+
+}  // namespace
+
+std::string fontFileFor(const std::string& fontName) {
+    auto it = aliases().find(fontName);
+    if (it != aliases().end()) return it->second;
+    return fontName.empty() ? std::string(kTextFontFile) : fontName;
+}
+
+void addFontAlias(const std::string& fontName, const std::string& file) { aliases()[fontName] = file; }
+
+bool measureText(const std::string& fontName, float size, const std::string& text, TextMetrics& out) {
+    out = {};
+    TTF_Font* font = fontFor(fontName, size);
+    if (!font) return false;
+    if (text.empty()) return true;
+    int lines = 0;
+    int widest = 0;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        int w = 0;
+        int h = 0;
+        if (!line.empty() && TTF_SizeUTF8(font, line.c_str(), &w, &h) == 0) widest = std::max(widest, w);
+        ++lines;
+        start = end + 1;
+    }
+    out.width = static_cast<float>(widest);
+    out.height = static_cast<float>(lines > 1 ? TTF_FontLineSkip(font) * (lines - 1) + TTF_FontHeight(font)
+                                              : TTF_FontHeight(font));
+    return true;
+}
+
+bool renderText(const std::string& fontName, float size, const std::string& text, Image& out, int align) {
+    out = Image{};
+    TTF_Font* font = fontFor(fontName, size);
+    if (!font || text.empty()) return false;
+    TextMetrics metrics;
+    measureText(fontName, size, text, metrics);
+    const int width = static_cast<int>(metrics.width);
+    const int height = static_cast<int>(metrics.height);
+    if (width <= 0 || height <= 0) return false;
+    out.width = width;
+    out.height = height;
+    out.rgba.assign(static_cast<size_t>(width) * height * 4, 0);
+    // Lines are set one by one so the picture matches measureText exactly.
+    const SDL_Color white{255, 255, 255, 255};
+    size_t start = 0;
+    int top = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        SDL_Surface* glyphs = line.empty() ? nullptr : TTF_RenderUTF8_Blended(font, line.c_str(), white);
+        if (glyphs) {
+            SDL_Surface* rgba = SDL_ConvertSurfaceFormat(glyphs, SDL_PIXELFORMAT_RGBA32, 0);
+            if (rgba) {
+                SDL_LockSurface(rgba);
+                const int rows = std::min(rgba->h, height - top);
+                const int cols = std::min(rgba->w, width);
+                const int left = align == 0 ? 0 : (width - cols) * std::min(align, 2) / 2;
+                for (int y = 0; y < rows; ++y) {
+                    std::memcpy(&out.rgba[(static_cast<size_t>(top + y) * width + left) * 4],
+                                static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch,
+                                static_cast<size_t>(cols) * 4);
+                }
+                SDL_UnlockSurface(rgba);
+                SDL_FreeSurface(rgba);
+            }
+            SDL_FreeSurface(glyphs);
+        }
+        top += TTF_FontLineSkip(font);
+        start = end + 1;
+    }
+    return true;
+}
+
+void closeFonts() {
+    for (auto& [key, entry] : openFonts()) {
+        if (entry.font) TTF_CloseFont(entry.font);
+    }
+    openFonts().clear();
+}
+
+}  // namespace eng

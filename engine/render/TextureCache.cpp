@@ -1,0 +1,127 @@
+#include "engine/render/TextureCache.h"
+
+#include <cassert>
+#include <memory>
+#include <utility>
+
+#include "engine/base/Log.h"
+#include "engine/base/MainThread.h"
+#include "engine/platform/FileUtil.h"
+
+namespace eng {
+
+TextureCache& TextureCache::instance() {
+    static TextureCache cache;
+    return cache;
+}
+
+TextureCache::~TextureCache() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    if (worker_.joinable()) worker_.join();
+}
+
+std::string TextureCache::keyFor(const std::string& name) const {
+    std::string full = FileUtil::instance().fullPathForFilename(name);
+    return full.empty() ? name : full;
+}
+
+Texture* TextureCache::addImage(const std::string& name) {
+    if (name.empty()) return nullptr;
+    const std::string key = keyFor(name);
+    if (auto it = textures_.find(key); it != textures_.end()) return it->second.get();
+    Image image;
+    if (!loadImageFile(key, image)) return nullptr;
+    Texture* texture = Texture::create(std::move(image), key);
+    textures_[key] = texture;
+    return texture;
+}
+
+void TextureCache::addTexture(const std::string& key, Texture* texture) {
+    if (texture) textures_[key] = texture;
+}
+
+void TextureCache::addImageAsync(const std::string& name, Completion completion) {
+    const std::string key = keyFor(name);
+    if (auto it = textures_.find(key); it != textures_.end()) {
+        RefPtr<Texture> texture = it->second;
+        MainThread::post([texture, completion] {
+            if (completion) completion(texture.get());
+        });
+        return;
+    }
+    auto [entry, fresh] = inFlight_.try_emplace(key);
+    entry->second.push_back(std::move(completion));
+    if (!fresh) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(key);
+    if (!worker_.joinable()) worker_ = std::thread([this] { workerLoop(); });
+    wake_.notify_one();
+}
+
+void TextureCache::workerLoop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+        if (stop_) return;
+        std::string key = std::move(queue_.front());
+        queue_.pop_front();
+        busy_ = true;
+        lock.unlock();
+
+        auto image = std::make_shared<Image>();
+        const bool ok = loadImageFile(key, *image);
+        MainThread::post([this, key, image, ok] { finishLoad(key, std::move(*image), ok); });
+
+        lock.lock();
+        busy_ = false;
+        if (queue_.empty()) idle_.notify_all();
+    }
+}
+
+void TextureCache::finishLoad(const std::string& key, Image image, bool ok) {
+    std::vector<Completion> waiting;
+    if (auto it = inFlight_.find(key); it != inFlight_.end()) {
+        waiting = std::move(it->second);
+        inFlight_.erase(it);
+    }
+    Texture* texture = nullptr;
+    if (auto it = textures_.find(key); it != textures_.end()) {
+        texture = it->second.get();   // a synchronous load got there first
+    } else if (ok) {
+        texture = Texture::create(std::move(image), key);
+        textures_[key] = texture;
+    }
+    RefPtr<Texture> hold(texture);   // a completion may remove it from the cache
+    for (auto& completion : waiting) {
+        if (completion) completion(texture);
+    }
+}
+
+void TextureCache::waitForWorker() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
+}
+
+Texture* TextureCache::getTextureForKey(const std::string& name) const {
+    auto it = textures_.find(keyFor(name));
+    return it == textures_.end() ? nullptr : it->second.get();
+}
+
+void TextureCache::removeTexture(Texture* texture) {
+    for (auto it = textures_.begin(); it != textures_.end(); ++it) {
+        if (it->second.get() == texture) {
+            textures_.erase(it);
+            return;
+        }
+    }
+}
+
+void TextureCache::removeTextureForKey(const std::string& name) { textures_.erase(keyFor(name)); }
+
+void TextureCache::removeAllTextures() { textures_.clear(); }
+
+}  // namespace eng

@@ -1,0 +1,66 @@
+#pragma once
+// Textures by file, loaded once and shared. Pictures can be loaded synchronously or decoded on a
+// worker thread; in the latter case the texture is made, cached and handed to the completion on
+// the main thread (through MainThread::post, so during a later frame's pending-task run).
+//
+// Thread contract: every method is main-thread only; the worker touches nothing but the file
+// utility and its own queue.
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/base/Ref.h"
+#include "engine/render/Texture.h"
+
+namespace eng {
+
+class TextureCache {
+public:
+    using Completion = std::function<void(Texture* texture)>;   // null when loading failed
+
+    static TextureCache& instance();
+    ~TextureCache();
+
+    // The cached texture for `name`, loading it now when needed; null (logged) on failure.
+    Texture* addImage(const std::string& name);
+    // Caches an already-made texture under `key` (labels, render targets, tests).
+    void addTexture(const std::string& key, Texture* texture);
+    // Starts loading `name` in the background. The completion runs on the main thread, also
+    // when the texture is already cached. Requests for a file already in flight share its load.
+    void addImageAsync(const std::string& name, Completion completion = {});
+
+    Texture* getTextureForKey(const std::string& name) const;   // no loading
+    void removeTexture(Texture* texture);
+    void removeTextureForKey(const std::string& name);
+    void removeAllTextures();
+    size_t size() const { return textures_.size(); }
+
+    // Blocks until the worker has decoded every queued picture (their completions are posted
+    // but have not run). For tests and orderly shutdown.
+    void waitForWorker();
+
+private:
+    TextureCache() = default;
+    std::string keyFor(const std::string& name) const;
+    void workerLoop();
+    void finishLoad(const std::string& key, Image image, bool ok);
+
+    std::map<std::string, RefPtr<Texture>> textures_;
+    std::map<std::string, std::vector<Completion>> inFlight_;   // key -> waiting completions
+
+    // Worker state, under mutex_.
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::deque<std::string> queue_;   // keys (full paths) to decode
+    bool busy_ = false;
+    bool stop_ = false;
+    std::thread worker_;
+};
+
+}  // namespace eng

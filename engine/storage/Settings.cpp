@@ -1,0 +1,332 @@
+#include "engine/storage/Settings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <limits>
+#include <vector>
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "engine/base/Log.h"
+#include "engine/platform/FileUtil.h"
+
+namespace eng {
+namespace {
+
+constexpr unsigned kParseFlags = rapidjson::kParseNanAndInfFlag | rapidjson::kParseFullPrecisionFlag;
+using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>,
+                                     rapidjson::CrtAllocator, rapidjson::kWriteNanAndInfFlag>;
+
+std::string parentDirectory(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// Reads the whole file; false with errno set when it cannot be opened or read.
+bool readWholeFile(const std::string& path, std::string& out) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    out.clear();
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int saved = errno;
+            ::close(fd);
+            errno = saved;
+            return false;
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+bool writeAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool syncDirectory(const std::string& dir) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::fsync(fd) == 0;
+    int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return ok;
+}
+
+// A leading decimal number of `text`; false when there is none.
+bool parseNumber(const std::string& text, double& out) {
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    double v = std::strtod(begin, &end);
+    if (end == begin || errno == ERANGE) return false;
+    out = v;
+    return true;
+}
+
+int clampToInt(double v, int fallback) {
+    if (std::isnan(v)) return fallback;
+    if (v >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    if (v <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
+}
+
+}  // namespace
+
+Settings& Settings::instance() {
+    static Settings settings;
+    return settings;
+}
+
+void Settings::ensureLoaded() {
+    if (loaded_) return;
+    loaded_ = true;
+    if (path_.empty()) path_ = FileUtil::instance().getWritablePath() + "settings.json";
+    loadFile();
+}
+
+void Settings::moveAside(const std::string& why) {
+    std::string aside = path_ + ".bad-" + std::to_string(static_cast<long long>(std::time(nullptr)));
+    struct stat st;
+    for (int i = 1; ::lstat(aside.c_str(), &st) == 0; ++i)
+        aside = path_ + ".bad-" + std::to_string(static_cast<long long>(std::time(nullptr))) + "-" + std::to_string(i);
+    if (::rename(path_.c_str(), aside.c_str()) == 0)
+        log(LogLevel::Error, "settings: %s %s; moved aside to %s, starting empty", path_.c_str(), why.c_str(),
+            aside.c_str());
+    else
+        log(LogLevel::Error, "settings: %s %s and cannot be moved aside (%s); starting empty", path_.c_str(),
+            why.c_str(), std::strerror(errno));
+}
+
+void Settings::loadFile() {
+    values_.clear();
+    std::string text;
+    if (!readWholeFile(path_, text)) {
+        if (errno == ENOENT || errno == ENOTDIR) return;   // first run: nothing saved yet
+        moveAside(std::string("is unreadable (") + std::strerror(errno) + ")");
+        return;
+    }
+    rapidjson::Document doc;
+    doc.Parse<kParseFlags>(text.data(), text.size());
+    if (doc.HasParseError()) {
+        moveAside(std::string("cannot be parsed (") + rapidjson::GetParseError_En(doc.GetParseError()) +
+                  " at offset " + std::to_string(doc.GetErrorOffset()) + ")");
+        return;
+    }
+    if (!doc.IsObject()) {
+        moveAside("does not hold a JSON object");
+        return;
+    }
+    // Counted rather than compared iterators: rapidjson's iterator comparison is ambiguous in C++20.
+    auto members = doc.MemberBegin();
+    for (rapidjson::SizeType i = 0, n = doc.MemberCount(); i < n; ++i) {
+        const auto& member = members[i];
+        std::string key(member.name.GetString(), member.name.GetStringLength());
+        const auto& v = member.value;
+        if (v.IsBool())
+            values_[key] = v.GetBool();
+        else if (v.IsInt())
+            values_[key] = v.GetInt();
+        else if (v.IsNumber())
+            values_[key] = static_cast<float>(v.GetDouble());
+        else if (v.IsString())
+            values_[key] = std::string(v.GetString(), v.GetStringLength());
+        else
+            log(LogLevel::Warn, "settings: %s: key \"%s\" holds no bool, number or text; ignored", path_.c_str(),
+                key.c_str());
+    }
+}
+
+void Settings::openFile(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    path_ = path;
+    values_.clear();
+    loaded_ = false;
+    if (!path_.empty()) ensureLoaded();
+}
+
+const std::string& Settings::filePath() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ensureLoaded();
+    return path_;
+}
+
+bool Settings::hasKey(const std::string& key) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ensureLoaded();
+    return values_.count(key) != 0;
+}
+
+void Settings::removeKey(const std::string& key) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ensureLoaded();
+    values_.erase(key);
+}
+
+bool Settings::getBool(const std::string& key, bool defaultValue) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ensureLoaded();
+    auto it = values_.find(key);
+    if (it == values_.end()) return defaultValue;
+    const Value& v = it->second;
+    if (auto* b = std::get_if<bool>(&v)) return *b;
+    if (auto* i = std::get_if<int>(&v)) return *i != 0;
+    if (auto* f = std::get_if<float>(&v)) return std::isnan(*f) ? defaultValue : *f != 0.0f;
+    const auto& s = std::get<std::string>(v);
+    if (s == "true") return true;
+    if (s == "false") return false;
+    double d;
+    return parseNumber(s, d) ? d != 0.0 : defaultValue;
+}
+
+int Settings::getInt(const std::string& key, int defaultValue) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ensureLoaded();
+    auto it = values_.find(key);
+    if (it == values_.end()) return defaultValue;
+    const Value& v = it->second;
+    if (auto* i = std::get_if<int>(&v)) return *i;
+    if (auto* b = std::get_if<bool>(&v)) return *b ? 1 : 0;
+    if (auto* f = std::get_if<float>(&v)) return clampToInt(*f, defaultValue);
+    double d;
+    return parseNumber(std::get<std::string>(v), d) ? clampToInt(d, defaultValue) : defaultValue;
+}
+
+float Settings::getFloat(const std::string& key, float defaultValue) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ensureLoaded();
+    auto it = values_.find(key);
+    if (it == values_.end()) return defaultValue;
+    const Value& v = it->second;
+    if (auto* f = std::get_if<float>(&v)) return *f;
+    if (auto* i = std::get_if<int>(&v)) return static_cast<float>(*i);
+    if (auto* b = std::get_if<bool>(&v)) return *b ? 1.0f : 0.0f;
+    double d;
+    return parseNumber(std::get<std::string>(v), d) ? static_cast<float>(d) : defaultValue;
+}
+
+std::string Settings::getString(const std::string& key, const std::string& defaultValue) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ensureLoaded();
+    auto it = values_.find(key);
+    if (it == values_.end()) return defaultValue;
+    const Value& v = it->second;
+    if (auto* s = std::get_if<std::string>(&v)) return *s;
+    if (auto* i = std::get_if<int>(&v)) return std::to_string(*i);
+    if (auto* b = std::get_if<bool>(&v)) return *b ? "true" : "false";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(std::get<float>(v)));
+    return buf;
+}
+
+void Settings::setBool(const std::string& key, bool value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ensureLoaded();
+    values_[key] = value;
+}
+
+void Settings::setInt(const std::string& key, int value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ensureLoaded();
+    values_[key] = value;
+}
+
+void Settings::setFloat(const std::string& key, float value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ensureLoaded();
+    values_[key] = value;
+}
+
+void Settings::setString(const std::string& key, const std::string& value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ensureLoaded();
+    values_[key] = value;
+}
+
+bool Settings::flush() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // Loading first matters: flushing a store never read would replace the saved file with
+    // whatever little was set in this run.
+    ensureLoaded();
+
+    rapidjson::StringBuffer buffer;
+    JsonWriter writer(buffer);
+    writer.StartObject();
+    for (const auto& [key, value] : values_) {
+        writer.Key(key.data(), static_cast<rapidjson::SizeType>(key.size()));
+        if (auto* b = std::get_if<bool>(&value))
+            writer.Bool(*b);
+        else if (auto* i = std::get_if<int>(&value))
+            writer.Int(*i);
+        else if (auto* f = std::get_if<float>(&value))
+            writer.Double(static_cast<double>(*f));
+        else {
+            const auto& s = std::get<std::string>(value);
+            writer.String(s.data(), static_cast<rapidjson::SizeType>(s.size()));
+        }
+    }
+    writer.EndObject();
+    buffer.Put('\n');
+
+    const std::string dir = parentDirectory(path_);
+    const std::string temp = path_ + ".tmp";
+    FileUtil::createDirectory(dir);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        log(LogLevel::Error, "settings: cannot create %s: %s", temp.c_str(), std::strerror(errno));
+        return false;
+    }
+    const char* step = nullptr;
+    if (!writeAll(fd, buffer.GetString(), buffer.GetSize()))
+        step = "write";
+    else if (::fsync(fd) != 0)
+        step = "sync";
+    int saved = errno;
+    if (::close(fd) != 0 && !step) {
+        step = "close";
+        saved = errno;
+    }
+    if (!step && ::rename(temp.c_str(), path_.c_str()) != 0) {
+        step = "rename";
+        saved = errno;
+    }
+    if (step) {
+        log(LogLevel::Error, "settings: cannot %s %s: %s", step, step[0] == 'r' ? path_.c_str() : temp.c_str(),
+            std::strerror(saved));
+        ::unlink(temp.c_str());
+        return false;
+    }
+    // Without this the rename itself may not survive a power cut, leaving the old file.
+    if (!syncDirectory(dir)) {
+        log(LogLevel::Error, "settings: cannot sync directory %s: %s", dir.c_str(), std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace eng

@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "Game/Core/music/KSoundBufferEx.h"
+#include "Game/Core/music/KWavFile.h"
+#include "mixer_rig.h"
+
+namespace {
+
+using mixer_test::LogCapture;
+using mixer_test::MixerRig;
+using mixer_test::PolicySettings;
+
+const std::string kNoteA = "res/music/mixer_a.mp3";
+const std::string kNoteB = "res/music/mixer_b.mp3";
+
+// A device that cannot give tracks.
+class NoTrackDevice : public KAudioDevice {
+public:
+    int outputSampleRate() override { return 48000; }
+    int outputFrameCount() override { return 240; }
+    std::unique_ptr<KAudioTrack> createTrack() override { return nullptr; }
+};
+
+TEST(MixerEngine, StartUpFailuresReportTheirCodes) {
+    struct Case {
+        const char* name;
+        PolicySettings settings;
+        bool noTracks;
+        std::vector<std::pair<int, int>> errors;
+        const char* message;
+        int crashMarks;
+        int noCrash;
+    };
+    PolicySettings refusesInit, disabled, crashed;
+    refusesInit.initOk = false;
+    disabled.supported = false;
+    crashed.lastCrash = true;
+    const Case cases[] = {
+        {"policy init fails", refusesInit, false, {}, "policy init failed", 0, 0},
+        {"rule disables the mixer", disabled, false, {{5, 0}}, "unspport detected", 0, 0},
+        {"last start crashed", crashed, false, {{1, 0}}, "last crash detected", 0, 0},
+        {"no track", {}, true, {{3, 0}}, "track player create failed", 1, 1},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        MixerRig rig({}, c.settings);
+        if (c.noTracks) KAudioDevice::setCurrent(std::make_shared<NoTrackDevice>());
+        EXPECT_FALSE(rig.init()) << c.name;
+        EXPECT_FALSE(rig.mixer->IsRunning()) << c.name;
+        EXPECT_EQ(rig.policyLog().takeErrors(), c.errors) << c.name;
+        EXPECT_TRUE(log.contains(c.message)) << c.name;
+        EXPECT_EQ(rig.policyLog().crashMarks, c.crashMarks) << c.name;
+        EXPECT_EQ(rig.policyLog().noCrash, c.noCrash) << c.name;
+        EXPECT_FALSE(rig.mixer->preload(kNoteA)) << c.name;
+        EXPECT_FALSE(rig.mixer->Play(kNoteA, 1, 0, 1.2f, 0)) << c.name;
+    }
+}
+
+TEST(MixerEngine, DeviceThatNeverMovesLeavesTheMixerRunningButNeverReady) {
+    MixerRig rig;
+    ASSERT_TRUE(rig.init());
+    ASSERT_TRUE(rig.mixer->preload(kNoteA));   // preloading works while the gap is measured
+    // Nobody steps the manual device: the measurement gives up.
+    for (int i = 0; i < 400 && rig.policyLog().takeErrors().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(rig.policyLog().takeErrors(), (std::vector<std::pair<int, int>>{{6, 0}}));
+    EXPECT_EQ(rig.policyLog().noCrash, 1);
+    EXPECT_FALSE(rig.mixer->IsReady());
+    EXPECT_FALSE(rig.mixer->Play(kNoteA, 1, 0, 1.2f, 0));
+}
+
+TEST(MixerEngine, PlayNeedsAMeasuredGapAndAPreloadedNote) {
+    LogCapture log;
+    MixerRig rig;
+    ASSERT_TRUE(rig.init());
+    ASSERT_TRUE(rig.mixer->preload(kNoteA));
+    EXPECT_FALSE(rig.mixer->Play(kNoteA, 1, 0, 1.2f, 0));   // gap not measured yet
+    ASSERT_TRUE(rig.stepUntilReady());
+    EXPECT_TRUE(rig.mixer->Play(kNoteA, 1, 0, 1.2f, 0));
+
+    EXPECT_FALSE(rig.mixer->Play("res/music/never.mp3", 1, 0, 1.2f, 0));
+    EXPECT_TRUE(log.contains("error no sound: res/music/never.mp3 find"));
+
+    const auto t = rig.mixer->GetTiming();
+    EXPECT_EQ(t.gap, 240);
+    EXPECT_EQ(t.fillGap, 480);
+    EXPECT_EQ(rig.policyLog().successes, (std::vector<std::vector<int>>{{240, 480, 48000, 240}}));
+    EXPECT_TRUE(log.contains(
+        "find nMostGap: 240 outputFrameSize: 240 outputSampleRate: 48000, nPosAhead: 240, nFillGap: 480, fillSize: 960"));
+    EXPECT_TRUE(log.contains("setting loop begin: 19200"));
+}
+
+TEST(MixerEngine, PreloadDecodesAtTheOutputRateAndPadsTo1200ms) {
+    LogCapture log;
+    MixerRig rig;
+    ASSERT_TRUE(rig.init());
+    ASSERT_TRUE(rig.mixer->preload(kNoteA));
+    const KWavFile* a = rig.mixer->FindSound(kNoteA);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->GetSampleRate(), 48000);
+    EXPECT_EQ(a->GetSampleLen(), 57600);   // a 0.5 s note, padded with silence
+    EXPECT_TRUE(log.contains("decode res/music/mixer_a.mp3 success"));
+
+    EXPECT_FALSE(rig.mixer->preload("res/music/mixer_48k.mp3"));
+    EXPECT_TRUE(log.contains("decode music error rate: 48000, want rate: 44100"));
+    EXPECT_TRUE(log.contains("decode res/music/mixer_48k.mp3 failed"));
+    EXPECT_FALSE(rig.mixer->preload("res/music/mixer_mono.mp3"));
+    EXPECT_FALSE(rig.mixer->preload("res/music/absent.mp3"));
+    EXPECT_TRUE(log.contains("open music asset failed: res/music/absent.mp3"));
+}
+
+// What a sound contributes to recording frame i when its frame 0 is at recording frame `at`.
+int32_t contribution(const KWavFile* s, int channel, int64_t i, int64_t at, float gain, int length, int fade) {
+    const int64_t k = i - at;
+    if (k < 0 || k >= length + fade || k >= s->GetSampleLen()) return 0;
+    const int32_t v = static_cast<int32_t>(static_cast<float>(s->GetData()[2 * k + channel]) * gain);
+    return k < length ? v : static_cast<int32_t>(static_cast<int64_t>(v) * (fade - (k - length)) / fade);
+}
+
+class MixerRecorded : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(rig.init());
+        ASSERT_TRUE(rig.mixer->preload(kNoteA));
+        ASSERT_TRUE(rig.mixer->preload(kNoteB));
+        ASSERT_TRUE(rig.stepUntilReady());
+        rig.device->step(3);   // settle into the loop
+        t = rig.mixer->GetTiming();
+        // Recording frame 0 is the frame the device plays next; the last fill put mix clock
+        // `clock0` posAhead frames beyond it.
+        clock0 = rig.mixer->GetMixClock();
+        rig.device->startRecording();
+    }
+    // The recording frame where a sound started by the fill after `steps` more periods begins.
+    int64_t startFrame(int steps) const { return t.posAhead + static_cast<int64_t>(steps + 1) * t.gap; }
+
+    MixerRig rig;
+    KWaveMixEngine::Timing t;
+    int64_t clock0 = 0;
+};
+
+TEST_F(MixerRecorded, TwoNotesSoundAtTheExpectedFramesWithTheExpectedValues) {
+    const KWavFile* a = rig.mixer->FindSound(kNoteA);
+    const KWavFile* b = rig.mixer->FindSound(kNoteB);
+    ASSERT_TRUE(rig.mixer->Play(kNoteA, 0.3f, 0, 1.2f, 0));
+    rig.device->step(10);
+    // Overlaps A, with a delay and a fade; queued before the 11th period.
+    ASSERT_TRUE(rig.mixer->Play(kNoteB, 0.5f, 0.01f, 0.25f, 0.1f));
+    rig.device->step(260);   // past the loop end three times over
+    const std::vector<int16_t> rec = rig.device->recording();
+    ASSERT_EQ(rec.size(), 270u * 240 * 2);
+
+    const int64_t atA = startFrame(0);
+    const int64_t atB = startFrame(10) + 480;   // 0.01 s delay
+    EXPECT_EQ(atA, 480);                        // fill gap: one period and the lead
+    const int lenA = 57600, lenB = 12000, fadeB = 4800;
+    for (int64_t i = 0; i < static_cast<int64_t>(rec.size() / 2); ++i) {
+        for (int ch = 0; ch < 2; ++ch) {
+            const int32_t want = std::clamp(contribution(a, ch, i, atA, 0.3f, lenA, 0) +
+                                                contribution(b, ch, i, atB, 0.5f, lenB, fadeB),
+                                            -32768, 32767);
+            ASSERT_EQ(rec[static_cast<size_t>(2 * i + ch)], want) << "frame " << i << " channel " << ch;
+        }
+    }
+    // The notes are really there (not silence matching silence).
+    auto firstSound = std::find_if(rec.begin(), rec.end(), [](int16_t v) { return v != 0; });
+    EXPECT_GE((firstSound - rec.begin()) / 2, atA);
+    EXPECT_LT((firstSound - rec.begin()) / 2, atA + 200);
+    int framesWhereBIsHeard = 0;
+    for (int64_t i = atB; i < atB + 1000; ++i)
+        framesWhereBIsHeard += rec[static_cast<size_t>(2 * i)] != contribution(a, 0, i, atA, 0.3f, lenA, 0);
+    EXPECT_GT(framesWhereBIsHeard, 900);
+}
+
+TEST_F(MixerRecorded, SameNoteTwiceStartsOnTheSameFrameAndLoudMixesClip) {
+    const KWavFile* a = rig.mixer->FindSound(kNoteA);
+    struct Case {
+        int copies;
+        float gain;
+        bool clips;
+    } cases[] = {{2, 0.3f, false}, {12, 1.0f, true}};
+    int64_t steps = 0;
+    for (const auto& c : cases) {
+        LogCapture log;
+        const int clipsBefore = rig.mixer->GetClipCount();
+        const int64_t at = startFrame(static_cast<int>(steps));
+        for (int n = 0; n < c.copies; ++n) ASSERT_TRUE(rig.mixer->Play(kNoteA, c.gain, 0, 0.6f, 0));
+        rig.device->step(130);
+        steps += 130;
+        const std::vector<int16_t> rec = rig.device->recording();
+        for (int64_t i = at; i < at + 28800; ++i) {
+            const int32_t want = std::clamp(c.copies * contribution(a, 0, i, at, c.gain, 28800, 0), -32768, 32767);
+            ASSERT_EQ(rec[static_cast<size_t>(2 * i)], want) << c.copies << " copies, frame " << i;
+        }
+        EXPECT_EQ(rig.mixer->GetClipCount() > clipsBefore, c.clips);
+        EXPECT_EQ(log.contains("find exceed sound : "), c.clips);
+        if (c.clips) {
+            EXPECT_NE(std::find(rec.begin(), rec.end(), 32767), rec.end());
+            EXPECT_NE(std::find(rec.begin(), rec.end(), -32768), rec.end());
+        }
+    }
+}
+
+TEST_F(MixerRecorded, PauseStopsTheTrackAndTheClockAndResumeContinues) {
+    LogCapture log;
+    rig.mixer->Pause();
+    ASSERT_TRUE(rig.device->waitForPlaying(false, 2000));
+    EXPECT_FALSE(rig.mixer->Play(kNoteA, 1, 0, 1.2f, 0));
+    const int64_t clock = rig.mixer->GetMixClock();
+    rig.device->step(20);
+    EXPECT_EQ(rig.mixer->GetMixClock(), clock);
+    EXPECT_TRUE(log.contains("start pausing"));
+
+    rig.mixer->Resume();
+    ASSERT_TRUE(rig.device->waitForPlaying(true, 2000));
+    rig.device->step(1);
+    EXPECT_EQ(rig.mixer->GetMixClock(), clock + t.gap);
+    EXPECT_TRUE(log.contains("pausing finished"));
+    EXPECT_TRUE(rig.mixer->Play(kNoteA, 1, 0, 1.2f, 0));
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "engine/platform/FileUtil.h"
+#include "engine_services/ServicesTestSupport.h"
+
+namespace {
+
+using eng::FileUtil;
+using svc_test::TempDir;
+using svc_test::writeFile;
+
+class FileUtilTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto& fu = FileUtil::instance();
+        savedRoot_ = fu.resourceRoot();
+        savedPaths_ = fu.searchPaths();
+        fu.clearSearchPaths();
+        fu.setResourceRoot(root_.path() + "/");
+        writeFile(root_ / "a/x.txt", "a-x");
+        writeFile(root_ / "b/x.txt", "b-x");
+        writeFile(root_ / "b/y.txt", "b-y");
+        writeFile(root_ / "x.txt", "root-x");
+        writeFile(root_ / "z.txt", "root-z");
+        writeFile(elsewhere_ / "x.txt", "elsewhere-x");
+    }
+    void TearDown() override {
+        auto& fu = FileUtil::instance();
+        fu.clearSearchPaths();
+        fu.setResourceRoot(savedRoot_);
+        for (const auto& p : savedPaths_) fu.addSearchPath(p);
+    }
+
+    TempDir root_, elsewhere_;
+    std::string savedRoot_;
+    std::vector<std::string> savedPaths_;
+};
+
+TEST_F(FileUtilTest, SearchPathsAreTriedInOrderThenTheRoot) {
+    auto& fu = FileUtil::instance();
+    EXPECT_EQ(fu.resourceRoot(), root_.path());   // trailing separator dropped
+    fu.addSearchPath("a");
+    fu.addSearchPath(root_ / "b");
+    fu.addSearchPath("a/");   // the same folder again: ignored
+    EXPECT_EQ(fu.searchPaths(), (std::vector<std::string>{root_ / "a/", root_ / "b/"}));
+
+    struct Case { const char* name; std::string expected; } cases[] = {
+        {"x.txt", root_ / "a/x.txt"},
+        {"y.txt", root_ / "b/y.txt"},
+        {"z.txt", root_ / "z.txt"},
+        {"assets/x.txt", root_ / "x.txt"},   // the resource root itself, search paths skipped
+        {"assets/y.txt", ""},
+        {"missing.txt", ""},
+        {"", ""},
+        {"a", ""},   // a directory is no file
+    };
+    for (const auto& c : cases) EXPECT_EQ(fu.fullPathForFilename(c.name), c.expected) << c.name;
+
+    fu.clearSearchPaths();
+    fu.addSearchPath(root_ / "b");
+    fu.addSearchPath("a");
+    EXPECT_EQ(fu.fullPathForFilename("x.txt"), root_ / "b/x.txt");
+    EXPECT_EQ(fu.getStringFromFile("x.txt"), "b-x");
+
+    // An absolute name is taken as it is.
+    EXPECT_EQ(fu.fullPathForFilename(elsewhere_ / "x.txt"), elsewhere_ / "x.txt");
+    EXPECT_TRUE(FileUtil::isAbsolutePath("/x"));
+    EXPECT_FALSE(FileUtil::isAbsolutePath("res/x"));
+    EXPECT_FALSE(FileUtil::isAbsolutePath(""));
+}
+
+TEST_F(FileUtilTest, WholeFileReads) {
+    auto& fu = FileUtil::instance();
+    std::string binary("\0\xff\r\n\x1a", 5);
+    writeFile(root_ / "res/bin.dat", binary);
+    std::vector<uint8_t> data{1, 2, 3};
+    ASSERT_TRUE(fu.getFileData("assets/res/bin.dat", data, "r"));
+    EXPECT_EQ(std::string(data.begin(), data.end()), binary);
+    EXPECT_FALSE(fu.getFileData("res/none.dat", data));
+    EXPECT_TRUE(data.empty());
+    EXPECT_EQ(fu.getStringFromFile("res/none.dat"), "");
+    EXPECT_TRUE(fu.isFileExist("res/bin.dat"));
+}
+
+TEST_F(FileUtilTest, WritablePathEndsInASeparatorAndExists) {
+    auto& fu = FileUtil::instance();
+    TempDir home;
+    fu.setWritablePath(home / "deep/er");
+    EXPECT_EQ(fu.getWritablePath(), home / "deep/er/");
+    EXPECT_TRUE(std::filesystem::is_directory(home / "deep/er"));
+    fu.setWritablePath(home.path() + "/");
+    EXPECT_EQ(fu.getWritablePath(), home.path() + "/");
+    EXPECT_TRUE(FileUtil::createDirectory(home / "p/q/r"));
+    EXPECT_TRUE(std::filesystem::is_directory(home / "p/q/r"));
+}
+
+TEST(FileUtilPaths, UserDataDirFollowsXdgThenHome) {
+    auto saved = [](const char* name) -> std::optional<std::string> {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    auto restore = [](const char* name, const std::optional<std::string>& v) {
+        if (v) ::setenv(name, v->c_str(), 1); else ::unsetenv(name);
+    };
+    auto xdg = saved("XDG_DATA_HOME"), home = saved("HOME");
+    ::setenv("HOME", "/home/player", 1);
+    ::setenv("XDG_DATA_HOME", "/data/xdg", 1);
+    EXPECT_EQ(eng::defaultUserDataDir(), "/data/xdg/noteblitz");
+    ::setenv("XDG_DATA_HOME", "relative/xdg", 1);   // not absolute: ignored
+    EXPECT_EQ(eng::defaultUserDataDir(), "/home/player/.local/share/noteblitz");
+    ::unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(eng::defaultUserDataDir(), "/home/player/.local/share/noteblitz");
+    restore("XDG_DATA_HOME", xdg);
+    restore("HOME", home);
+
+    EXPECT_EQ(eng::joinPath("a/", "/b"), "a/b");
+    EXPECT_EQ(eng::joinPath("a", "b"), "a/b");
+    EXPECT_EQ(eng::joinPath("", "b"), "b");
+}
+
+}  // namespace

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "engine/platform/FileUtil.h"
+#include "engine/storage/Settings.h"
+#include "engine_services/ServicesTestSupport.h"
+
+namespace {
+
+using eng::Settings;
+using svc_test::LogCapture;
+using svc_test::readFile;
+using svc_test::TempDir;
+using svc_test::writeFile;
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path_ = dir_ / "settings.json";
+        Settings::instance().openFile(path_);
+    }
+    void TearDown() override { Settings::instance().openFile(dir_ / "after-test.json"); }
+
+    TempDir dir_;
+    std::string path_;
+};
+
+TEST_F(SettingsTest, EveryTypeSurvivesFlushAndReload) {
+    auto& s = Settings::instance();
+    const std::string text("quote\" back\\slash\nnew line \xE4\xB8\xAD\xE6\x96\x87 nul\0end", 42);
+    s.setBool("yes", true);
+    s.setBool("no", false);
+    s.setInt("max", INT_MAX);
+    s.setInt("min", INT_MIN);
+    s.setFloat("tenth", 0.1f);
+    s.setFloat("whole", 3.0f);
+    s.setFloat("tiny", -1.5e-30f);
+    s.setString("text", text);
+    s.setString("empty", "");
+    ASSERT_TRUE(s.flush());
+
+    s.openFile(path_);
+    EXPECT_TRUE(s.getBool("yes"));
+    EXPECT_FALSE(s.getBool("no", true));
+    EXPECT_EQ(s.getInt("max"), INT_MAX);
+    EXPECT_EQ(s.getInt("min"), INT_MIN);
+    EXPECT_EQ(s.getFloat("tenth"), 0.1f);
+    EXPECT_EQ(s.getFloat("whole"), 3.0f);
+    EXPECT_EQ(s.getFloat("tiny"), -1.5e-30f);
+    EXPECT_EQ(s.getString("text"), text);
+    EXPECT_TRUE(s.hasKey("empty"));
+    EXPECT_EQ(s.getString("empty", "default"), "");
+
+    // The file keeps each value's type: a whole float must not come back as an integer.
+    rapidjson::Document doc;
+    doc.Parse(readFile(path_).c_str());
+    ASSERT_TRUE(doc.IsObject());
+    EXPECT_TRUE(doc["whole"].IsDouble());
+    EXPECT_TRUE(doc["max"].IsInt());
+    EXPECT_TRUE(doc["no"].IsBool());
+}
+
+TEST_F(SettingsTest, MissingKeysGiveDefaultsAndOtherTypesConvert) {
+    auto& s = Settings::instance();
+    EXPECT_EQ(s.getInt("CurCoin", 5), 5);
+    EXPECT_EQ(s.getString("CurRecord"), "");
+    EXPECT_EQ(s.getFloat("lightopacity", 0.75f), 0.75f);
+    EXPECT_TRUE(s.getBool("missing", true));
+    EXPECT_FALSE(s.hasKey("CurCoin"));
+
+    s.setInt("i", 7);
+    s.setFloat("f", 2.75f);
+    s.setBool("b", true);
+    s.setString("num", "12.5abc");
+    s.setString("word", "abc");
+    EXPECT_EQ(s.getFloat("i"), 7.0f);
+    EXPECT_EQ(s.getString("i"), "7");
+    EXPECT_EQ(s.getInt("f"), 2);
+    EXPECT_EQ(s.getString("f"), "2.75");
+    EXPECT_EQ(s.getInt("b"), 1);
+    EXPECT_EQ(s.getString("b"), "true");
+    EXPECT_EQ(s.getInt("num"), 12);
+    EXPECT_EQ(s.getFloat("num"), 12.5f);
+    EXPECT_EQ(s.getInt("word", -1), -1);
+    EXPECT_TRUE(s.getBool("word", true));
+
+    s.setInt("i", 8);   // a set replaces, also across types
+    s.setString("f", "x");
+    EXPECT_EQ(s.getInt("i"), 8);
+    EXPECT_EQ(s.getString("f"), "x");
+    s.removeKey("i");
+    EXPECT_EQ(s.getInt("i", 99), 99);
+}
+
+TEST_F(SettingsTest, UnparsableFileIsMovedAsideWithALogLine) {
+    const char* cases[] = {"{\"CurCoin\": 5, ", "", "[1, 2]", "\x01\x02garbage"};
+    for (const char* content : cases) {
+        TempDir dir;
+        const std::string path = dir / "settings.json";
+        writeFile(path, content);
+        LogCapture logs;
+        Settings::instance().openFile(path);
+        EXPECT_EQ(Settings::instance().getInt("CurCoin", -1), -1) << content;
+        EXPECT_TRUE(logs.contains("moved aside")) << content;
+
+        std::vector<std::string> aside;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            if (e.path().filename().string().rfind("settings.json.bad-", 0) == 0) aside.push_back(e.path());
+        ASSERT_EQ(aside.size(), 1u) << content;
+        EXPECT_EQ(readFile(aside[0]), content);
+        EXPECT_FALSE(std::filesystem::exists(path));
+
+        // The store goes on working on a fresh file.
+        Settings::instance().setInt("CurCoin", 6);
+        ASSERT_TRUE(Settings::instance().flush());
+        Settings::instance().openFile(path);
+        EXPECT_EQ(Settings::instance().getInt("CurCoin"), 6);
+    }
+}
+
+TEST_F(SettingsTest, FlushFailureIsLoggedAndKeepsTheValues) {
+    writeFile(dir_ / "plain", "a file, not a directory");
+    auto& s = Settings::instance();
+    s.openFile(dir_ / "plain/settings.json");
+    s.setInt("GameTimes", 3);
+    LogCapture logs;
+    EXPECT_FALSE(s.flush());
+    EXPECT_TRUE(logs.contains("settings: cannot"));
+    EXPECT_EQ(s.getInt("GameTimes"), 3);
+}
+
+TEST_F(SettingsTest, DefaultFileIsInTheWritableDirectoryAndLoadedBeforeTheFirstFlush) {
+    TempDir home;
+    eng::FileUtil::instance().setWritablePath(home.path());
+    writeFile(home / "settings.json", "{\"keep\": 5}");
+    auto& s = Settings::instance();
+    s.openFile("");
+    // A flush before any read must not replace the saved file with an empty store.
+    ASSERT_TRUE(s.flush());
+    EXPECT_EQ(s.filePath(), home.path() + "/settings.json");
+    s.openFile(home / "settings.json");
+    EXPECT_EQ(s.getInt("keep"), 5);
+}
+
+// One generation of the store: every value derives from `gen`, so a file mixing two
+// generations or cut short is recognisable.
+constexpr int kIntKeys = 16;
+
+std::string payloadFor(int gen) {
+    std::string unit = "gen-" + std::to_string(gen) + ";";
+    std::string p;
+    p.reserve(4096 + unit.size());
+    while (p.size() < 4096) p += unit;
+    return p;
+}
+
+void setGeneration(Settings& s, int gen) {
+    s.setInt("gen", gen);
+    s.setString("payload", payloadFor(gen));
+    s.setBool("odd", gen % 2 == 1);
+    s.setFloat("half", static_cast<float>(gen) * 0.5f);
+    for (int i = 0; i < kIntKeys; ++i) s.setInt("k" + std::to_string(i), gen + i);
+}
+
+// The generation held by the file, or -1 (with a test failure) when it is torn or mixed.
+int checkedGeneration(const std::string& path) {
+    std::string text = readFile(path);
+    rapidjson::Document doc;
+    doc.Parse(text.c_str(), text.size());
+    if (doc.HasParseError() || !doc.IsObject() || !doc.HasMember("gen") || !doc["gen"].IsInt()) {
+        ADD_FAILURE() << "file is not a complete store (" << text.size() << " bytes)";
+        return -1;
+    }
+    int gen = doc["gen"].GetInt();
+    bool ok = doc.HasMember("payload") && doc["payload"].IsString() && doc["payload"].GetString() == payloadFor(gen) &&
+              doc.HasMember("odd") && doc["odd"].IsBool() && doc["odd"].GetBool() == (gen % 2 == 1) &&
+              doc.HasMember("half") && doc["half"].IsNumber() &&
+              static_cast<float>(doc["half"].GetDouble()) == static_cast<float>(gen) * 0.5f;
+    for (int i = 0; ok && i < kIntKeys; ++i) {
+        std::string key = "k" + std::to_string(i);
+        ok = doc.HasMember(key.c_str()) && doc[key.c_str()].IsInt() && doc[key.c_str()].GetInt() == gen + i;
+    }
+    if (!ok) {
+        ADD_FAILURE() << "file mixes generations around " << gen;
+        return -1;
+    }
+    return gen;
+}
+
+TEST(SettingsDurability, KillAtAnyMomentLeavesTheOldOrTheNewContent) {
+    // A kill tests the write-and-rename order, not the disk: on tmpfs the syncs cost nothing,
+    // so many more kills land inside a flush in the same time.
+    TempDir dir(std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "");
+    const std::string path = dir / "settings.json";
+    auto& s = Settings::instance();
+    s.openFile(path);
+    setGeneration(s, 0);
+    // Kills are spread over a few flushes' time, whatever the build's speed (sanitizers
+    // make a flush ten times slower).
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(s.flush());
+    auto flushUs = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start) / 3;
+    const int spreadUs = std::max(2000, static_cast<int>(flushUs.count()) * 4);
+
+    std::mt19937 rng(20240521);
+    // Counted from the moment the child has loaded the store and begins flushing.
+    std::uniform_int_distribution<int> delayUs(0, spreadUs);
+    constexpr int kKills = 200;
+    int seen = 0;
+    int advances = 0;
+    for (int round = 0; round < kKills; ++round) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            // The child writes generation after generation until it is killed.
+            ::close(ready[0]);
+            Settings& cs = Settings::instance();
+            cs.openFile(path);
+            int gen = cs.getInt("gen", -1) + 1;
+            char go = 1;
+            if (::write(ready[1], &go, 1) != 1) ::_exit(4);
+            for (;; ++gen) {
+                setGeneration(cs, gen);
+                if (!cs.flush()) ::_exit(3);
+            }
+        }
+        ::close(ready[1]);
+        char go = 0;
+        ssize_t got = ::read(ready[0], &go, 1);
+        ::close(ready[0]);
+        if (got == 1) ::usleep(static_cast<useconds_t>(delayUs(rng)));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "child stopped by itself, status " << status;
+
+        int gen = checkedGeneration(path);
+        ASSERT_GE(gen, seen) << "round " << round << ": the file went back to an older generation";
+        if (gen > seen) ++advances;
+        seen = gen;
+    }
+    // The kills must have hit a child that was busy flushing, or the test proved nothing.
+    EXPECT_GT(advances, kKills / 4) << "generations reached " << seen << ", kills spread over " << spreadUs << " us";
+    s.openFile(dir / "after-test.json");
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+// The game's report calls through the worker to the collector on loopback, and what stays in
+// the cache when the collector is down or refuses.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <sstream>
+
+#include "Report/KTrakkWarper.h"
+#include "Report/ReporterBase.h"
+#include "ReportFixture.h"
+#include "tools/collector/Collector.h"
+
+using reporttest::ReportFixture;
+
+class EndToEndTest : public ReportFixture {
+protected:
+    void SetUp() override {
+        ReportFixture::SetUp();
+        KTrakkHostHooks().getNetWork = [] { return std::string("3"); };
+        KTrakkHostHooks().getPhoneNumber = [] { return std::string("5551234"); };
+        KTrakkHostHooks().getModel = [] { return std::string("Desk 1"); };
+        KTrakkHostHooks().onUpload = [this](const KTrakkUploadOutcome& o) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            outcomes_.push_back(o);
+        };
+        install(reporttest::shippedFormat(), "");
+    }
+    void TearDown() override {
+        reporttest::resetReporting();  // the worker stops before the collector goes
+        collector_.reset();
+        ReportFixture::TearDown();
+    }
+    // Starts a collector (port 0: any) and points the control file at it.
+    void startCollector(int port, collector::ReplyMode mode) {
+        collector_ = std::make_unique<collector::Collector>();
+        collector::Options o;
+        o.port = port;
+        o.dbPath = dir_ + "/collector.db";
+        o.formatPath = root_ + "/res/ktrakk/kfmt.dat";
+        o.product = 66;
+        o.mode = mode;
+        std::string error;
+        ASSERT_TRUE(collector_->init(o, error)) << error;
+        collector_->start();
+        pointAt(collector_->port());
+    }
+    void pointAt(int port) {
+        install(reporttest::shippedFormat(),
+                "[common]\nproduct=66\nserver0=http://127.0.0.1:" + std::to_string(port) + "/c/\n");
+        reporttest::resetReporting();
+    }
+    KTrakkWarper& warper() { return *KSingleton<KTrakkWarper>::Instance(); }
+    std::string dump() {
+        std::ostringstream out;
+        std::string error;
+        EXPECT_TRUE(collector_->store().dump(out, error)) << error;
+        return out.str();
+    }
+    static std::string gameshow(int source) {
+        return "uptime=1700000000&firstplay=1&firstplay2=2&starttime=1700000001&network=3&installtime=1600000000"
+               "&player_time=2015-03-07 9:5:3&use_nun=a b&source=" +
+               std::to_string(source);
+    }
+
+    std::unique_ptr<collector::Collector> collector_;
+    std::mutex mutex_;
+    std::vector<KTrakkUploadOutcome> outcomes_;
+};
+
+TEST_F(EndToEndTest, RecordsArriveWithTheirValuesAndLeaveTheCache) {
+    startCollector(0, collector::ReplyMode::Ok);
+    for (int source = 1; source <= 3; ++source) warper().reportData("noteblitz2_gameshow", gameshow(source).c_str(), true);
+    warper().reportTime(true, false, 1234, 2);
+    KPlayerBeginInfo begin;
+    begin.levelId = 12;
+    begin.maxLevel = 14;
+    begin.totalStar = 30;
+    warper().reportGameBegin(begin);
+    KPlayerEndInfo end;
+    end.level = 12;
+    end.score = 80;
+    end.bestScore = 95;
+    end.stars = 3;
+    end.bestStars = 2;
+    end.battleTimeMs = 61999;
+    warper().reportGameEnd(end, 3);
+    noteblitz2_mixerror mix;
+    mix.setData({"2", "-7", "dev", "disp", "prod", "", "0", "0", "0", "0"});
+    warper().reportData("noteblitz2_mixerror", mix.getData().c_str(), true);
+    warper().waitIdle();
+
+    EXPECT_TRUE(cacheFiles().empty());
+    EXPECT_EQ(collector_->rejectedPackets(), 0);
+    EXPECT_EQ(collector_->store().rowCount("noteblitz2_gameshow"), 4);
+    EXPECT_EQ(collector_->store().rowCount("noteblitz2_player"), 2);
+    EXPECT_EQ(collector_->store().rowCount("noteblitz2_mixerror"), 1);
+    EXPECT_EQ(collector_->store().rowCount("noteblitz2_public"), collector_->acceptedPackets());
+    std::string rows = dump();
+    // Requests are processed in order: sources 1, 2, 3 arrive in that order.
+    size_t s1 = rows.find("\"source\": 1,"), s2 = rows.find("\"source\": 2,"), s3 = rows.find("\"source\": 3,");
+    ASSERT_NE(s1, std::string::npos) << rows;
+    EXPECT_LT(s1, s2);
+    EXPECT_LT(s2, s3);
+    EXPECT_NE(rows.find("\"player_time\": \"2015-03-07 9:5:3\""), std::string::npos);
+    EXPECT_NE(rows.find("\"use_nun\": \"a b\""), std::string::npos) << "scrambled text restored";
+    EXPECT_NE(rows.find("\"network\": 3, \"installtime\": 1234"), std::string::npos) << "reportTime's row";
+    EXPECT_NE(rows.find("\"use_nun\": \"5551234\""), std::string::npos);
+    EXPECT_NE(rows.find("\"level_id\": 12, \"pass_record\": 2, \"play_result\": 0"), std::string::npos) << rows;
+    EXPECT_NE(rows.find("\"level_id\": 12, \"pass_record\": 0, \"play_result\": 1, \"socre_type\": 3, \"level_score\": 80"),
+              std::string::npos);
+    EXPECT_NE(rows.find("\"level_time1\": 61, \"level_star\": 3, \"level_coin1\": 12"), std::string::npos);
+    EXPECT_NE(rows.find("\"max_score\": 95, \"max_star\": 2"), std::string::npos);
+    EXPECT_NE(rows.find("\"errdetail\": -7"), std::string::npos);
+    EXPECT_NE(rows.find("\"model\": \"Desk 1\""), std::string::npos);
+}
+
+TEST_F(EndToEndTest, IncompleteRecordsAreNotCached) {
+    startCollector(0, collector::ReplyMode::Ok);
+    // A value holding '&' breaks the text: the piece without '=' ends AddInfo early.
+    warper().reportData("noteblitz2_gameshow",
+                        "uptime=1&firstplay=1&use_nun=a&b&firstplay2=2&starttime=1&network=3&installtime=1"
+                        "&player_time=x&source=1",
+                        true);
+    warper().reportData("nosuch_table", "a=1", true);
+    warper().waitIdle();
+    EXPECT_TRUE(cacheFiles().empty());
+    EXPECT_EQ(collector_->acceptedPackets(), 0);
+}
+
+struct FailureCase {
+    const char* name;
+    bool down;
+    collector::ReplyMode mode;
+};
+
+class FailureTest : public EndToEndTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailureTest, CacheFilesStayUntilTheCollectorConfirms) {
+    const FailureCase& c = GetParam();
+    KTrakkTimings t = KTrakkReporter::GetTimings();
+    t.readTimeoutMs = 400;  // the hanging collector never answers
+    KTrakkReporter::SetTimings(t);
+    int port = 0;
+    if (c.down) {
+        startCollector(0, collector::ReplyMode::Ok);
+        port = collector_->port();
+        collector_.reset();  // nothing listens there now
+    } else {
+        startCollector(0, c.mode);
+        port = collector_->port();
+    }
+    warper().reportData("noteblitz2_gameshow", gameshow(1).c_str(), true);
+    warper().waitIdle();
+    ASSERT_EQ(cacheFiles().size(), 1u) << c.name;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ASSERT_EQ(outcomes_.size(), 1u);
+        EXPECT_FALSE(outcomes_[0].confirmed);
+        EXPECT_EQ(outcomes_[0].files, std::vector<std::string>{cacheFiles()[0]});
+    }
+
+    if (c.down) {
+        startCollector(port, collector::ReplyMode::Ok);
+    } else {
+        EXPECT_LE(collector_->store().rowCount("noteblitz2_gameshow"), 0) << "nothing stored while failing";
+        collector_->setMode(collector::ReplyMode::Ok);
+    }
+    warper().reportData("noteblitz2_gameshow", gameshow(2).c_str(), true);
+    warper().waitIdle();
+    EXPECT_TRUE(cacheFiles().empty()) << c.name;
+    EXPECT_EQ(collector_->store().rowCount("noteblitz2_gameshow"), 2) << c.name << ": the kept record came along";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FailureTest,
+                         ::testing::Values(FailureCase{"down", true, collector::ReplyMode::Ok},
+                                           FailureCase{"result0", false, collector::ReplyMode::Result0},
+                                           FailureCase{"status500", false, collector::ReplyMode::Status500},
+                                           FailureCase{"garbage", false, collector::ReplyMode::Garbage},
+                                           FailureCase{"hang", false, collector::ReplyMode::Hang}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(ReportRows, PlayDateAndNetworkStatus) {
+    struct tm t {};
+    t.tm_year = 2015 - 1900;
+    t.tm_mon = 2;
+    t.tm_mday = 7;
+    t.tm_hour = 9;
+    t.tm_min = 5;
+    t.tm_sec = 3;
+    t.tm_isdst = -1;
+    EXPECT_EQ(KTrakkWarper::formatPlayDate(static_cast<long long>(mktime(&t))), "2015-03-07 9:5:3");
+
+    struct {
+        const char* text;
+        int status;
+    } nets[] = {{"1", 1}, {"2", 1}, {"3", 2}, {"0", 0}, {"", 0}, {"x", 0}, {"4", 0}};
+    for (const auto& n : nets) {
+        std::string text = n.text;
+        KTrakkHostHooks().getNetWork = [text] { return text; };
+        EXPECT_EQ(KTrakkWarper::getNetWorkStatus(), n.status) << "network \"" << n.text << "\"";
+    }
+    KTrakkHostHooks() = KTrakkHost();
+
+    KPlayerEndInfo none;
+    EXPECT_EQ(GameEndReporter(none, 0).values().at("play_result"), "2") << "0 stars";
+    KPlayerBeginInfo starred;
+    starred.hasStarredRecord = true;
+    EXPECT_EQ(GameBeginReporter(starred).values().at("pass_record"), "1");
+    ReporterBase base("t");
+    base.set("z", "1");
+    std::string data = base.getData();
+    EXPECT_EQ(data.find("&z=1"), data.size() - 4) << "no trailing '&': " << data;
+}

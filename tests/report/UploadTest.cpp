@@ -1,0 +1,224 @@
+// Packets and uploads: the head, the public record, the 3 KB cut, sampling and the CRC in
+// the name, against a loopback server that records what it receives.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <mutex>
+#include <thread>
+
+#include "Report/KPacketReader.h"
+#include "Report/KTrakkClient.h"
+#include "ReportFixture.h"
+
+using reporttest::ReportFixture;
+
+namespace {
+
+class CaptureServer {
+public:
+    CaptureServer() {
+        server_.Post("/c/", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            bodies_.push_back(req.body);
+            res.set_content(reply_, "text/plain");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~CaptureServer() {
+        server_.stop();
+        thread_.join();
+    }
+    int port() const { return port_; }
+    std::vector<std::string> bodies() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return bodies_;
+    }
+    void setReply(const std::string& r) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        reply_ = r;
+    }
+
+private:
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::mutex mutex_;
+    std::vector<std::string> bodies_;
+    std::string reply_ = "[common]\nresult=1\n";
+};
+
+const char* kFormat =
+    "noteblitz2_public:1 uuid:string xaid:string ver:string mcc:string mnc:string cl:string cn:int cn2:int "
+    "prodid:int root:byte capi:int brand:string model:string serial:string\n"
+    "big:5 s:string\n"
+    "rare:6 n:int\n";
+
+}  // namespace
+
+class UploadTest : public ReportFixture {
+protected:
+    void SetUp() override {
+        ReportFixture::SetUp();
+        KTrakkHostHooks().getModel = [] { return std::string("Desk 1"); };
+        install(kFormat, control(""));
+    }
+    std::string control(const std::string& extra) const {
+        return "[common]\nproduct=66\nserver0=http://127.0.0.1:" + std::to_string(server_.port()) + "/c/\n" +
+               "server1=http://127.0.0.1:1/c/\n" + extra;
+    }
+    std::string writeRecord(const char* table, const std::string& info) {
+        KTrakkClient c;
+        EXPECT_TRUE(c.Initialize(KTrakkFile::getResPath().c_str()));
+        c.SetTableName(table);
+        EXPECT_TRUE(c.AddInfo(info.c_str()));
+        EXPECT_TRUE(c.WriteCache());
+        return c.GetLastCacheFile();
+    }
+    std::vector<KRecord> split(const std::string& body, KPacketHead& head) {
+        std::vector<KRecord> records;
+        std::string error;
+        EXPECT_TRUE(KSplitPacket(*KSingleton<KDataFormat>::Instance(), reinterpret_cast<const uint8_t*>(body.data()),
+                                 body.size(), 66, head, records, error))
+            << error;
+        return records;
+    }
+    CaptureServer server_;
+};
+
+TEST_F(UploadTest, PacketsCarryHeadPublicRecordAndAreCutPast3071Bytes) {
+    const size_t kText = 700;  // each record: 2 + 2 + 700 bytes
+    for (int i = 0; i < 9; ++i) writeRecord("big", "s=" + std::string(kText, static_cast<char>('a' + i)));
+    KTrakkReporter reporter;
+    ASSERT_TRUE(reporter.InitializeWithPath(KTrakkFile::getResPath().c_str()));
+    ASSERT_TRUE(reporter.ReportCache("big"));
+
+    auto bodies = server_.bodies();
+    ASSERT_GE(bodies.size(), 2u);
+    size_t publicSize = 0, total = 0;
+    for (size_t p = 0; p < bodies.size(); ++p) {
+        const std::string& b = bodies[p];
+        ASSERT_GE(b.size(), 10u);
+        EXPECT_EQ(static_cast<uint8_t>(b[2]), 1);
+        EXPECT_EQ(static_cast<uint8_t>(b[3]), 66);
+        KPacketHead head;
+        auto records = split(b, head);
+        ASSERT_FALSE(records.empty());
+        EXPECT_EQ(records[0].tableName, "noteblitz2_public") << "packet " << p;
+        EXPECT_EQ(records[0].fields[12].text, "Desk 1");
+        EXPECT_EQ(records[0].fields[13].text, "gp");
+        publicSize = b.size() - 10 - (records.size() - 1) * (4 + kText);
+        // Files are added until the packet passes the limit: without its last record it did not.
+        EXPECT_LE(b.size() - (4 + kText), KTrakkReporter::kPacketLimit) << "packet " << p;
+        if (p + 1 < bodies.size()) {
+            EXPECT_GT(b.size(), KTrakkReporter::kPacketLimit) << "packet " << p;
+        }
+        total += records.size() - 1;
+    }
+    EXPECT_GT(publicSize, 2u);
+    EXPECT_EQ(total, 9u);
+    EXPECT_TRUE(cacheFiles().empty()) << "every file was in a confirmed packet";
+}
+
+TEST_F(UploadTest, Probability0AndWrongCrcAreNotSentButGoWithTheConfirmedPacket) {
+    install(kFormat, control("[rare]\nprobability=0\n"));
+    reporttest::resetReporting();
+    std::string rare = writeRecord("rare", "n=1");
+    std::string big = writeRecord("big", "s=kept");
+    std::string forged = writeRecord("big", "s=forged");
+    std::string name = forged.substr(forged.rfind('/') + 1);
+    std::string wrong = cacheDir() + "5-deadbeef" + name.substr(name.find('-', 2));
+    std::filesystem::rename(forged, wrong);
+
+    KTrakkReporter reporter;
+    ASSERT_TRUE(reporter.InitializeWithPath(KTrakkFile::getResPath().c_str()));
+    ASSERT_TRUE(reporter.ReportCache("rare"));
+    EXPECT_TRUE(server_.bodies().empty()) << "a packet no file contributed to is not sent";
+    EXPECT_EQ(cacheFiles().size(), 3u);
+
+    ASSERT_TRUE(reporter.ReportCache(nullptr));
+    auto bodies = server_.bodies();
+    ASSERT_EQ(bodies.size(), 1u);
+    KPacketHead head;
+    auto records = split(bodies[0], head);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(head.count, 2);
+    EXPECT_EQ(records[1].fields[0].text, "kept");
+    EXPECT_TRUE(cacheFiles().empty()) << "the sampled-out and the forged file were named in the confirmed tag";
+}
+
+TEST_F(UploadTest, Result0KeepsFilesAndRepliesCannotDeleteOutsideTheCache) {
+    writeRecord("big", "s=one");
+    server_.setReply("[common]\nresult=0\n");
+    KTrakkReporter reporter;
+    ASSERT_TRUE(reporter.InitializeWithPath(KTrakkFile::getResPath().c_str()));
+    ASSERT_TRUE(reporter.ReportCache("big"));
+    ASSERT_EQ(server_.bodies().size(), 1u);
+    EXPECT_EQ(cacheFiles().size(), 1u);
+    EXPECT_EQ(reporter.GetResultValue("common", "result"), "0");
+
+    // A name from outside the listing that tries to leave the cache directory is refused.
+    reporttest::writeFile(home_ + "/victim.ich", "x");
+    EXPECT_FALSE(reporter.ReportCacheFile("../victim.ich"));
+    EXPECT_FALSE(reporter.ReportCacheFile("/etc/passwd"));
+    server_.setReply("[common]\nresult=1\n");
+    ASSERT_TRUE(reporter.ReportCacheFile(cacheFiles()[0].c_str()));
+    EXPECT_TRUE(cacheFiles().empty()) << "deleted once confirmed";
+    EXPECT_TRUE(std::filesystem::exists(home_ + "/victim.ich"));
+    KPacketHead head;
+    EXPECT_EQ(split(server_.bodies().back(), head).size(), 2u);
+}
+
+TEST_F(UploadTest, AddStreamAndReportSendDirectRecords) {
+    KTrakkClient c;
+    ASSERT_TRUE(c.Initialize(KTrakkFile::getResPath().c_str()));
+    c.SetTableName("rare");
+    c.AddInt("n", 42);
+    ASSERT_TRUE(c.Serialize());
+    KTrakkReporter reporter;
+    ASSERT_TRUE(reporter.InitializeWithPath(KTrakkFile::getResPath().c_str()));
+    ASSERT_TRUE(reporter.AddStream(c.GetStream(), c.GetSize()));
+    ASSERT_TRUE(reporter.AddStream(c.GetStream(), c.GetSize()));
+    const uint8_t undeclared[3] = {99, 0, 1};
+    EXPECT_FALSE(reporter.AddStream(undeclared, 3));
+    ASSERT_TRUE(reporter.Report());
+    ASSERT_EQ(server_.bodies().size(), 1u);
+    KPacketHead head;
+    auto records = split(server_.bodies()[0], head);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(head.count, 3) << "public record plus two";
+    EXPECT_EQ(records[2].fields[0].number, 42);
+    EXPECT_FALSE(reporter.Report()) << "the pending stream was cleared";
+}
+
+TEST(PacketSplit, RejectsEveryBadHead) {
+    KDataFormat f;
+    ASSERT_TRUE(f.Parse("t:3 n:byte\n"));
+    KStreamWriter w;
+    w.WriteBinary(nullptr, kTrakkPacketHeadSize);
+    const uint8_t rec[3] = {3, 0, 9};
+    w.WriteBinary(rec, 3);
+    w.WriteBinary(rec, 3);
+    KWritePacketHead(w, 66, 2);
+    std::string good(reinterpret_cast<const char*>(w.GetStream()), w.GetSize());
+    struct Case {
+        size_t offset;
+        int delta;
+        const char* why;
+    } cases[] = {{0, 1, "length"}, {2, 1, "value 1"}, {3, 1, "product"}, {4, 1, "record count"},
+                 {6, 1, "crc"},    {10, 1, "table index"}, {12, 1, "body changed under the crc"}};
+    KPacketHead head;
+    std::vector<KRecord> records;
+    std::string error;
+    ASSERT_TRUE(KSplitPacket(f, w.GetStream(), w.GetSize(), 66, head, records, error)) << error;
+    EXPECT_EQ(records.size(), 2u);
+    for (const Case& c : cases) {
+        std::string bad = good;
+        bad[c.offset] = static_cast<char>(bad[c.offset] + c.delta);
+        EXPECT_FALSE(KSplitPacket(f, reinterpret_cast<const uint8_t*>(bad.data()), bad.size(), 66, head, records, error))
+            << c.why;
+        EXPECT_TRUE(records.empty()) << c.why;
+    }
+    EXPECT_FALSE(KSplitPacket(f, w.GetStream(), 9, 66, head, records, error)) << "shorter than a head";
+}

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Game/Platform/AdverseID.h"
+#include "Game/Platform/NativeUtils.h"
+#include "Game/Platform/NetWorkManager.h"
+#include "desktop/JavaSide.h"
+#include "engine/platform/FileUtil.h"
+#include "engine/platform/StaticMethods.h"
+
+namespace {
+
+struct RecordingListener : NetWokStateChangeListener {
+    std::vector<int> seen;
+    void onNetWorkStateChange(int status) override { seen.push_back(status); }
+};
+
+TEST(NetWorkManager, MapsNetworkTypesToStatus) {
+    struct Case { int type; int status; } cases[] = {{1, 1}, {2, 1}, {3, 2}, {0, 0}, {4, 0}, {-1, 0}};
+    for (const auto& c : cases) {
+        Java_com_brelom_util_NativeUtil_notifyNetWorkChange(nullptr, nullptr, c.type);
+        EXPECT_EQ(NetWorkManager::shared()->getCurrentWorkStatus(), c.status) << "type " << c.type;
+        EXPECT_EQ(NetWorkManager::getStatusByInt(c.type), c.status) << "type " << c.type;
+    }
+}
+
+TEST(NetWorkManager, ListenersInRegistrationOrderAndRemovedWhole) {
+    NetWorkManager manager;
+    RecordingListener a, b;
+    manager.registerCallback(&a);
+    manager.registerCallback(&b);
+    manager.registerCallback(&a);   // twice: called twice
+    manager.notify(3);
+    EXPECT_EQ(a.seen, (std::vector<int>{2, 2}));
+    EXPECT_EQ(b.seen, (std::vector<int>{2}));
+
+    manager.unRegisterCallback(&a);  // removes both registrations
+    manager.unRegisterCallback(&a);  // nothing registered: no effect
+    manager.notify(1);
+    EXPECT_EQ(a.seen.size(), 2u);
+    EXPECT_EQ(b.seen, (std::vector<int>{2, 1}));
+}
+
+TEST(NativeUtils, MissingMethodsGiveEmptyTextAndAreNotCalled) {
+    eng::StaticMethods::instance().unregisterAll();
+    EXPECT_EQ(NativeUtils::getUUID(), "");
+    EXPECT_EQ(NativeUtils::getNetWork(), "");
+    NativeUtils::showFeedback(true);   // must be a no-op, not a crash
+    NetWorkManager fresh;
+    EXPECT_EQ(fresh.getCurrentWorkStatus(), 0) << "no getNetWork means status 0";
+    EXPECT_EQ(AdverseID().text(), "");
+}
+
+TEST(NativeUtils, ArgumentsReachTheRegisteredMethod) {
+    auto& sm = eng::StaticMethods::instance();
+    sm.unregisterAll();
+    std::vector<eng::StaticArg> got;
+    sm.registerMethod(NativeUtils::kClassPath, "reportData", "(Ljava/lang/String;Ljava/lang/String;Z)V",
+                      [&](const std::vector<eng::StaticArg>& args) -> eng::StaticResult {
+                          got = args;
+                          return {};
+                      });
+    NativeUtils::reportData("noteblitz2_player", "a=1&b=2", true);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(std::get<std::string>(got[0]), "noteblitz2_player");
+    EXPECT_EQ(std::get<std::string>(got[1]), "a=1&b=2");
+    EXPECT_TRUE(std::get<bool>(got[2]));
+    sm.unregisterAll();
+}
+
+TEST(JavaSide, DesktopValues) {
+    using namespace host::javaside;
+    struct Case { const char* locale; const char* code; } locales[] = {
+        {"de_DE.UTF-8", "de"}, {"en_US", "en"}, {"fr", "fr"}, {"C", ""}, {"POSIX", ""}, {"", ""}, {"C.UTF-8", ""}};
+    for (const auto& c : locales) EXPECT_EQ(languageFromLocale(c.locale), c.code) << "locale '" << c.locale << "'";
+
+    const std::string osr = "NAME=\"Debian GNU/Linux\"\nVERSION_CODENAME=bookworm\nPRETTY_NAME='Debian 12'\n";
+    EXPECT_EQ(osReleaseValue(osr, "VERSION_CODENAME"), "bookworm");
+    EXPECT_EQ(osReleaseValue(osr, "PRETTY_NAME"), "Debian 12");
+    EXPECT_EQ(osReleaseValue(osr, "NAME"), "Debian GNU/Linux");
+    EXPECT_EQ(osReleaseValue(osr, "ID"), "");
+}
+
+TEST(JavaSide, DeviceIdIsMadeOnceAndKept) {
+    auto dir = std::filesystem::temp_directory_path() / ("nb-uuid-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::string file = (dir / "device-uuid").string();
+    std::string first = host::javaside::loadOrCreateUuid(file);
+    EXPECT_EQ(first.size(), 36u);
+    EXPECT_EQ(first[14], '4') << "version 4 id";
+    EXPECT_EQ(host::javaside::loadOrCreateUuid(file), first) << "a second run reads the same id";
+    std::filesystem::remove_all(dir);
+}
+
+TEST(JavaSide, RegisteredMethodsAnswerThroughTheBridge) {
+    auto dir = std::filesystem::temp_directory_path() / ("nb-java-" + std::to_string(::getpid()));
+    eng::FileUtil::instance().setWritablePath(dir.string());
+    eng::StaticMethods::instance().unregisterAll();
+    host::JavaSideOptions options;
+    options.networkPollMs = 0;
+    std::string boxText;
+    options.messageBox = [&](const std::string&, const std::string& text) { boxText = text; };
+    host::registerJavaSide(options);
+
+    EXPECT_EQ(NativeUtils::getUUID().size(), 36u);
+    EXPECT_EQ(NativeUtils::getUUID(), NativeUtils::getAndroidId());
+    EXPECT_EQ(NativeUtils::getVersionCode(), std::to_string(NB_VERSION_CODE));
+    EXPECT_EQ(NativeUtils::getMcc(), "");
+    std::string net = NativeUtils::getNetWork();
+    EXPECT_TRUE(net == "0" || net == "1") << net;
+    EXPECT_EQ(NativeUtils::callStringGetter("getFilesDir"), dir.string() + "/files");
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "files"));
+    NativeUtils::showFeedback(false);
+    EXPECT_FALSE(boxText.empty()) << "feedback opens the message box";
+
+    host::unregisterJavaSide();
+    eng::StaticMethods::instance().unregisterAll();
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+// The song-author commands end to end: `score` on single texts and `song` on every song the
+// game ships, so a broken score never ships.
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+};
+
+// Runs the tool without a shell, so score texts reach it byte for byte.
+ToolRun runTool(const std::vector<std::string>& args) {
+    std::vector<std::string> argv_s{NB_TOOL_PATH};
+    argv_s.insert(argv_s.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argv_s) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    ToolRun run;
+    int fds[2];
+    if (pipe(fds) != 0) return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    pid_t pid;
+    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (rc == 0) {
+        char buf[65536];
+        ssize_t n;
+        while ((n = read(fds[0], buf, sizeof buf)) > 0) run.out.append(buf, static_cast<size_t>(n));
+        int wstatus = 0;
+        waitpid(pid, &wstatus, 0);
+        run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    }
+    close(fds[0]);
+    return run;
+}
+
+rapidjson::Document parseJson(const ToolRun& run) {
+    rapidjson::Document doc;
+    doc.Parse(run.out.c_str());
+    EXPECT_FALSE(doc.HasParseError()) << run.out;
+    EXPECT_TRUE(doc.IsObject()) << run.out;
+    return doc;
+}
+
+const char* const kTouch =
+    "c2[K],d2[K];e2[K],c2[K];c2[K],d2[K];e2[K],c2[K];e2[K],f2[K];g2[J];e2[K],f2[K];g2[J];g2[L],a2[L],"
+    "g2[L],f2[L];e2[K],c2[K];g2[L],a2[L],g2[L],f2[L];e2[K],c2[K];d2[K],g1[K];c2[J];d2[K],g1[K];c2[J];";
+
+}  // namespace
+
+TEST(ScoreTool, ReferenceTextGives32CellsOf1024Ticks) {
+    ToolRun run = runTool({"score", kTouch});
+    ASSERT_EQ(run.status, 0) << run.out;
+    auto doc = parseJson(run);
+    ASSERT_TRUE(doc["ok"].GetBool());
+    const auto& cells = doc["cells"];
+    ASSERT_EQ(cells.Size(), 32u);
+    int total = 0;
+    for (const auto& c : cells.GetArray()) total += c["time"].GetInt();
+    EXPECT_EQ(total, 1024);
+    EXPECT_STREQ(cells[0]["symbols"][0].GetString(), "res/music/c2.mp3");
+    EXPECT_EQ(doc["marks"].Size(), 0u);
+}
+
+TEST(ScoreTool, GroupsRestsAndMarksAreDescribed) {
+    ToolRun run = runTool({"score", "2<(c1.Q)[K], QR; >"});
+    ASSERT_EQ(run.status, 0) << run.out;
+    auto doc = parseJson(run);
+    const auto& chord = doc["cells"][0];
+    EXPECT_EQ(chord["flag"].GetInt(), 4);
+    EXPECT_EQ(chord["time"].GetInt(), 32);
+    EXPECT_STREQ(chord["symbols"][1].GetString(), "res/music/Q.mp3");
+    EXPECT_FALSE(chord["rests"][0].GetBool());
+    EXPECT_TRUE(chord["rests"][1].GetBool());
+    EXPECT_EQ(chord["links"][0].GetInt(), 4);
+    EXPECT_EQ(doc["cells"][1]["flag"].GetInt(), 1);
+    EXPECT_EQ(doc["cells"][1]["time"].GetInt(), 384);
+    const auto& mark = doc["marks"][0];
+    EXPECT_EQ(mark["type"].GetInt(), 2);
+    EXPECT_EQ(mark["start"].GetInt(), 0);
+    EXPECT_EQ(mark["end"].GetInt(), 2);
+}
+
+TEST(ScoreTool, FailureExitsWithTheParserMessage) {
+    ToolRun run = runTool({"score", "c1[K];x1[K]"});
+    EXPECT_EQ(run.status, 1);
+    auto doc = parseJson(run);
+    EXPECT_FALSE(doc["ok"].GetBool());
+    EXPECT_STREQ(doc["error"].GetString(), "parse error: x1[K]");
+}
+
+TEST(SongTool, FirstSongMatchesTheReferenceSection) {
+    ToolRun run = runTool({"song", "1"});
+    ASSERT_EQ(run.status, 0) << run.out;
+    auto doc = parseJson(run);
+    EXPECT_EQ(doc["song"].GetInt(), 1);
+    ASSERT_GE(doc["builders"].Size(), 1u);
+    const auto& b = doc["builders"][0];
+    EXPECT_EQ(b["id"].GetInt(), 101);
+    ASSERT_EQ(b["touch_cells"].Size(), 32u);
+    EXPECT_STREQ(b["touch_cells"][0]["symbols"][0].GetString(), "res/music/c2.mp3");
+    EXPECT_DOUBLE_EQ(b["base_beats"].GetDouble(), 1.0);
+    const auto& first = b["touch_cells"][0]["attached"];
+    ASSERT_EQ(first.Size(), 2u);
+    EXPECT_EQ(first[0]["delay"].GetInt(), 0);
+    EXPECT_EQ(first[1]["delay"].GetInt(), 16);
+    const auto& blocks = b["blocks"];
+    ASSERT_EQ(blocks.Size(), 32u);
+    const auto& held = blocks[10];
+    EXPECT_EQ(held["id"].GetInt(), 11);
+    EXPECT_EQ(held["mark"].GetInt(), 6);
+    EXPECT_EQ(held["time"].GetInt(), 64);
+    EXPECT_EQ(held["cells"][0].GetInt(), 10);
+    ASSERT_EQ(held["accompany"].Size(), 2u);
+    EXPECT_EQ(held["accompany"][1]["delay_time"].GetInt(), 16);
+    EXPECT_TRUE(blocks[0]["mark"].IsNull());
+    EXPECT_FALSE(blocks[0]["stop"].GetBool());
+}
+
+TEST(SongTool, ResRootAndMissingTable) {
+    ToolRun ok = runTool({"song", "--res", NB_DEFAULT_ASSETS_DIR, "1"});
+    EXPECT_EQ(ok.status, 0) << ok.out;
+    ToolRun missing = runTool({"song", "--res", "/nonexistent-noteblitz-root", "1"});
+    EXPECT_EQ(missing.status, 1);
+    auto doc = parseJson(missing);
+    EXPECT_FALSE(doc["ok"].GetBool());
+    EXPECT_NE(std::string(doc["error"].GetString()).find("music table"), std::string::npos);
+    EXPECT_EQ(runTool({"song"}).status, 2);
+    EXPECT_EQ(runTool({"song", "x1"}).status, 2);
+}
+
+TEST(SongTool, BrokenSectionFailsWithItsMessage) {
+    const std::string root = std::string(NB_TEST_DATA_DIR) + "/song";
+    ToolRun good = runTool({"song", "--res", root, "1"});
+    EXPECT_EQ(good.status, 0) << good.out;
+    auto g = parseJson(good);
+    EXPECT_STREQ(g["name"].GetString(), "Two Parts");
+    ASSERT_EQ(g["builders"].Size(), 2u);
+    EXPECT_EQ(g["builders"][1]["id"].GetInt(), 103);
+
+    ToolRun bad = runTool({"song", "--res", root, "2"});
+    EXPECT_EQ(bad.status, 1);
+    auto doc = parseJson(bad);
+    EXPECT_FALSE(doc["ok"].GetBool());
+    EXPECT_EQ(doc["song"].GetInt(), 2);
+    EXPECT_STREQ(doc["error"].GetString(), "section 202: parse error: (c1.e1)x[K]");
+
+    EXPECT_EQ(runTool({"song", "--res", root, "7"}).status, 1);  // no such song
+}
+
+// Every song of the shipped table, found from the table itself so new songs are covered.
+TEST(SongTool, EveryShippedSongParses) {
+    const std::string path = std::string(NB_DEFAULT_ASSETS_DIR) + "/res/DB/music.csv";
+    std::ifstream in(path);
+    ASSERT_TRUE(in) << "the shipped music table is missing: " << path;
+    std::string line;
+    std::getline(in, line);
+    ASSERT_EQ(line.rfind("Id,", 0), 0u) << "the music table should start with its Id column: " << line;
+    std::set<int> songs;
+    while (std::getline(in, line)) {
+        int key = std::atoi(line.c_str());
+        if (key > 0) songs.insert(key / 100);
+    }
+    ASSERT_FALSE(songs.empty()) << path << " has no songs";
+    for (int song : songs) {
+        ToolRun run = runTool({"song", std::to_string(song)});
+        EXPECT_EQ(run.status, 0) << "song " << song << ": " << run.out;
+        if (run.status != 0) continue;
+        auto doc = parseJson(run);
+        for (const auto& b : doc["builders"].GetArray())
+            EXPECT_GT(b["blocks"].Size(), 0u) << "song " << song << " section " << b["id"].GetInt();
+    }
+}

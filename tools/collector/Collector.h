@@ -1,0 +1,72 @@
+#pragma once
+// The report collector: an HTTP server that takes upload packets at "/c/", checks their head,
+// splits the records by the format file, stores them and answers "[common]" / "result=1".
+// Its reply modes let tests see how the game copes with a server that refuses, fails,
+// answers nonsense or never answers.
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "Report/KDataFormat.h"
+#include "tools/collector/CollectorStore.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace collector {
+
+enum class ReplyMode { Ok, Result0, Status500, Garbage, Hang };
+bool parseReplyMode(const std::string& text, ReplyMode& mode);
+
+struct Options {
+    std::string host = "127.0.0.1";
+    int port = 8790;              // 0: any free port
+    std::string dbPath = "collector.db";
+    std::string formatPath;       // kfmt.dat
+    int product = -1;             // expected product id; < 0 accepts any
+    ReplyMode mode = ReplyMode::Ok;
+};
+
+class Collector {
+public:
+    Collector();
+    ~Collector();
+    Collector(const Collector&) = delete;
+    Collector& operator=(const Collector&) = delete;
+
+    // Loads the format, opens the database and binds; false with a message on any failure.
+    bool init(const Options& options, std::string& error);
+    int port() const { return port_; }
+    void start();   // serves on a background thread
+    void serve();   // serves on this thread until stop
+    void stop();  // also safe from a signal handler of the serving process
+
+    void setMode(ReplyMode mode) { mode_.store(mode); }
+    Store& store() { return store_; }
+    int acceptedPackets() const { return accepted_.load(); }
+    int rejectedPackets() const { return rejected_.load(); }
+
+    // Checks and stores one packet; the reply body and status the server sends for it.
+    bool handlePacket(const std::string& body, std::string& error);
+
+private:
+    Options options_;
+    KDataFormat format_;
+    Store store_;
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::atomic<ReplyMode> mode_{ReplyMode::Ok};
+    std::atomic<int> accepted_{0};
+    std::atomic<int> rejected_{0};
+    std::atomic<bool> stopping_{false};
+};
+
+bool loadFormatFile(const std::string& path, KDataFormat& format, std::string& error);
+
+}  // namespace collector

@@ -1,0 +1,130 @@
+// noteblitz-collector: receives the game's usage reports and keeps them in SQLite.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "Report/KIniWrap.h"
+#include "tools/collector/Collector.h"
+
+namespace {
+
+collector::Collector* gRunning = nullptr;
+
+void onSignal(int) {
+    if (gRunning) gRunning->stop();
+}
+
+void usage(FILE* out) {
+    std::fprintf(out,
+                 "usage: noteblitz-collector [serve] [--host H] [--port N] [--db FILE] [--format kfmt.dat]\n"
+                 "                           [--control kctrl.dat | --product N] [--mode MODE]\n"
+                 "       noteblitz-collector dump --db FILE\n\n"
+                 "serve (default): takes report packets at http://H:N/c/ (default 127.0.0.1:8790),\n"
+                 "  checks and stores every record, one SQLite table per report table.\n"
+                 "  --port 0 picks a free port and prints it. MODE is how it answers:\n"
+                 "  ok (store, result=1), result0, 500, garbage, hang (the last four store nothing).\n"
+                 "dump: prints every stored row as a JSON line {\"table\": ..., \"fields\": {...}}.\n");
+}
+
+int productFromControl(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return -2;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    KIniWrap ini;
+    ini.Parse(ss.str().c_str());
+    return ini.Read("common", "product", 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string command = "serve";
+    int first = 1;
+    if (argc > 1 && argv[1][0] != '-') {
+        command = argv[1];
+        first = 2;
+    }
+    collector::Options options;
+    std::string assets = NB_DEFAULT_ASSETS_DIR;
+    options.formatPath = assets + "/res/ktrakk/kfmt.dat";
+    std::string control = assets + "/res/ktrakk/kctrl.dat";
+    bool productGiven = false;
+    for (int i = first; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "noteblitz-collector: %s needs a value\n", a.c_str());
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            usage(stdout);
+            return 0;
+        } else if (a == "--host") {
+            options.host = value();
+        } else if (a == "--port") {
+            options.port = std::atoi(value().c_str());
+        } else if (a == "--db") {
+            options.dbPath = value();
+        } else if (a == "--format") {
+            options.formatPath = value();
+        } else if (a == "--control") {
+            control = value();
+        } else if (a == "--product") {
+            options.product = std::atoi(value().c_str());
+            productGiven = true;
+        } else if (a == "--mode") {
+            if (!collector::parseReplyMode(value(), options.mode)) {
+                std::fprintf(stderr, "noteblitz-collector: unknown mode\n");
+                return 2;
+            }
+        } else {
+            std::fprintf(stderr, "noteblitz-collector: unknown option %s\n", a.c_str());
+            usage(stderr);
+            return 2;
+        }
+    }
+
+    if (command == "dump") {
+        collector::Store store;
+        std::string error;
+        if (!store.open(options.dbPath, error) || !store.dump(std::cout, error)) {
+            std::fprintf(stderr, "noteblitz-collector: %s\n", error.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    if (command != "serve") {
+        usage(stderr);
+        return 2;
+    }
+    if (!productGiven) {
+        options.product = productFromControl(control);
+        if (options.product == -2) {
+            std::fprintf(stderr, "noteblitz-collector: cannot read %s (use --product)\n", control.c_str());
+            return 1;
+        }
+    }
+    collector::Collector server;
+    std::string error;
+    if (!server.init(options, error)) {
+        std::fprintf(stderr, "noteblitz-collector: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("noteblitz-collector: listening on http://%s:%d/c/ (database %s)\n", options.host.c_str(),
+                server.port(), options.dbPath.c_str());
+    std::fflush(stdout);
+    gRunning = &server;
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    server.serve();
+    gRunning = nullptr;
+    return 0;
+}

@@ -30,6 +30,9 @@ bool install(std::unique_ptr<eng::Renderer> renderer) {
 }  // namespace
 
 bool attachOffscreenRenderer() {
+    // Headless runs have no sound device either: the simple sound facility plays into SDL's
+    // dummy driver unless the caller chose another.
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 0);
     const eng::Size frame = eng::Director::getInstance()->getFrameSize();
     return install(eng::Renderer::createOffscreen(static_cast<int>(frame.width), static_cast<int>(frame.height)));
 }

@@ -10,7 +10,8 @@ class Renderer;
 
 namespace host {
 
-// Creates the off-screen renderer at the director's current frame size and installs it.
+// Creates the off-screen renderer at the director's current frame size and installs it; also
+// points SDL's audio at the dummy driver unless SDL_AUDIODRIVER is set.
 bool attachOffscreenRenderer();
 // Creates a renderer for `window` and installs it. Set NOTEBLITZ_SOFTWARE_RENDERER=1 to use
 // SDL's software renderer in the window too (pictures then match the headless ones exactly).

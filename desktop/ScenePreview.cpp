@@ -1,6 +1,7 @@
 #include "desktop/ScenePreview.h"
 
 #include "engine/base/Log.h"
+#include "engine/base/Random.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Layout.h"
@@ -10,6 +11,8 @@ namespace host {
 
 bool showScenePreview(const std::string& file) {
     eng::Director* director = eng::Director::getInstance();
+    // A fixed seed makes emitters, and with them every preview run, repeat exactly.
+    eng::seedRandom(1);
     eng::Node* root = eng::SceneLoader::createNode(file);
     if (!root) {
         eng::logError("noteblitz: cannot show the scene file %s", file.c_str());

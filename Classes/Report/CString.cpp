@@ -8,7 +8,9 @@ CString::CString(const char* text) {
     if (text) data_ = text;
 }
 
-CString::CString(const std::string& text) : data_(text) { dropTrailingZeros(); }
+CString::CString(const std::string& text) : data_(text) {
+    dropTrailingZeros();
+}
 
 CString& CString::operator=(const char* text) {
     data_ = text ? text : "";
@@ -89,9 +91,15 @@ int CString::CompareNoCase(const char* text) const {
     return a.data_.size() < b.data_.size() ? -1 : 1;
 }
 
-void CString::Trim() { Trim(' '); }
-void CString::TrimLeft() { TrimLeft(' '); }
-void CString::TrimRight() { TrimRight(' '); }
+void CString::Trim() {
+    Trim(' ');
+}
+void CString::TrimLeft() {
+    TrimLeft(' ');
+}
+void CString::TrimRight() {
+    TrimRight(' ');
+}
 
 void CString::Trim(char c) {
     TrimRight(c);
@@ -144,4 +152,6 @@ CString& CString::operator+=(const char* text) {
     return *this;
 }
 
-bool CString::operator==(const char* text) const { return data_ == (text ? text : ""); }
+bool CString::operator==(const char* text) const {
+    return data_ == (text ? text : "");
+}

@@ -9,7 +9,7 @@
 class CString {
 public:
     CString() = default;
-    CString(const char* text);  // NOLINT: implicit like a C text; null gives ""
+    CString(const char* text);         // NOLINT: implicit like a C text; null gives ""
     CString(const std::string& text);  // NOLINT
     CString(const CString&) = default;
     CString& operator=(const CString&) = default;

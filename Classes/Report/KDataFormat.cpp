@@ -92,7 +92,9 @@ size_t KDataFormat::GetLine(const std::string& text, size_t pos, std::string& li
     return lf == std::string::npos ? text.size() : lf + 1;
 }
 
-bool KDataFormat::Parse(const char* text) { return text && Parse(text, std::strlen(text)); }
+bool KDataFormat::Parse(const char* text) {
+    return text && Parse(text, std::strlen(text));
+}
 
 bool KDataFormat::Parse(const char* text, size_t length) {
     if (!text) return false;

@@ -75,7 +75,9 @@ bool KFunction::LoadFileToBuffer(std::FILE* file, char** buffer, int size) {
     return got == static_cast<size_t>(size);
 }
 
-void KFunction::ReleaseBuffer(char* buffer) { delete[] buffer; }
+void KFunction::ReleaseBuffer(char* buffer) {
+    delete[] buffer;
+}
 
 bool KFunction::WriteBufferToFile(const char* path, const void* bytes, int n) {
     if (!path || n < 0 || (n > 0 && !bytes)) return false;
@@ -110,7 +112,8 @@ void KFunction::DeleteFile(const char* path) {
 
 std::string KFunction::GetTrakkCacheDirectory(int /*productId*/) {
     std::string dir = eng::joinPath(eng::FileUtil::instance().getWritablePath(), "ktrakk");
-    if (!eng::FileUtil::createDirectory(dir)) eng::logError("ktrakk cache directory %s cannot be created", dir.c_str());
+    if (!eng::FileUtil::createDirectory(dir))
+        eng::logError("ktrakk cache directory %s cannot be created", dir.c_str());
     return dir;
 }
 
@@ -136,7 +139,9 @@ std::string KTrakkFile::copyData(const std::string& path) {
     return copy;
 }
 
-std::string KTrakkFile::getFileWritablePath() { return eng::FileUtil::instance().getWritablePath(); }
+std::string KTrakkFile::getFileWritablePath() {
+    return eng::FileUtil::instance().getWritablePath();
+}
 
 std::vector<std::string> KTrakkFile::split(const std::string& text, const std::string& delimiter) {
     std::vector<std::string> out;

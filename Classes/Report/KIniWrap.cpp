@@ -50,7 +50,9 @@ bool KIniWrap::LoadFile(const char* path, int mode) {
     return result;
 }
 
-bool KIniWrap::Parse(const char* text) { return text && Parse(text, std::strlen(text)); }
+bool KIniWrap::Parse(const char* text) {
+    return text && Parse(text, std::strlen(text));
+}
 
 bool KIniWrap::Parse(const char* text, size_t length) {
     if (!text) return false;

@@ -31,7 +31,10 @@ public:
     void Write(const char* section, const char* key, const char* value);
     void Write(const char* section, const char* key, const unsigned char* bytes, int count);
 
-    void Clear() { sections_.clear(); current_.clear(); }
+    void Clear() {
+        sections_.clear();
+        current_.clear();
+    }
     const SectionMap& ReadAll() const { return sections_; }
     // Sections and keys in map order, each line ended by a lone carriage return.
     bool ToString(std::string& out) const;

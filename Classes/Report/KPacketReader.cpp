@@ -12,7 +12,8 @@ bool readLE(KStreamReader& r, T& out) {
     uint8_t b[sizeof(T)];
     if (r.ReadBinary(b, sizeof b) != sizeof b) return false;
     std::make_unsigned_t<T> u = 0;
-    for (size_t i = 0; i < sizeof(T); ++i) u = static_cast<decltype(u)>(u | (static_cast<decltype(u)>(b[i]) << (8 * i)));
+    for (size_t i = 0; i < sizeof(T); ++i)
+        u = static_cast<decltype(u)>(u | (static_cast<decltype(u)>(b[i]) << (8 * i)));
     out = static_cast<T>(u);
     return true;
 }
@@ -90,13 +91,14 @@ bool KSplitPacket(const KDataFormat& format, const uint8_t* bytes, size_t size, 
     head = KPacketHead();
     KStreamReader r;
     r.SetStream(bytes, bytes ? size : 0);
-    if (!readLE(r, head.length) || !readLE(r, head.version) || !readLE(r, head.product) || !readLE(r, head.count) ||
-        !readLE(r, head.crc)) {
+    if (!readLE(r, head.length) || !readLE(r, head.version) || !readLE(r, head.product) ||
+        !readLE(r, head.count) || !readLE(r, head.crc)) {
         error = "packet shorter than its head";
         return false;
     }
     if (head.length != static_cast<uint16_t>(size)) {
-        error = "length " + std::to_string(head.length) + " does not match the " + std::to_string(size) + " bytes received";
+        error = "length " + std::to_string(head.length) + " does not match the " + std::to_string(size) +
+                " bytes received";
         return false;
     }
     if (head.version != 1) {
@@ -104,7 +106,8 @@ bool KSplitPacket(const KDataFormat& format, const uint8_t* bytes, size_t size, 
         return false;
     }
     if (expectedProduct >= 0 && head.product != static_cast<uint8_t>(expectedProduct)) {
-        error = "product " + std::to_string(head.product) + " is not " + std::to_string(expectedProduct & 0xFF);
+        error =
+            "product " + std::to_string(head.product) + " is not " + std::to_string(expectedProduct & 0xFF);
         return false;
     }
     uint32_t crc = CRC32(0, bytes + kTrakkPacketHeadSize, size - kTrakkPacketHeadSize);
@@ -122,7 +125,8 @@ bool KSplitPacket(const KDataFormat& format, const uint8_t* bytes, size_t size, 
         out.push_back(std::move(rec));
     }
     if (out.size() != head.count) {
-        error = "head counts " + std::to_string(head.count) + " records, body holds " + std::to_string(out.size());
+        error = "head counts " + std::to_string(head.count) + " records, body holds " +
+                std::to_string(out.size());
         return false;
     }
     records = std::move(out);
@@ -133,10 +137,15 @@ void KWritePacketHead(KStreamWriter& packet, uint8_t product, uint16_t count) {
     size_t size = packet.GetSize();
     if (size < kTrakkPacketHeadSize) return;
     uint32_t crc = CRC32(0, packet.GetStream() + kTrakkPacketHeadSize, size - kTrakkPacketHeadSize);
-    uint8_t head[kTrakkPacketHeadSize] = {
-        static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8), 1, product,
-        static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8),
-        static_cast<uint8_t>(crc), static_cast<uint8_t>(crc >> 8), static_cast<uint8_t>(crc >> 16),
-        static_cast<uint8_t>(crc >> 24)};
+    uint8_t head[kTrakkPacketHeadSize] = {static_cast<uint8_t>(size),
+                                          static_cast<uint8_t>(size >> 8),
+                                          1,
+                                          product,
+                                          static_cast<uint8_t>(count),
+                                          static_cast<uint8_t>(count >> 8),
+                                          static_cast<uint8_t>(crc),
+                                          static_cast<uint8_t>(crc >> 8),
+                                          static_cast<uint8_t>(crc >> 16),
+                                          static_cast<uint8_t>(crc >> 24)};
     packet.Patch(0, head, sizeof head);
 }

@@ -14,9 +14,9 @@ class KDataFormat;
 
 struct KFieldValue {
     std::string name;
-    std::string type;       // the declared key type
-    long long number = 0;   // bit, byte, short, int, int64
-    std::string text;       // string (restored), binary (raw bytes)
+    std::string type;      // the declared key type
+    long long number = 0;  // bit, byte, short, int, int64
+    std::string text;      // string (restored), binary (raw bytes)
 };
 
 struct KRecord {

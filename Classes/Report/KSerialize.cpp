@@ -3,11 +3,10 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <type_traits>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "Report/KDataFormat.h"
 #include "engine/base/Log.h"
@@ -16,8 +15,10 @@ KStreamWriter::KStreamWriter() : buffer_(new uint8_t[1024]), capacity_(1024) {}
 
 void KStreamWriter::WriteBinary(const void* bytes, size_t length) {
     if (size_ + length > capacity_) ReallocMem(length + capacity_ + 1024);
-    if (length > 0 && bytes) std::memcpy(buffer_.get() + size_, bytes, length);
-    else if (length > 0) std::memset(buffer_.get() + size_, 0, length);
+    if (length > 0 && bytes)
+        std::memcpy(buffer_.get() + size_, bytes, length);
+    else if (length > 0)
+        std::memset(buffer_.get() + size_, 0, length);
     size_ += length;
     ++count_;
 }
@@ -44,13 +45,15 @@ size_t KStreamReader::ReadBinary(void* destination, size_t length) {
 
 KKeyValue::KKeyValue(const char* name, const void* bytes, size_t length, const char* type)
     : name_(name ? name : ""), type_(type ? type : "") {
-    if (bytes && length) value_.assign(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + length);
+    if (bytes && length)
+        value_.assign(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + length);
 }
 
 KKeyValue::KKeyValue(const char* name, const char* text, const char* type)
     : name_(name ? name : ""), type_(type ? type : "") {
     const char* t = text ? text : "";
-    value_.assign(reinterpret_cast<const uint8_t*>(t), reinterpret_cast<const uint8_t*>(t) + std::strlen(t) + 1);
+    value_.assign(reinterpret_cast<const uint8_t*>(t),
+                  reinterpret_cast<const uint8_t*>(t) + std::strlen(t) + 1);
 }
 
 std::string KKeyValue::GetText() const {
@@ -182,8 +185,9 @@ bool KSerialize::WriteOneKey(const KKeyFormat& key) {
     } else if (type == "int64") {
         writeLE<uint64_t>(static_cast<uint64_t>(integer()));
     } else if (type == "string") {
-        std::string text = v->GetType() == "binary" ? std::string(reinterpret_cast<const char*>(v->GetValue()), v->GetSize())
-                                                    : v->GetText();
+        std::string text = v->GetType() == "binary"
+                               ? std::string(reinterpret_cast<const char*>(v->GetValue()), v->GetSize())
+                               : v->GetText();
         if (text.size() > 0xFFFF) text.resize(0xFFFF);
         writeLE<uint16_t>(static_cast<uint16_t>(text.size()));
         std::vector<uint8_t> bytes(text.begin(), text.end());

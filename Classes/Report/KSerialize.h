@@ -24,7 +24,10 @@ public:
     size_t GetSize() const { return size_; }
     int GetCount() const { return count_; }
     size_t GetCapacity() const { return capacity_; }
-    void Clear() { size_ = 0; count_ = 0; }
+    void Clear() {
+        size_ = 0;
+        count_ = 0;
+    }
     void ReallocMem(size_t n);
     // Overwrites bytes already written (the bit area and the packet head are filled last).
     void Patch(size_t offset, const void* bytes, size_t length);
@@ -38,7 +41,11 @@ private:
 
 class KStreamReader {
 public:
-    void SetStream(const uint8_t* buffer, size_t length) { buffer_ = buffer; length_ = length; pos_ = 0; }
+    void SetStream(const uint8_t* buffer, size_t length) {
+        buffer_ = buffer;
+        length_ = length;
+        pos_ = 0;
+    }
     size_t ReadBinary(void* destination, size_t length);  // all or nothing
     bool IsEnd() const { return pos_ == length_; }
     size_t GetPosition() const { return pos_; }

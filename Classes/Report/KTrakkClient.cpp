@@ -22,7 +22,9 @@ std::string trimSpaces(const std::string& s) {
 }
 }  // namespace
 
-int KTrakkClient::WriteCounter() { return gWriteCounter.load(); }
+int KTrakkClient::WriteCounter() {
+    return gWriteCounter.load();
+}
 
 std::string KTrakkClient::MakeCacheFileName(uint16_t index, uint32_t crc, uint32_t seconds, int counter) {
     char name[80];
@@ -93,7 +95,8 @@ bool KTrakkClient::WriteCache() {
     uint32_t crc = CRC32(0, GetStream(), static_cast<size_t>(GetSize()));
     uint32_t now = static_cast<uint32_t>(std::time(nullptr));
     int counter = ++gWriteCounter;
-    if (control_->GetUniqueFlag(table->GetTableName().c_str()) != 0) CleanCacheByTableIndex(table->GetTableIndex());
+    if (control_->GetUniqueFlag(table->GetTableName().c_str()) != 0)
+        CleanCacheByTableIndex(table->GetTableIndex());
     std::string path = cacheDir_ + MakeCacheFileName(table->GetTableIndex(), crc, now, counter);
     if (!KFunction::WriteBufferToFile(path.c_str(), GetStream(), GetSize())) {
         eng::logError("WriteCache WriteBufferToFile  failed !!!!");

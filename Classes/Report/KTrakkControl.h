@@ -12,8 +12,11 @@ constexpr const char* kTrakkDefaultServer = "http://127.0.0.1:8790/c/";
 
 class KTrakkControl {
 public:
-    bool Initialize();                         // module path + "kctrl.dat"
-    bool Initialize(const char* text) { ini_.Clear(); return ini_.Parse(text); }
+    bool Initialize();  // module path + "kctrl.dat"
+    bool Initialize(const char* text) {
+        ini_.Clear();
+        return ini_.Parse(text);
+    }
     int GetProductID() const { return ini_.Read("common", "product", 0); }
     int GetValidityDays() const { return ini_.Read("common", "validity", 60); }
     int GetProbability(const char* table) const { return ini_.Read(table, "probability", 10000); }

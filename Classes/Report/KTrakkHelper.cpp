@@ -8,9 +8,13 @@
 // Wrappers: they refuse null arguments so the client never sees them.
 
 KTrakkClientWrapper::KTrakkClientWrapper() : client_(new KTrakkClient()) {}
-KTrakkClientWrapper::~KTrakkClientWrapper() { client_->Release(); }
+KTrakkClientWrapper::~KTrakkClientWrapper() {
+    client_->Release();
+}
 
-bool KTrakkClientWrapper::initializeWithKTrakkPath(const char* path) { return path && client_->Initialize(path); }
+bool KTrakkClientWrapper::initializeWithKTrakkPath(const char* path) {
+    return path && client_->Initialize(path);
+}
 
 bool KTrakkClientWrapper::setTableName(const char* name) {
     if (!name) return false;
@@ -18,25 +22,45 @@ bool KTrakkClientWrapper::setTableName(const char* name) {
     return true;
 }
 
-bool KTrakkClientWrapper::addInfo(const char* text) { return text && client_->AddInfo(text); }
-bool KTrakkClientWrapper::addInt(const char* name, int value) { return name && client_->AddInt(name, value); }
+bool KTrakkClientWrapper::addInfo(const char* text) {
+    return text && client_->AddInfo(text);
+}
+bool KTrakkClientWrapper::addInt(const char* name, int value) {
+    return name && client_->AddInt(name, value);
+}
 bool KTrakkClientWrapper::addString(const char* name, const char* text) {
     return name && text && client_->AddString(name, text);
 }
 bool KTrakkClientWrapper::addBinary(const char* name, const uint8_t* bytes32) {
     return name && bytes32 && client_->AddBinary(name, bytes32, 32);
 }
-bool KTrakkClientWrapper::writeCache() { return client_->WriteCache(); }
-const uint8_t* KTrakkClientWrapper::GetStream() { return client_->GetStream(); }
-int KTrakkClientWrapper::GetSize() { return client_->GetSize(); }
+bool KTrakkClientWrapper::writeCache() {
+    return client_->WriteCache();
+}
+const uint8_t* KTrakkClientWrapper::GetStream() {
+    return client_->GetStream();
+}
+int KTrakkClientWrapper::GetSize() {
+    return client_->GetSize();
+}
 
 KTrakkReporterWrapper::KTrakkReporterWrapper() : reporter_(new KTrakkReporter()) {}
-KTrakkReporterWrapper::~KTrakkReporterWrapper() { reporter_->Release(); }
+KTrakkReporterWrapper::~KTrakkReporterWrapper() {
+    reporter_->Release();
+}
 
-bool KTrakkReporterWrapper::initialize() { return reporter_->InitializeWithPath(KTrakkFile::getResPath().c_str()); }
-bool KTrakkReporterWrapper::reportCacheWithTableName(const char* table) { return reporter_->ReportCache(table); }
-bool KTrakkReporterWrapper::reportTest() { return reporter_->Report(); }
-bool KTrakkReporterWrapper::AddStream(const uint8_t* bytes, int length) { return reporter_->AddStream(bytes, length); }
+bool KTrakkReporterWrapper::initialize() {
+    return reporter_->InitializeWithPath(KTrakkFile::getResPath().c_str());
+}
+bool KTrakkReporterWrapper::reportCacheWithTableName(const char* table) {
+    return reporter_->ReportCache(table);
+}
+bool KTrakkReporterWrapper::reportTest() {
+    return reporter_->Report();
+}
+bool KTrakkReporterWrapper::AddStream(const uint8_t* bytes, int length) {
+    return reporter_->AddStream(bytes, length);
+}
 
 // ---------------------------------------------------------------------------------------
 // Request
@@ -56,15 +80,27 @@ void KTrakkHelper::setTableName(const char* name) {
     if (client_) client_->setTableName(name);
 }
 
-bool KTrakkHelper::addInt(const char* name, int value) { return client_ && client_->addInt(name, value); }
-bool KTrakkHelper::addString(const char* name, const char* text) { return client_ && client_->addString(name, text); }
-bool KTrakkHelper::addInfo(const char* text) { return client_ && client_->addInfo(text); }
+bool KTrakkHelper::addInt(const char* name, int value) {
+    return client_ && client_->addInt(name, value);
+}
+bool KTrakkHelper::addString(const char* name, const char* text) {
+    return client_ && client_->addString(name, text);
+}
+bool KTrakkHelper::addInfo(const char* text) {
+    return client_ && client_->addInfo(text);
+}
 bool KTrakkHelper::addBinary(const char* name, const uint8_t* bytes32) {
     return client_ && client_->addBinary(name, bytes32);
 }
-bool KTrakkHelper::writeCache() { return client_ && client_->writeCache(); }
-bool KTrakkHelper::reportNow() { return reporter_ && reporter_->reportCacheWithTableName(tableName_.c_str()); }
-bool KTrakkHelper::reportTest() { return reporter_ && reporter_->reportTest(); }
+bool KTrakkHelper::writeCache() {
+    return client_ && client_->writeCache();
+}
+bool KTrakkHelper::reportNow() {
+    return reporter_ && reporter_->reportCacheWithTableName(tableName_.c_str());
+}
+bool KTrakkHelper::reportTest() {
+    return reporter_ && reporter_->reportTest();
+}
 
 std::string KTrakkHelper::lastCacheFile() const {
     return client_ ? client_->client()->GetLastCacheFile() : std::string();
@@ -75,7 +111,9 @@ std::string KTrakkHelper::lastCacheFile() const {
 
 InnerQueue::InnerQueue() : worker_([this] { run(); }) {}
 
-InnerQueue::~InnerQueue() { stop(); }
+InnerQueue::~InnerQueue() {
+    stop();
+}
 
 void InnerQueue::stop() {
     {

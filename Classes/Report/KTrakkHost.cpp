@@ -5,4 +5,6 @@ KTrakkHost& KTrakkHostHooks() {
     return host;
 }
 
-std::string KTrakkHostText(const std::function<std::string()>& hook) { return hook ? hook() : std::string(); }
+std::string KTrakkHostText(const std::function<std::string()>& hook) {
+    return hook ? hook() : std::string();
+}

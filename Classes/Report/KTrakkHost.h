@@ -23,12 +23,13 @@ struct KTrakkUploadOutcome {
 
 struct KTrakkHost {
     // Device description for the public record; each yields "" when unset.
-    std::function<std::string()> getUUID, getAndroidId, getVersionCode, getMcc, getMnc, getLanguageCode, getBrand,
-        getModel;
-    std::function<std::string()> getNetWork;          // decimal text of the network type
-    std::function<unsigned()> getGameSecond;          // the game clock; time(nullptr) when unset
-    std::function<std::string()> getPhoneNumber;      // the player profile's phone number text
-    std::function<void(const std::string& table, const std::string& text, bool flag)> reportData;  // Java channel
+    std::function<std::string()> getUUID, getAndroidId, getVersionCode, getMcc, getMnc, getLanguageCode,
+        getBrand, getModel;
+    std::function<std::string()> getNetWork;      // decimal text of the network type
+    std::function<unsigned()> getGameSecond;      // the game clock; time(nullptr) when unset
+    std::function<std::string()> getPhoneNumber;  // the player profile's phone number text
+    std::function<void(const std::string& table, const std::string& text, bool flag)>
+        reportData;  // Java channel
 
     std::function<void(const std::string& path)> onCacheWritten;
     std::function<void(const KTrakkUploadOutcome&)> onUpload;

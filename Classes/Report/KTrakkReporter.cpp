@@ -34,7 +34,9 @@ std::mutex& randomMutex() {
     return m;
 }
 
-int tableIndexOfName(const std::string& name) { return std::atoi(name.c_str()); }
+int tableIndexOfName(const std::string& name) {
+    return std::atoi(name.c_str());
+}
 
 // Only names the cache itself produces are uploaded or deleted: "<dec>-<hex>-<hex>-<hex>.ich".
 bool isCacheFileName(const std::string& name) {
@@ -154,7 +156,8 @@ bool KTrakkReporter::Report() {
             packet.WriteBinary(nullptr, kTrakkPacketHeadSize);
             WritePublicInfo(packet);
             packet.WriteBinary(pending_.GetStream(), pending_.GetSize());
-            ok = ReportBuffer(control_->GetServerUrl(table->GetTableName().c_str()), packet, pendingRecords_ + 1, "");
+            ok = ReportBuffer(control_->GetServerUrl(table->GetTableName().c_str()), packet,
+                              pendingRecords_ + 1, "");
         }
     }
     pending_.Clear();
@@ -174,7 +177,8 @@ bool KTrakkReporter::ReportCache(const char* tableName) {
     };
     if (tableName) {
         if (const KTableFormat* table = format_->GetTableFormat(tableName)) {
-            KEnumFileEx::Enum(cacheDir_, std::to_string(table->GetTableIndex()) + "-\\w*-\\w*-\\w*\\.ich", files);
+            KEnumFileEx::Enum(cacheDir_, std::to_string(table->GetTableIndex()) + "-\\w*-\\w*-\\w*\\.ich",
+                              files);
             auto& group = groupFor(control_->GetPriority(table->GetTableName().c_str()));
             group.insert(group.end(), files.begin(), files.end());
         }
@@ -234,7 +238,8 @@ bool KTrakkReporter::AddInfoBlock(KStreamWriter& packet, const std::string& file
     size_t d1 = fileName.find('-');
     size_t d2 = d1 == std::string::npos ? std::string::npos : fileName.find('-', d1 + 1);
     if (d2 == std::string::npos || d2 - d1 - 1 > 19) return false;
-    uint32_t expected = static_cast<uint32_t>(std::strtoull(fileName.substr(d1 + 1, d2 - d1 - 1).c_str(), nullptr, 16));
+    uint32_t expected =
+        static_cast<uint32_t>(std::strtoull(fileName.substr(d1 + 1, d2 - d1 - 1).c_str(), nullptr, 16));
     char* buffer = nullptr;
     int size = 0;
     bool ok = KFunction::LoadFileToBuffer((cacheDir_ + fileName).c_str(), &buffer, &size) && size > 0 &&
@@ -269,7 +274,8 @@ bool KTrakkReporter::ReportCacheFile(const char* fileName) {
     return ReportBuffer(control_->GetServerUrl(table->GetTableName().c_str()), packet, 2, name + "&");
 }
 
-bool KTrakkReporter::ReportBuffer(const std::string& url, KStreamWriter& packet, int records, const std::string& tag) {
+bool KTrakkReporter::ReportBuffer(const std::string& url, KStreamWriter& packet, int records,
+                                  const std::string& tag) {
     result_.clear();
     resultIni_.Clear();
     if (publicData_.GetSize() == 0) {
@@ -293,8 +299,8 @@ bool KTrakkReporter::ReportBuffer(const std::string& url, KStreamWriter& packet,
 // ---------------------------------------------------------------------------------------
 // HTTP
 
-bool KHttpClient::Post(const char* url, const uint8_t* bytes, int length, long connectTimeoutMs, long readTimeoutMs,
-                       const char* tag) {
+bool KHttpClient::Post(const char* url, const uint8_t* bytes, int length, long connectTimeoutMs,
+                       long readTimeoutMs, const char* tag) {
     eng::HttpRequest request;
     request.url = url ? url : "";
     if (bytes && length > 0) request.body.assign(bytes, bytes + length);

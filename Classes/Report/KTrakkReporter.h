@@ -57,7 +57,9 @@ public:
     bool ReportCache(const char* tableName) override;
     bool ReportCacheFile(const char* fileName) override;
     const char* GetResult() override { return result_.c_str(); }
-    std::string GetResultValue(const char* section, const char* key) override { return resultIni_.Read(section, key, ""); }
+    std::string GetResultValue(const char* section, const char* key) override {
+        return resultIni_.Read(section, key, "");
+    }
     bool CleanCache() override { return true; }
     int GetError() override { return 0; }
 

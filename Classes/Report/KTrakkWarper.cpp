@@ -16,14 +16,18 @@ void stopReportingWorker() {
 
 KTrakkWarper::KTrakkWarper() : queue_(std::make_unique<InnerQueue>()) {}
 
-KTrakkWarper::~KTrakkWarper() { queue_->stop(); }
+KTrakkWarper::~KTrakkWarper() {
+    queue_->stop();
+}
 
 bool KTrakkWarper::Initialize() {
     KSingletonBeforeExit().store(&stopReportingWorker);
     return true;
 }
 
-int KTrakkWarper::getNetWork() { return std::atoi(KTrakkHostText(KTrakkHostHooks().getNetWork).c_str()); }
+int KTrakkWarper::getNetWork() {
+    return std::atoi(KTrakkHostText(KTrakkHostHooks().getNetWork).c_str());
+}
 
 int KTrakkWarper::getNetWorkStatus() {
     int n = getNetWork();
@@ -36,14 +40,15 @@ std::string KTrakkWarper::formatPlayDate(long long seconds) {
     struct tm local {};
     localtime_r(&t, &local);
     char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %d:%d:%d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                  local.tm_hour, local.tm_min, local.tm_sec);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %d:%d:%d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     return text;
 }
 
 std::string KTrakkWarper::getPlayDate() {
     const auto& clock = KTrakkHostHooks().getGameSecond;
-    return formatPlayDate(clock ? static_cast<long long>(clock()) : static_cast<long long>(std::time(nullptr)));
+    return formatPlayDate(clock ? static_cast<long long>(clock())
+                                : static_cast<long long>(std::time(nullptr)));
 }
 
 void KTrakkWarper::queue(const char* table, const std::string& info) {

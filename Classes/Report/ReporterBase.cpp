@@ -43,7 +43,8 @@ GameBeginReporter::GameBeginReporter(const KPlayerBeginInfo& info) : ReporterBas
     set("max_star", 0);
 }
 
-GameEndReporter::GameEndReporter(const KPlayerEndInfo& info, int gameEndAction) : ReporterBase("noteblitz2_player") {
+GameEndReporter::GameEndReporter(const KPlayerEndInfo& info, int gameEndAction)
+    : ReporterBase("noteblitz2_player") {
     set("max_level", info.maxLevel);
     set("level_id", info.level);
     set("pass_record", 0);
@@ -62,7 +63,7 @@ GameEndReporter::GameEndReporter(const KPlayerEndInfo& info, int gameEndAction) 
 }
 
 void noteblitz2_mixerror::setData(const std::array<std::string, 10>& texts) {
-    static const char* const keys[10] = {"error",    "errdetail", "device", "display", "product",
+    static const char* const keys[10] = {"error",    "errdetail", "device",  "display", "product",
                                          "matchcfg", "mixgap",    "mixrate", "mixfill", "mixahead"};
     for (size_t i = 0; i < 10; ++i) set(keys[i], texts[i]);
 }

@@ -27,9 +27,9 @@ private:
 
 // What a level start reports, taken from the level's definition and the profile.
 struct KPlayerBeginInfo {
-    int maxLevel = 0;              // highest unlocked level
+    int maxLevel = 0;  // highest unlocked level
     int levelId = 0;
-    bool hasStarredRecord = false; // the profile holds a record of this level with stars > 0
+    bool hasStarredRecord = false;  // the profile holds a record of this level with stars > 0
     int totalStar = 0;
 };
 
@@ -41,7 +41,7 @@ struct KPlayerEndInfo {
     int bestScore = 0;
     int stars = 0;
     int bestStars = 0;
-    int lastKind = 0;       // the kind of the last row touched
+    int lastKind = 0;  // the kind of the last row touched
     int positionCode = 0;
     long long battleTimeMs = 0;
     int totalStar = 0;

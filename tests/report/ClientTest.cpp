@@ -38,7 +38,8 @@ TEST_F(ClientTest, CacheFileNameCarriesIndexCrcTimeAndCounter) {
     auto files = cacheFiles();
     ASSERT_EQ(files.size(), 1u);
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(files[0], m, std::regex("7-([0-9a-f]+)-([0-9a-f]+)-([0-9a-f]+)\\.ich"))) << files[0];
+    ASSERT_TRUE(std::regex_match(files[0], m, std::regex("7-([0-9a-f]+)-([0-9a-f]+)-([0-9a-f]+)\\.ich")))
+        << files[0];
     std::string content = reporttest::readFile(cacheDir() + files[0]);
     EXPECT_EQ(content, std::string(reinterpret_cast<const char*>(client_.GetStream()), client_.GetSize()));
     EXPECT_EQ(std::stoul(m[1].str(), nullptr, 16), CRC32(0, content.data(), content.size()));

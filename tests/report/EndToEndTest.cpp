@@ -57,7 +57,8 @@ protected:
         return out.str();
     }
     static std::string gameshow(int source) {
-        return "uptime=1700000000&firstplay=1&firstplay2=2&starttime=1700000001&network=3&installtime=1600000000"
+        return "uptime=1700000000&firstplay=1&firstplay2=2&starttime=1700000001&network=3&installtime="
+               "1600000000"
                "&player_time=2015-03-07 9:5:3&use_nun=a b&source=" +
                std::to_string(source);
     }
@@ -69,7 +70,8 @@ protected:
 
 TEST_F(EndToEndTest, RecordsArriveWithTheirValuesAndLeaveTheCache) {
     startCollector(0, collector::ReplyMode::Ok);
-    for (int source = 1; source <= 3; ++source) warper().reportData("noteblitz2_gameshow", gameshow(source).c_str(), true);
+    for (int source = 1; source <= 3; ++source)
+        warper().reportData("noteblitz2_gameshow", gameshow(source).c_str(), true);
     warper().reportTime(true, false, 1234, 2);
     KPlayerBeginInfo begin;
     begin.levelId = 12;
@@ -97,7 +99,8 @@ TEST_F(EndToEndTest, RecordsArriveWithTheirValuesAndLeaveTheCache) {
     EXPECT_EQ(collector_->store().rowCount("noteblitz2_public"), collector_->acceptedPackets());
     std::string rows = dump();
     // Requests are processed in order: sources 1, 2, 3 arrive in that order.
-    size_t s1 = rows.find("\"source\": 1,"), s2 = rows.find("\"source\": 2,"), s3 = rows.find("\"source\": 3,");
+    size_t s1 = rows.find("\"source\": 1,"), s2 = rows.find("\"source\": 2,"),
+           s3 = rows.find("\"source\": 3,");
     ASSERT_NE(s1, std::string::npos) << rows;
     EXPECT_LT(s1, s2);
     EXPECT_LT(s2, s3);
@@ -105,8 +108,10 @@ TEST_F(EndToEndTest, RecordsArriveWithTheirValuesAndLeaveTheCache) {
     EXPECT_NE(rows.find("\"use_nun\": \"a b\""), std::string::npos) << "scrambled text restored";
     EXPECT_NE(rows.find("\"network\": 3, \"installtime\": 1234"), std::string::npos) << "reportTime's row";
     EXPECT_NE(rows.find("\"use_nun\": \"5551234\""), std::string::npos);
-    EXPECT_NE(rows.find("\"level_id\": 12, \"pass_record\": 2, \"play_result\": 0"), std::string::npos) << rows;
-    EXPECT_NE(rows.find("\"level_id\": 12, \"pass_record\": 0, \"play_result\": 1, \"socre_type\": 3, \"level_score\": 80"),
+    EXPECT_NE(rows.find("\"level_id\": 12, \"pass_record\": 2, \"play_result\": 0"), std::string::npos)
+        << rows;
+    EXPECT_NE(rows.find("\"level_id\": 12, \"pass_record\": 0, \"play_result\": 1, \"socre_type\": 3, "
+                        "\"level_score\": 80"),
               std::string::npos);
     EXPECT_NE(rows.find("\"level_time1\": 61, \"level_star\": 3, \"level_coin1\": 12"), std::string::npos);
     EXPECT_NE(rows.find("\"max_score\": 95, \"max_star\": 2"), std::string::npos);
@@ -168,7 +173,8 @@ TEST_P(FailureTest, CacheFilesStayUntilTheCollectorConfirms) {
     warper().reportData("noteblitz2_gameshow", gameshow(2).c_str(), true);
     warper().waitIdle();
     EXPECT_TRUE(cacheFiles().empty()) << c.name;
-    EXPECT_EQ(collector_->store().rowCount("noteblitz2_gameshow"), 2) << c.name << ": the kept record came along";
+    EXPECT_EQ(collector_->store().rowCount("noteblitz2_gameshow"), 2)
+        << c.name << ": the kept record came along";
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FailureTest,

@@ -18,7 +18,9 @@ std::vector<std::string> keyOrder(const KTableFormat& t) {
     return names;
 }
 
-std::vector<uint8_t> bytesOf(KSerialize& s) { return std::vector<uint8_t>(s.GetBuffer(), s.GetBuffer() + s.GetSize()); }
+std::vector<uint8_t> bytesOf(KSerialize& s) {
+    return std::vector<uint8_t>(s.GetBuffer(), s.GetBuffer() + s.GetSize());
+}
 
 }  // namespace
 
@@ -32,7 +34,8 @@ TEST(DataFormat, BitKeysComeLastAndLookupsIgnoreCase) {
     EXPECT_EQ(t->GetKeyCount(), 4);
     EXPECT_EQ(t->GetBitCount(), 2);
     EXPECT_EQ(f.GetTableFormat("SCORE"), t);
-    ASSERT_NE(f.GetTableFormat("empty"), nullptr) << "a line with only the table token declares a keyless table";
+    ASSERT_NE(f.GetTableFormat("empty"), nullptr)
+        << "a line with only the table token declares a keyless table";
     EXPECT_EQ(f.GetTableFormat("empty")->GetKeyCount(), 0);
     EXPECT_EQ(f.GetTableFormat(uint16_t{8}), nullptr);
 }
@@ -68,12 +71,12 @@ TEST(DataFormat, ParseNeverReadsPastItsLength) {
 class SerializeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(format_.Parse(
-            "score:7 a:int b:bit\n"
-            "nums:8 by:byte sh:short i:int l:int64\n"
-            "texts:9 s:string bin:binary\n"
-            "nine:10 b0:bit b1:bit b2:bit b3:bit b4:bit b5:bit b6:bit b7:bit b8:bit\n"
-            "odd:11 x:float\n"));
+        ASSERT_TRUE(
+            format_.Parse("score:7 a:int b:bit\n"
+                          "nums:8 by:byte sh:short i:int l:int64\n"
+                          "texts:9 s:string bin:binary\n"
+                          "nine:10 b0:bit b1:bit b2:bit b3:bit b4:bit b5:bit b6:bit b7:bit b8:bit\n"
+                          "odd:11 x:float\n"));
         s_.SetDataFormat(&format_);
     }
     KDataFormat format_;
@@ -115,8 +118,8 @@ TEST_F(SerializeTest, NumberWidthsTruncateLittleEndian) {
     s_.AddInt("i", -2);
     s_.AddString("l", "81985529216486895");  // 0x0123456789abcdef
     ASSERT_TRUE(s_.Serialize());
-    EXPECT_EQ(bytesOf(s_), (std::vector<uint8_t>{0x08, 0x00, 0x2c, 0x70, 0x11, 0xfe, 0xff, 0xff, 0xff, 0xef, 0xcd,
-                                                 0xab, 0x89, 0x67, 0x45, 0x23, 0x01}));
+    EXPECT_EQ(bytesOf(s_), (std::vector<uint8_t>{0x08, 0x00, 0x2c, 0x70, 0x11, 0xfe, 0xff, 0xff, 0xff, 0xef,
+                                                 0xcd, 0xab, 0x89, 0x67, 0x45, 0x23, 0x01}));
 }
 
 TEST_F(SerializeTest, StringsAreScrambledAndHexBecomesBinary) {
@@ -124,8 +127,8 @@ TEST_F(SerializeTest, StringsAreScrambledAndHexBecomesBinary) {
     s_.AddString("s", "Hi");
     s_.AddString("bin", "0aFf");
     ASSERT_TRUE(s_.Serialize());
-    EXPECT_EQ(bytesOf(s_), (std::vector<uint8_t>{0x09, 0x00, 0x02, 0x00, 'H' ^ kTrakkStringKey, 'i' ^ kTrakkStringKey,
-                                                 0x02, 0x00, 0x0a, 0xff}));
+    EXPECT_EQ(bytesOf(s_), (std::vector<uint8_t>{0x09, 0x00, 0x02, 0x00, 'H' ^ kTrakkStringKey,
+                                                 'i' ^ kTrakkStringKey, 0x02, 0x00, 0x0a, 0xff}));
 
     s_.Clear();
     s_.SetTableName("texts");

@@ -33,7 +33,9 @@ inline void writeFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-inline std::string shippedFormat() { return readFile(std::string(NB_DEFAULT_ASSETS_DIR) + "/res/ktrakk/kfmt.dat"); }
+inline std::string shippedFormat() {
+    return readFile(std::string(NB_DEFAULT_ASSETS_DIR) + "/res/ktrakk/kfmt.dat");
+}
 
 inline void resetReporting() {
     KSingleton<KTrakkWarper>::Reset();
@@ -88,7 +90,8 @@ protected:
     std::vector<std::string> cacheFiles() const {
         std::vector<std::string> names;
         std::error_code ec;
-        for (const auto& e : std::filesystem::directory_iterator(cacheDir(), ec)) names.push_back(e.path().filename());
+        for (const auto& e : std::filesystem::directory_iterator(cacheDir(), ec))
+            names.push_back(e.path().filename());
         std::sort(names.begin(), names.end());
         return names;
     }

@@ -79,8 +79,9 @@ protected:
     std::vector<KRecord> split(const std::string& body, KPacketHead& head) {
         std::vector<KRecord> records;
         std::string error;
-        EXPECT_TRUE(KSplitPacket(*KSingleton<KDataFormat>::Instance(), reinterpret_cast<const uint8_t*>(body.data()),
-                                 body.size(), 66, head, records, error))
+        EXPECT_TRUE(KSplitPacket(*KSingleton<KDataFormat>::Instance(),
+                                 reinterpret_cast<const uint8_t*>(body.data()), body.size(), 66, head,
+                                 records, error))
             << error;
         return records;
     }
@@ -145,7 +146,8 @@ TEST_F(UploadTest, Probability0AndWrongCrcAreNotSentButGoWithTheConfirmedPacket)
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(head.count, 2);
     EXPECT_EQ(records[1].fields[0].text, "kept");
-    EXPECT_TRUE(cacheFiles().empty()) << "the sampled-out and the forged file were named in the confirmed tag";
+    EXPECT_TRUE(cacheFiles().empty())
+        << "the sampled-out and the forged file were named in the confirmed tag";
 }
 
 TEST_F(UploadTest, Result0KeepsFilesAndRepliesCannotDeleteOutsideTheCache) {
@@ -206,8 +208,13 @@ TEST(PacketSplit, RejectsEveryBadHead) {
         size_t offset;
         int delta;
         const char* why;
-    } cases[] = {{0, 1, "length"}, {2, 1, "value 1"}, {3, 1, "product"}, {4, 1, "record count"},
-                 {6, 1, "crc"},    {10, 1, "table index"}, {12, 1, "body changed under the crc"}};
+    } cases[] = {{0, 1, "length"},
+                 {2, 1, "value 1"},
+                 {3, 1, "product"},
+                 {4, 1, "record count"},
+                 {6, 1, "crc"},
+                 {10, 1, "table index"},
+                 {12, 1, "body changed under the crc"}};
     KPacketHead head;
     std::vector<KRecord> records;
     std::string error;
@@ -216,7 +223,8 @@ TEST(PacketSplit, RejectsEveryBadHead) {
     for (const Case& c : cases) {
         std::string bad = good;
         bad[c.offset] = static_cast<char>(bad[c.offset] + c.delta);
-        EXPECT_FALSE(KSplitPacket(f, reinterpret_cast<const uint8_t*>(bad.data()), bad.size(), 66, head, records, error))
+        EXPECT_FALSE(KSplitPacket(f, reinterpret_cast<const uint8_t*>(bad.data()), bad.size(), 66, head,
+                                  records, error))
             << c.why;
         EXPECT_TRUE(records.empty()) << c.why;
     }

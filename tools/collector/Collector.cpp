@@ -11,12 +11,18 @@
 namespace collector {
 
 bool parseReplyMode(const std::string& text, ReplyMode& mode) {
-    if (text == "ok") mode = ReplyMode::Ok;
-    else if (text == "result0") mode = ReplyMode::Result0;
-    else if (text == "500") mode = ReplyMode::Status500;
-    else if (text == "garbage") mode = ReplyMode::Garbage;
-    else if (text == "hang") mode = ReplyMode::Hang;
-    else return false;
+    if (text == "ok")
+        mode = ReplyMode::Ok;
+    else if (text == "result0")
+        mode = ReplyMode::Result0;
+    else if (text == "500")
+        mode = ReplyMode::Status500;
+    else if (text == "garbage")
+        mode = ReplyMode::Garbage;
+    else if (text == "hang")
+        mode = ReplyMode::Hang;
+    else
+        return false;
     return true;
 }
 
@@ -38,7 +44,9 @@ bool loadFormatFile(const std::string& path, KDataFormat& format, std::string& e
 
 Collector::Collector() : server_(std::make_unique<httplib::Server>()) {}
 
-Collector::~Collector() { stop(); }
+Collector::~Collector() {
+    stop();
+}
 
 bool Collector::init(const Options& options, std::string& error) {
     options_ = options;
@@ -50,7 +58,8 @@ bool Collector::init(const Options& options, std::string& error) {
         ReplyMode mode = mode_.load();
         if (mode == ReplyMode::Hang) {
             // Polls rather than waits on a condition so that a signal handler can end it.
-            for (int i = 0; i < 2400 && !stopping_.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            for (int i = 0; i < 2400 && !stopping_.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
             res.status = 503;
             return;
         }
@@ -95,8 +104,8 @@ bool Collector::init(const Options& options, std::string& error) {
 bool Collector::handlePacket(const std::string& body, std::string& error) {
     KPacketHead head;
     std::vector<KRecord> records;
-    if (!KSplitPacket(format_, reinterpret_cast<const uint8_t*>(body.data()), body.size(), options_.product, head,
-                      records, error) ||
+    if (!KSplitPacket(format_, reinterpret_cast<const uint8_t*>(body.data()), body.size(), options_.product,
+                      head, records, error) ||
         !store_.storePacket(records, error)) {
         rejected_.fetch_add(1);
         return false;
@@ -108,10 +117,13 @@ bool Collector::handlePacket(const std::string& body, std::string& error) {
 
 void Collector::start() {
     thread_ = std::thread([this] { server_->listen_after_bind(); });
-    while (!server_->is_running() && thread_.joinable()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!server_->is_running() && thread_.joinable())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-void Collector::serve() { server_->listen_after_bind(); }
+void Collector::serve() {
+    server_->listen_after_bind();
+}
 
 void Collector::stop() {
     stopping_.store(true);

@@ -25,10 +25,10 @@ bool parseReplyMode(const std::string& text, ReplyMode& mode);
 
 struct Options {
     std::string host = "127.0.0.1";
-    int port = 8790;              // 0: any free port
+    int port = 8790;  // 0: any free port
     std::string dbPath = "collector.db";
-    std::string formatPath;       // kfmt.dat
-    int product = -1;             // expected product id; < 0 accepts any
+    std::string formatPath;  // kfmt.dat
+    int product = -1;        // expected product id; < 0 accepts any
     ReplyMode mode = ReplyMode::Ok;
 };
 
@@ -42,9 +42,9 @@ public:
     // Loads the format, opens the database and binds; false with a message on any failure.
     bool init(const Options& options, std::string& error);
     int port() const { return port_; }
-    void start();   // serves on a background thread
-    void serve();   // serves on this thread until stop
-    void stop();  // also safe from a signal handler of the serving process
+    void start();  // serves on a background thread
+    void serve();  // serves on this thread until stop
+    void stop();   // also safe from a signal handler of the serving process
 
     void setMode(ReplyMode mode) { mode_.store(mode); }
     Store& store() { return store_; }

@@ -17,7 +17,9 @@ const char* columnType(const std::string& keyType) {
     return "INTEGER";
 }
 
-std::string quoted(const std::string& identifier) { return "\"" + identifier + "\""; }
+std::string quoted(const std::string& identifier) {
+    return "\"" + identifier + "\"";
+}
 
 // Leading bytes of a valid UTF-8 sequence starting at s[i]; 0 when invalid.
 size_t utf8Length(const std::string& s, size_t i) {
@@ -34,7 +36,8 @@ size_t utf8Length(const std::string& s, size_t i) {
 bool isPlainIdentifier(const std::string& name) {
     if (name.empty() || name.size() > 64 || name[0] == '_') return false;
     for (char c : name)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+            return false;
     return true;
 }
 
@@ -67,7 +70,8 @@ Store::~Store() {
 
 bool Store::open(const std::string& path, std::string& error) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+    if (sqlite3_open_v2(path.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
         error = db_ ? sqlite3_errmsg(db_) : "cannot open database";
         if (db_) sqlite3_close(db_);
@@ -106,15 +110,16 @@ bool Store::ensureTable(const KRecord& record, std::string& error) {
     // A format file that gained keys since the table was made: add the new columns.
     std::set<std::string> have;
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, ("PRAGMA table_info(" + quoted(record.tableName) + ")").c_str(), -1, &st, nullptr) ==
-        SQLITE_OK) {
-        while (sqlite3_step(st) == SQLITE_ROW) have.insert(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+    if (sqlite3_prepare_v2(db_, ("PRAGMA table_info(" + quoted(record.tableName) + ")").c_str(), -1, &st,
+                           nullptr) == SQLITE_OK) {
+        while (sqlite3_step(st) == SQLITE_ROW)
+            have.insert(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
     }
     sqlite3_finalize(st);
     for (const KFieldValue& f : record.fields)
-        if (!have.count(f.name) &&
-            !exec("ALTER TABLE " + quoted(record.tableName) + " ADD COLUMN " + quoted(f.name) + " " + columnType(f.type),
-                  error))
+        if (!have.count(f.name) && !exec("ALTER TABLE " + quoted(record.tableName) + " ADD COLUMN " +
+                                             quoted(f.name) + " " + columnType(f.type),
+                                         error))
             return false;
     return true;
 }
@@ -147,9 +152,11 @@ bool Store::storePacket(const std::vector<KRecord>& records, std::string& error)
             int i = 2;
             for (const KFieldValue& f : r.fields) {
                 if (f.type == "string")
-                    sqlite3_bind_text(st, i, f.text.data(), static_cast<int>(f.text.size()), SQLITE_TRANSIENT);
+                    sqlite3_bind_text(st, i, f.text.data(), static_cast<int>(f.text.size()),
+                                      SQLITE_TRANSIENT);
                 else if (f.type == "binary")
-                    sqlite3_bind_blob(st, i, f.text.data(), static_cast<int>(f.text.size()), SQLITE_TRANSIENT);
+                    sqlite3_bind_blob(st, i, f.text.data(), static_cast<int>(f.text.size()),
+                                      SQLITE_TRANSIENT);
                 else
                     sqlite3_bind_int64(st, i, f.number);
                 ++i;
@@ -172,7 +179,8 @@ int Store::rowCount(const std::string& table) {
     if (!db_ || !isPlainIdentifier(table)) return -1;
     sqlite3_stmt* st = nullptr;
     int n = -1;
-    if (sqlite3_prepare_v2(db_, ("SELECT COUNT(*) FROM " + quoted(table)).c_str(), -1, &st, nullptr) == SQLITE_OK &&
+    if (sqlite3_prepare_v2(db_, ("SELECT COUNT(*) FROM " + quoted(table)).c_str(), -1, &st, nullptr) ==
+            SQLITE_OK &&
         sqlite3_step(st) == SQLITE_ROW)
         n = sqlite3_column_int(st, 0);
     sqlite3_finalize(st);
@@ -187,15 +195,16 @@ bool Store::dump(std::ostream& out, std::string& error) {
     }
     std::vector<std::string> tables;
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db_,
-                       "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name",
-                       -1, &st, nullptr);
-    while (st && sqlite3_step(st) == SQLITE_ROW) tables.push_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_prepare_v2(
+        db_, "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name",
+        -1, &st, nullptr);
+    while (st && sqlite3_step(st) == SQLITE_ROW)
+        tables.push_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
     sqlite3_finalize(st);
     for (const std::string& t : tables) {
         if (!isPlainIdentifier(t)) continue;
-        if (sqlite3_prepare_v2(db_, ("SELECT * FROM " + quoted(t) + " ORDER BY _id").c_str(), -1, &st, nullptr) !=
-            SQLITE_OK) {
+        if (sqlite3_prepare_v2(db_, ("SELECT * FROM " + quoted(t) + " ORDER BY _id").c_str(), -1, &st,
+                               nullptr) != SQLITE_OK) {
             error = sqlite3_errmsg(db_);
             return false;
         }
@@ -208,8 +217,12 @@ bool Store::dump(std::ostream& out, std::string& error) {
                 out << (first ? "" : ", ") << jsonString(name) << ": ";
                 first = false;
                 switch (sqlite3_column_type(st, c)) {
-                    case SQLITE_INTEGER: out << sqlite3_column_int64(st, c); break;
-                    case SQLITE_NULL: out << "null"; break;
+                    case SQLITE_INTEGER:
+                        out << sqlite3_column_int64(st, c);
+                        break;
+                    case SQLITE_NULL:
+                        out << "null";
+                        break;
                     case SQLITE_BLOB: {
                         const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(st, c));
                         std::string hex;
@@ -223,7 +236,8 @@ bool Store::dump(std::ostream& out, std::string& error) {
                     }
                     default: {
                         const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-                        out << jsonString(std::string(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(st, c))));
+                        out << jsonString(
+                            std::string(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(st, c))));
                     }
                 }
             }

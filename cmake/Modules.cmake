@@ -35,5 +35,5 @@ function(nb_test area)
     NB_TOOL_PATH="$<TARGET_FILE:noteblitz-tool>"
     NB_HOST_PATH="$<TARGET_FILE:noteblitz>")
   gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${area};${A_LABELS}" ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+    PROPERTIES LABELS "${area};${A_LABELS}")
 endfunction()

@@ -51,8 +51,10 @@ Renderer::~Renderer() {
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
     for (auto& [texture, upload] : uploads_) SDL_DestroyTexture(upload.texture);
     // Completions still owed are told the capture failed rather than never hearing back.
-    for (auto& [path, completion] : captures_) {
-        if (completion) MainThread::post([completion, path = path] { completion(false, path); });
+    for (auto& entry : captures_) {
+        auto completion = entry.second;   // copied: clang 14 cannot capture structured bindings
+        std::string path = entry.first;
+        if (completion) MainThread::post([completion, path] { completion(false, path); });
     }
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (surface_) SDL_FreeSurface(surface_);

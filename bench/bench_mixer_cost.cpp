@@ -53,18 +53,22 @@ struct Rig {
         bench::fs::remove_all(dir);
     }
     bool start(bool stepped) {
-        if (!mixer.Init(&eng::AssetManager::instance())) return false;
-        // 64 different 2 s notes, loaded from the cache as the game does after its first run.
+        // 64 different 2 s notes in the WAV cache (as the game has them after its first run),
+        // written before the mixer starts so that a slow machine cannot stall the gap
+        // measurement, and loaded once it is ready.
         for (int i = 0; i < 64; ++i) {
-            const std::string note = "res/music/n" + std::to_string(i) + ".mp3";
-            bench::writeWav(mixer.GetCacheFileName(note), bench::toneFrames(kRate, 2.0, 110.0 * (1 + i / 8.0), 400), kRate);
-            if (!mixer.preload(note)) return false;
-            notes.push_back(note);
+            const std::string note = "n" + std::to_string(i) + ".mp3";
+            const auto cache = dir / "files/res/music/bench" / (note + ".wav");
+            bench::writeWav(cache.string(), bench::toneFrames(kRate, 2.0, 110.0 * (1 + i / 8.0), 400), kRate);
+            notes.push_back("res/music/" + note);
         }
-        for (int i = 0; i < 5000 && !mixer.IsReady(); ++i) {
+        if (!mixer.Init(&eng::AssetManager::instance())) return false;
+        for (int i = 0; i < 20000 && !mixer.IsReady(); ++i) {
             if (stepped) device->step(1);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        for (const auto& note : notes)
+            if (!mixer.preload(note)) return false;
         return mixer.IsReady() && device->waitForPlaying(true, 2000);
     }
     void play(int count) {
@@ -96,7 +100,10 @@ int realTime() {
 
 int stepped(int count) {
     Rig rig(KVirtualAudioDevice::Clock::Manual);
-    if (!rig.start(true)) return 1;
+    if (!rig.start(true)) {
+        std::fprintf(stderr, "mixer did not become ready\n");
+        return 1;
+    }
     rig.device->step(2);
     rig.play(count);
     const int periods = kRate / kPeriod;   // one second of audio

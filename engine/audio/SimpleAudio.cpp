@@ -1,5 +1,7 @@
 #include "engine/audio/SimpleAudio.h"
 
+#include <mutex>
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -59,6 +61,7 @@ SimpleAudio& SimpleAudio::instance() {
 SimpleAudio::~SimpleAudio() { end(); }
 
 bool SimpleAudio::init() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (ready_ || triedInit_) return ready_;
     triedInit_ = true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -79,6 +82,7 @@ bool SimpleAudio::init() {
 }
 
 void SimpleAudio::end() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!ready_) return;
     Mix_HaltChannel(-1);
     for (auto& [key, chunk] : chunks_) Mix_FreeChunk(chunk);
@@ -119,9 +123,13 @@ Mix_Chunk* SimpleAudio::chunkFor(const std::string& path, float pitch) {
     return chunk;
 }
 
-bool SimpleAudio::preloadEffect(const std::string& path) { return chunkFor(path, 1.0f) != nullptr; }
+bool SimpleAudio::preloadEffect(const std::string& path) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return chunkFor(path, 1.0f) != nullptr;
+}
 
 void SimpleAudio::unloadEffect(const std::string& path) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     const std::string full = FileUtil::instance().fullPathForFilename(path);
     for (auto it = chunks_.begin(); it != chunks_.end();) {
         if (std::get<0>(it->first) == full) {
@@ -138,6 +146,7 @@ void SimpleAudio::unloadEffect(const std::string& path) {
 }
 
 unsigned int SimpleAudio::playEffect(const std::string& path, bool loop, float pitch, float pan, float gain) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     Mix_Chunk* chunk = chunkFor(path, pitch);
     if (!chunk) return 0;
     const int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
@@ -165,38 +174,46 @@ int SimpleAudio::channelFor(unsigned int id) const {
 }
 
 void SimpleAudio::stopEffect(unsigned int id) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     const int channel = channelFor(id);
     if (channel >= 0) Mix_HaltChannel(channel);
     playing_.erase(id);
 }
 
 void SimpleAudio::pauseEffect(unsigned int id) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (const int channel = channelFor(id); channel >= 0) Mix_Pause(channel);
 }
 
 void SimpleAudio::resumeEffect(unsigned int id) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (const int channel = channelFor(id); channel >= 0) Mix_Resume(channel);
 }
 
 void SimpleAudio::stopAllEffects() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (ready_) Mix_HaltChannel(-1);
     playing_.clear();
 }
 
 void SimpleAudio::pauseAllEffects() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (ready_) Mix_Pause(-1);
 }
 
 void SimpleAudio::resumeAllEffects() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (ready_) Mix_Resume(-1);
 }
 
 bool SimpleAudio::isEffectPlaying(unsigned int id) const {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     const int channel = channelFor(id);
     return channel >= 0 && ready_ && Mix_Playing(channel) != 0;
 }
 
 void SimpleAudio::setEffectsVolume(float volume) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     volume_ = std::clamp(volume, 0.0f, 1.0f);
     if (!ready_) return;
     for (const auto& [id, playing] : playing_) {

@@ -6,9 +6,11 @@
 // Headless runs use SDL's dummy audio driver (SDL_AUDIODRIVER=dummy): everything works, nothing
 // is heard. When no device can be opened at all, every call is a logged no-op returning 0/false.
 //
-// Thread contract: main thread only, except where a method says otherwise.
+// Thread contract: every method may be called from any thread; one lock serialises them, since
+// the note preload and the fallback player call in from their own threads.
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 #include <tuple>
 
@@ -24,7 +26,10 @@ public:
     bool init();
     // Stops everything, frees the effects and closes the device.
     void end();
-    bool isReady() const { return ready_; }
+    bool isReady() const {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        return ready_;
+    }
 
     // Loads and decodes `path` (resolved by the file utility) if not loaded yet.
     bool preloadEffect(const std::string& path);
@@ -45,9 +50,15 @@ public:
 
     // 0..1; applies to effects already playing too.
     void setEffectsVolume(float volume);
-    float getEffectsVolume() const { return volume_; }
+    float getEffectsVolume() const {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        return volume_;
+    }
 
-    size_t loadedEffects() const { return chunks_.size(); }
+    size_t loadedEffects() const {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        return chunks_.size();
+    }
 
 private:
     SimpleAudio() = default;
@@ -60,6 +71,7 @@ private:
         float gain = 1;
     };
 
+    mutable std::recursive_mutex mutex_;   // guards everything below
     bool ready_ = false;
     bool triedInit_ = false;
     float volume_ = 1.0f;

@@ -483,3 +483,33 @@ TEST_F(PolicyWithMixer, MeasuredStartReportsOneSuccessAndClearsTheMarker) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shipped files: both parse, and no rule can match a desktop (the host reports platform
+// version 0 and the desktop's own vendor).
+TEST(PolicyShippedFiles, ParseAndMatchNoDesktop) {
+    std::string root = NB_DEFAULT_ASSETS_DIR;
+    auto read = [&](const char* name) {
+        std::ifstream in(root + "/" + name, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    KPhoneConfig rules;
+    ASSERT_TRUE(rules.load(read("res/phonecfg.json")));
+    ASSERT_FALSE(rules.getItems().empty()) << "an example rule set";
+    for (const auto& rule : rules.getItems()) {
+        std::vector<std::string> models = rule->getModels(), devices = rule->getDevices();
+        models.push_back("");
+        devices.push_back("");
+        for (const auto& model : models)
+            for (const auto& device : devices)
+                for (const char* brand : {"", "LENOVO", "Dell Inc.", "QEMU"})
+                    EXPECT_EQ(rules.FindCfg(model, device, brand, 0), nullptr) << rule->getName();
+    }
+    KMusicConfig music;
+    EXPECT_TRUE(music.load(read("res/musicsrc.json")));
+}
+
+}  // namespace

@@ -33,9 +33,10 @@ bool KMusicConfig::load(const std::string& text) {
     version_.clear();
     rapidjson::Document doc;
     if (!KParseConfigJson(text, doc) || !doc.IsObject()) return false;
-    auto it = doc.FindMember("src_vesion");
-    if (it == doc.MemberEnd() || !it->value.IsString()) return false;
-    std::string version(it->value.GetString(), it->value.GetStringLength());
+    if (!doc.HasMember("src_vesion")) return false;
+    const rapidjson::Value& value = doc["src_vesion"];
+    if (!value.IsString()) return false;
+    std::string version(value.GetString(), value.GetStringLength());
     if (!IsSafeVersion(version)) {
         CLog::log("musicsrc: version is not a plain name");
         return false;

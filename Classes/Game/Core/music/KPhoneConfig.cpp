@@ -9,30 +9,36 @@
 
 namespace {
 
+// Member lookup without comparing RapidJSON's member iterators in our code (C++20 finds its
+// comparison operators ambiguous).
+const rapidjson::Value* member(const rapidjson::Value& obj, const char* key) {
+    return obj.HasMember(key) ? &obj[key] : nullptr;
+}
+
 // Each optional key: absent is fine, present with another type makes the rule untrustworthy.
 bool readString(const rapidjson::Value& obj, const char* key, std::string& out, bool* present = nullptr) {
-    auto it = obj.FindMember(key);
-    if (present) *present = it != obj.MemberEnd();
-    if (it == obj.MemberEnd()) return true;
-    if (!it->value.IsString()) return false;
-    out.assign(it->value.GetString(), it->value.GetStringLength());
+    const rapidjson::Value* v = member(obj, key);
+    if (present) *present = v != nullptr;
+    if (!v) return true;
+    if (!v->IsString()) return false;
+    out.assign(v->GetString(), v->GetStringLength());
     return true;
 }
 
 bool readInt(const rapidjson::Value& obj, const char* key, int& out, bool* present = nullptr) {
-    auto it = obj.FindMember(key);
-    if (present) *present = it != obj.MemberEnd();
-    if (it == obj.MemberEnd()) return true;
-    if (!it->value.IsInt()) return false;
-    out = it->value.GetInt();
+    const rapidjson::Value* v = member(obj, key);
+    if (present) *present = v != nullptr;
+    if (!v) return true;
+    if (!v->IsInt()) return false;
+    out = v->GetInt();
     return true;
 }
 
 bool readBool(const rapidjson::Value& obj, const char* key, bool& out) {
-    auto it = obj.FindMember(key);
-    if (it == obj.MemberEnd()) return true;
-    if (!it->value.IsBool()) return false;
-    out = it->value.GetBool();
+    const rapidjson::Value* v = member(obj, key);
+    if (!v) return true;
+    if (!v->IsBool()) return false;
+    out = v->GetBool();
     return true;
 }
 
@@ -110,10 +116,9 @@ bool KPhoneCfgItem::init(const rapidjson::Value& object) {
         !readInt(object, "mix_offset", mixOffset_))
         return false;
 
-    auto map = object.FindMember("func_map");
-    if (map != object.MemberEnd()) {
-        if (!map->value.IsArray()) return false;
-        for (const auto& entry : map->value.GetArray()) {
+    if (const rapidjson::Value* map = member(object, "func_map")) {
+        if (!map->IsArray()) return false;
+        for (const auto& entry : map->GetArray()) {
             if (!entry.IsObject()) return false;
             FuncMap f;
             bool hasId = false, hasPi = false;
@@ -160,10 +165,10 @@ bool KPhoneConfig::load(const std::string& text) {
     rapidjson::Document doc;
     if (!KParseConfigJson(text, doc)) return false;
     if (!doc.IsObject()) return false;
-    auto list = doc.FindMember("phone_cfg");
-    if (list == doc.MemberEnd() || !list->value.IsArray()) return false;
+    const rapidjson::Value* list = member(doc, "phone_cfg");
+    if (!list || !list->IsArray()) return false;
     size_t index = 0;
-    for (const auto& element : list->value.GetArray()) {
+    for (const auto& element : list->GetArray()) {
         auto item = std::make_unique<KPhoneCfgItem>();
         if (item->init(element))
             items_.push_back(std::move(item));

@@ -27,7 +27,10 @@ bool KSdlAudioDevice::open() {
     want.freq = wantedRate_;
     want.format = AUDIO_S16SYS;
     want.channels = 2;
-    want.samples = static_cast<Uint16>(wantedPeriod_);
+    // SDL 2.26 corrupts its heap on periods that are not a power of two; ask for the next one.
+    int samples = 16;
+    while (samples < wantedPeriod_ && samples < 8192) samples *= 2;
+    want.samples = static_cast<Uint16>(samples);
     want.callback = &KSdlAudioDevice::callback;
     want.userdata = this;
     SDL_AudioSpec have{};

@@ -23,7 +23,8 @@ public:
     // frame with it). Must not block or allocate.
     using PeriodObserver = std::function<void(const int16_t* frames, int count)>;
 
-    explicit KSdlAudioDevice(int wantedRate = 48000, int wantedPeriod = 256);
+    // The period is rounded up to a power of two.
+    explicit KSdlAudioDevice(int wantedRate = 48000, int wantedPeriod = 128);
     ~KSdlAudioDevice() override;
 
     int outputSampleRate() override;

@@ -17,6 +17,13 @@
 #include "Game/Core/music/KWavFile.h"
 #include "engine/platform/AssetManager.h"
 
+// GCC's default cost model at -O2 leaves the per-fill loops scalar.
+#if defined(__GNUC__) && !defined(__clang__)
+#define NB_VECTORISE __attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic")))
+#else
+#define NB_VECTORISE
+#endif
+
 int64_t QueryPerformanceCounter() {
     timeval tv{};
     gettimeofday(&tv, nullptr);
@@ -94,8 +101,8 @@ KWaveMixEngine::~KWaveMixEngine() {
 }
 
 bool KWaveMixEngine::Init(eng::AssetManager* assetManager) {
+    if (running_.load()) return true;   // already started; the mixing thread owns the rest
     ready_.store(false);
-    if (running_.load()) return true;
     assetManager_ = assetManager;
     if (assetManager_ == nullptr) {
         CLog::log("get assert mgr failed");
@@ -222,6 +229,7 @@ void KWaveMixEngine::DoPlay3() {
 
     const int gap = DetectGap();
     policy_->onNoCrash();
+    if (stop_.load()) return;   // shut down while measuring: not a device failure
     if (gap < 1) {
         policy_->onError(6, 0);
         return;
@@ -285,21 +293,22 @@ void KWaveMixEngine::ProcessPause() {
     CLog::log("pausing finished");
 }
 
-void KWaveMixEngine::FillNextBuffer(uint32_t step, uint32_t writePos, uint32_t loopEnd, int count) {
+NB_VECTORISE void KWaveMixEngine::FillNextBuffer(uint32_t step, uint32_t writePos, uint32_t loopEnd, int count) {
     mixClock_ += step;
     AddSoundBuffer();
     std::fill_n(left_.begin(), count, 0);
     std::fill_n(right_.begin(), count, 0);
     for (const auto& sound : activeSounds_) sound->FillBuffer(mixClock_, count, left_.data(), right_.data());
     if (FormatSound(count)) CLog::log("find exceed sound : %d", clipCount_.fetch_add(1) + 1);
+    // The frames that would pass the loop end continue at frame 0.
     uint32_t* buffer = outputTrack_->getBuffer(0);
-    uint32_t at = writePos;
-    for (int i = 0; i < count; ++i) {
-        if (at >= loopEnd) at -= loopEnd;
-        storeFrame(buffer + at, packFrame(static_cast<int16_t>(left_[static_cast<size_t>(i)]),
-                                          static_cast<int16_t>(right_[static_cast<size_t>(i)])));
-        ++at;
-    }
+    const int first = static_cast<int>(std::min<uint32_t>(static_cast<uint32_t>(count), loopEnd - writePos));
+    const int32_t* l = left_.data();
+    const int32_t* r = right_.data();
+    for (int i = 0; i < first; ++i)
+        storeFrame(buffer + writePos + i, packFrame(static_cast<int16_t>(l[i]), static_cast<int16_t>(r[i])));
+    for (int i = first; i < count; ++i)
+        storeFrame(buffer + (i - first), packFrame(static_cast<int16_t>(l[i]), static_cast<int16_t>(r[i])));
     CleanSoudEx();
     publishedClock_.store(mixClock_, std::memory_order_release);
 }
@@ -315,21 +324,18 @@ void KWaveMixEngine::AddSoundBuffer() {
     activeSounds_.splice(activeSounds_.end(), pendingSounds_);
 }
 
-bool KWaveMixEngine::FormatSound(int count) {
-    bool clipped = false;
+NB_VECTORISE bool KWaveMixEngine::FormatSound(int count) {
+    // Branch-free so that the compiler can vectorise it; this runs on every fill.
+    int clipped = 0;
     for (std::vector<int32_t>* channel : {&left_, &right_}) {
         int32_t* v = channel->data();
         for (int i = 0; i < count; ++i) {
-            if (v[i] > 32767) {
-                v[i] = 32767;
-                clipped = true;
-            } else if (v[i] < -32768) {
-                v[i] = -32768;
-                clipped = true;
-            }
+            const int32_t c = std::clamp<int32_t>(v[i], -32768, 32767);
+            clipped |= c != v[i];
+            v[i] = c;
         }
     }
-    return clipped;
+    return clipped != 0;
 }
 
 void KWaveMixEngine::CleanSoudEx() {

@@ -19,8 +19,10 @@ KVirtualAudioDevice::~KVirtualAudioDevice() {
 std::unique_ptr<KAudioTrack> KVirtualAudioDevice::createTrack() { return std::make_unique<KAudioTrackState>(registry_); }
 
 void KVirtualAudioDevice::playOnePeriod() {
-    const uint64_t readsBefore = registry_->positionReads.load();
     const int played = registry_->playPeriod(mix_, options_.periodFrames);
+    // Counted from after the move: the first read that follows sees it, and the reader has
+    // finished acting on it by the time it reads again.
+    const uint64_t readsBefore = registry_->positionReads.load();
     periods_.fetch_add(1);
     {
         std::lock_guard<std::mutex> guard(recordLock_);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "desktop/GameWiring.h"
 #include "desktop/HostBackend.h"
 #include "desktop/InputScript.h"
 #include "desktop/ScenePreview.h"
@@ -139,7 +140,10 @@ int runHost(int argc, char** argv) {
         std::fprintf(stderr, "noteblitz: %s\n", error.c_str());
         return 2;
     }
-    return runWithOptions(options);
+    installGameHooks(options);
+    const int status = runWithOptions(options);
+    uninstallGameHooks();
+    return status;
 }
 
 }  // namespace host

@@ -1,11 +1,7 @@
 // pack / unpack / table end to end, through the built tool.
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,23 +9,14 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "ToolRunner.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct ToolResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using ToolResult = tooltest::ToolRun;
+using tooltest::slurpFile;
 
 class TableToolsTest : public ::testing::Test {
 protected:
@@ -39,29 +26,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    // No shell: arguments reach the tool byte for byte; stdout and stderr go to files.
-    ToolResult tool(std::vector<std::string> args) {
-        args.insert(args.begin(), NB_TOOL_PATH);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        fs::path out = dir_ / "stdout", err = dir_ / "stderr";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ToolResult run;
-        pid_t pid;
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-            int ws = 0;
-            waitpid(pid, &ws, 0);
-            run.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        run.out = slurp(out);
-        run.err = slurp(err);
-        return run;
-    }
+    ToolResult tool(std::vector<std::string> args) { return tooltest::runTool(std::move(args)); }
     fs::path put(const std::string& name, const std::string& content) {
         fs::path p = dir_ / name;
         std::ofstream(p, std::ios::binary) << content;
@@ -79,7 +44,7 @@ TEST_F(TableToolsTest, PackUnpackRoundTripAndFailure) {
     ASSERT_EQ(packed.status, 0) << packed.err;
     ToolResult unpacked = tool({"unpack", (dir_ / "t.pack").string(), (dir_ / "back.csv").string()});
     ASSERT_EQ(unpacked.status, 0) << unpacked.err;
-    EXPECT_EQ(slurp(dir_ / "back.csv"), text);
+    EXPECT_EQ(slurpFile(dir_ / "back.csv"), text);
 
     ToolResult bad = tool({"unpack", in, (dir_ / "never").string()});   // a plain file is no pack
     EXPECT_NE(bad.status, 0);

@@ -399,8 +399,10 @@ int runSimulate(const std::vector<std::string>& args) {
         field->reset();
         CmdManager::getInstance()->reset();
     }
-    eng::AutoreleasePool::current().drain();
+    // Unscheduling hands the timers' targets (note cells still stepping) to the pool, so the
+    // pool is drained after it.
     scheduler.unscheduleAll();
+    eng::AutoreleasePool::current().drain();
     ChangeBPMCmd::setListener({});
     KNoteOutput::setCurrent(nullptr);
     KNoteOutput::setScheduler(nullptr);

@@ -1,0 +1,6 @@
+#include "Game/Engine/BattleSeam.h"
+
+BattleSeam& battleSeam() {
+    static BattleSeam seam;
+    return seam;
+}

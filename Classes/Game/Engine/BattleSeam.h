@@ -1,0 +1,27 @@
+#pragma once
+// Where the battle plugs into the shell. The battle model and its scene are built on their
+// own; until they register here, the battle state stops after showing nothing and the
+// foreground hook has no battle phase to look at. Each entry is optional.
+//
+// Thread contract: main thread only.
+
+#include <functional>
+
+#include "Game/Core/model/BattleTypes.h"
+#include "Game/Logic/CLevelInfo.h"
+
+namespace eng {
+class Node;
+}
+
+struct BattleSeam {
+    // Prepares the battle field for a level (the field's setupData(info, false)).
+    std::function<void(const CLevelInfo& info)> setupField;
+    // The battle scene to install as the scene content; autoreleased, or null.
+    std::function<eng::Node*()> createScene;
+    // The battle field's phase (BattlePhase) and its setter.
+    std::function<int()> getPhase;
+    std::function<void(int phase)> setPhase;
+};
+
+BattleSeam& battleSeam();

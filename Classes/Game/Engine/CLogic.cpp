@@ -1,0 +1,91 @@
+#include "Game/Engine/CLogic.h"
+
+#include <ctime>
+
+#include "Base/Xstring.h"
+#include "Game/Engine/GameClient.h"
+#include "Game/Engine/GameState.h"
+#include "Game/Engine/GameStateController.h"
+#include "Game/Logic/CBattleSettlement.h"
+#include "Game/Logic/CLevelManager.h"
+#include "Game/Logic/CPlayerManger.h"
+#include "Game/Platform/NativeUtils.h"
+#include "Report/KSingleton.h"
+#include "Report/KTrakkWarper.h"
+#include "engine/base/Log.h"
+#include "engine/storage/Settings.h"
+
+namespace {
+const char* const kLastFeedbackKey = "lastFeedbackTime";
+const char* const kFeedbackCounterKey = "feedbackCounter";
+}  // namespace
+
+CLogic::CLogic() : player_(std::make_unique<CPlayerManger>()), settlement_(std::make_unique<CBattleSettlement>()) {
+    settlement_->setProfile(player_.get());
+}
+
+CLogic::~CLogic() = default;
+
+void CLogic::TouchStartup() { GameStateController::shared()->changeState(new CGameStartupState()); }
+
+void CLogic::TouchHome() { GameStateController::shared()->changeState(new CGameHomeState()); }
+
+void CLogic::TouchLevel(int level) {
+    battleStart_ = GameClient::GetGameMillisecond();
+    GameStateController::shared()->changeState(new CGameBattleState(level));
+}
+
+int CLogic::GetBattleTime() const {
+    return GameClient::GetMillisecondSpan(battleStart_, GameClient::GetGameMillisecond());
+}
+
+CLevelRecord* CLogic::GetLevelRecord(int level) const { return player_->GetLevelRecord(level); }
+int CLogic::GetMaxLevel() const { return CSingleton<CLevelManager>::GetInstance()->GetMaxLevel(); }
+int CLogic::GetCurLevel() const { return CSingleton<CLevelManager>::GetInstance()->GetCurLevel(); }
+
+void CLogic::UpdateLogic(float) { player_->update(); }
+
+bool CLogic::showFeedback(bool force) { return showFeedbackAt(force, static_cast<long>(std::time(nullptr))); }
+
+bool CLogic::showFeedbackAt(bool force, long now) {
+    eng::Settings& settings = eng::Settings::instance();
+    const long last = Xstring::StrToNum<long>(settings.getString(kLastFeedbackKey, "0"));
+    const int counter = settings.getInt(kFeedbackCounterKey, 0);
+
+    if (force) {
+        settings.setString(kLastFeedbackKey, Xstring::NumtoStr<long>(now));
+        settings.setInt(kFeedbackCounterKey, 0);
+        settings.flush();
+        showPrompt(true);
+        reportStart(3);
+        return true;
+    }
+    if (now < last) {
+        // The clock was set back: restart the quiet period from now rather than wait it out.
+        settings.setString(kLastFeedbackKey, Xstring::NumtoStr<long>(now));
+        settings.flush();
+        return false;
+    }
+    if (now - last <= kFeedbackQuietSeconds) return false;
+    if (counter <= kFeedbackMaxCount) {
+        settings.setInt(kFeedbackCounterKey, counter + 1);
+        settings.flush();
+        return false;
+    }
+    settings.setString(kLastFeedbackKey, Xstring::NumtoStr<long>(now));
+    settings.setInt(kFeedbackCounterKey, 0);
+    settings.flush();
+    showPrompt(false);
+    return true;
+}
+
+void CLogic::showPrompt(bool force) {
+    eng::logInfo("=================== call feedback ====================");
+    NativeUtils::showFeedback(force);
+}
+
+void CLogic::reportStart(int source) const {
+    KTrakkWarper* warper = KSingleton<KTrakkWarper>::Instance();
+    if (!warper) return;
+    warper->reportTime(player_->GetGameTimes() < 2, player_->isNextDay(), player_->GetInstallTime(), source);
+}

@@ -1,0 +1,93 @@
+#include "Game/Engine/CResourceManager.h"
+
+#include "engine/audio/SimpleAudio.h"
+#include "engine/base/Log.h"
+#include "engine/base/MainThread.h"
+#include "engine/render/Image.h"
+#include "engine/render/TextureCache.h"
+
+CResThread::CResThread() = default;
+
+CResThread::~CResThread() {
+    // A derived destructor has stopped the thread already; this covers a bare base.
+    stop();
+}
+
+void CResThread::start() { thread_ = std::thread([this] { run(); }); }
+
+void CResThread::stop() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.clear();
+}
+
+void CResThread::AddRes(const std::string& name) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        queue_.push_back(CResContext{name});
+    }
+    wake_.notify_one();
+}
+
+size_t CResThread::batchCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return batches_;
+}
+
+void CResThread::run() {
+    for (;;) {
+        std::list<CResContext> batch;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+            if (stop_) return;
+            batch.swap(queue_);
+            ++batches_;
+        }
+        for (const CResContext& item : batch) {
+            // Checked between loads too, so shutting down does not wait for a long batch.
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (stop_) return;
+            }
+            loadRes(item.name);
+        }
+    }
+}
+
+void CImageThread::loadRes(const std::string& name) {
+    eng::logInfo("^^^^^^^^^^^^^^^^^^^^^^^^^LOAD IMAGE  %s", name.c_str());
+    // The texture cache is the main thread's; its own worker does the decoding.
+    eng::MainThread::post([name] {
+        eng::TextureCache::instance().addImageAsync(name, [](eng::Texture*) { loadingCallBack(); });
+    });
+}
+
+void CMusicThread::loadRes(const std::string& name) {
+    const std::string path = "res/music/" + name + ".mp3";
+    // The sound facility is main-thread only, so the preload is handed over.
+    eng::MainThread::post([path] {
+        eng::SimpleAudio& audio = eng::SimpleAudio::instance();
+        audio.preloadEffect(path);
+        audio.setEffectsVolume(0.5f);
+    });
+}
+
+void CPlistThread::loadRes(const std::string& name) {
+    eng::Image image;
+    eng::loadImageFile(name, image);
+}
+
+CResourceManager::CResourceManager()
+    : music_(new CMusicThread()), plist_(new CPlistThread()), image_(new CImageThread()) {}
+
+CResourceManager::~CResourceManager() {
+    delete image_;
+    delete plist_;
+    delete music_;
+}

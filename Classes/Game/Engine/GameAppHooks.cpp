@@ -1,0 +1,41 @@
+#include "Game/Engine/GameAppHooks.h"
+
+#include "Game/Engine/GameClient.h"
+#include "engine/base/Log.h"
+#include "engine/scene/Director.h"
+
+namespace GameAppHooks {
+
+float designHeightFor(float width, float height) {
+    const float ratio = height > 0.f ? width / height : 0.f;
+    if (ratio < 0.5625f) return kDesignWidth / 0.5625f;
+    if (ratio > 0.6666667f) return 960.f;
+    return kDesignWidth / ratio;
+}
+
+bool onLaunched() {
+    // The host has made the drawing surface (RGBA8, depth 24, stencil 8 on a window) and the
+    // view before calling us; what is left is the design area.
+    eng::Director* director = eng::Director::getInstance();
+    const eng::Size frame = director->getFrameSize();
+    const float height = designHeightFor(frame.width, frame.height);
+    director->setDesignResolutionSize(kDesignWidth, height);
+    director->setDisplayStats(false);
+    director->setAnimationInterval(1.0 / 60.0);
+    eng::logInfo("design resolution %.0f x %.2f for a %.0f x %.0f frame", kDesignWidth, height, frame.width,
+                 frame.height);
+    CSingleton<GameClient>::GetInstance()->StartGame();
+    return true;
+}
+
+void onEnterBackground() {
+    eng::Director::getInstance()->stopAnimation();
+    CSingleton<GameClient>::GetInstance()->SleepGame();
+}
+
+void onEnterForeground() {
+    eng::Director::getInstance()->startAnimation();
+    CSingleton<GameClient>::GetInstance()->AwakeGame();
+}
+
+}  // namespace GameAppHooks

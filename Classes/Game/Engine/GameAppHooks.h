@@ -1,0 +1,21 @@
+#pragma once
+// The application hooks the host calls: launch finished, entering the background, returning
+// to the foreground. The host (desktop/) registers these with its loop.
+//
+// Thread contract: main thread only.
+
+namespace GameAppHooks {
+
+constexpr float kDesignWidth = 640.f;
+
+// Configures the view (design resolution from the frame's shape, no statistics, 60 frames a
+// second) and starts the client. True when the game is running.
+bool onLaunched();
+void onEnterBackground();
+void onEnterForeground();
+
+// The design height for a frame of `width` x `height` pixels: tall frames (narrower than
+// 9:16) are letter-boxed at 9:16, wide ones (beyond 2:3) at 2:3, the rest keep their shape.
+float designHeightFor(float width, float height);
+
+}  // namespace GameAppHooks

@@ -1,0 +1,11 @@
+#include "Game/Engine/GameScreen.h"
+
+GameScreen* GameScreen::create() {
+    auto* screen = new GameScreen();
+    if (!screen->init()) {
+        delete screen;
+        return nullptr;
+    }
+    screen->autorelease();
+    return screen;
+}

@@ -1,0 +1,127 @@
+#include "Game/Engine/GameState.h"
+
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include "Base/Xstring.h"
+#include "Game/Engine/BattleSeam.h"
+#include "Game/Engine/CLogic.h"
+#include "Game/Engine/CResourceManager.h"
+#include "Game/Engine/GameClient.h"
+#include "Game/Engine/GameEngine.h"
+#include "Game/Logic/CLevelInfo.h"
+#include "Game/Logic/CLevelManager.h"
+#include "Game/Logic/CLevelRecord.h"
+#include "Game/Logic/CPlayerManger.h"
+#include "Game/UI/UIManager.h"
+#include "Report/KSingleton.h"
+#include "Report/KTrakkWarper.h"
+#include "engine/base/Log.h"
+#include "engine/render/SpriteFrame.h"
+
+namespace {
+
+CLogic* logic() { return CSingleton<GameClient>::GetInstance()->GetGameLogic(); }
+
+// "2015.6.9" -> {2015, 6, 9}; missing parts read as 0.
+std::vector<int> dateParts(const std::string& text) {
+    std::vector<int> parts;
+    size_t start = 0;
+    while (parts.size() < 3) {
+        const size_t dot = text.find('.', start);
+        parts.push_back(Xstring::StrToNum<int>(text.substr(start, dot == std::string::npos ? std::string::npos : dot - start)));
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    parts.resize(3, 0);
+    return parts;
+}
+
+}  // namespace
+
+bool CGameStartupState::IsLaterDay(const std::string& today, const std::string& stored) {
+    const std::vector<int> a = dateParts(today);
+    const std::vector<int> b = dateParts(stored);
+    return a > b;   // lexicographic: year, then month, then day
+}
+
+void CGameStartupState::onEnter() {
+    GameState::onEnter();
+    CSingleton<GameEngine>::GetInstance()->PopScene();
+
+    CLogic* game = logic();
+    CPlayerManger* player = game ? game->GetPlayerMgr() : nullptr;
+    if (player && !player->GetPhoneNum().empty()) player->SetGameTimes();
+
+    CSingleton<UIManager>::GetInstance()->AddUI(UI_STARTUP);
+    if (!player) return;
+
+    const std::string today = GameClient::GetSystemTime();
+    const std::string stored = player->GetFirstTime();
+    if (stored.empty()) {
+        player->SetFirstTime(today);
+        player->SetInstallTime(static_cast<int>(std::time(nullptr)));
+        player->SetIsNextDay();
+        eng::logInfo("startup: first launch on %s", today.c_str());
+    } else if (IsLaterDay(today, stored)) {
+        player->SetFirstTime(today);
+        player->SetIsNextDay();
+        eng::logInfo("startup: new day %s (last start %s)", today.c_str(), stored.c_str());
+    }
+    game->reportStart(2);
+}
+
+void CGameHomeState::onEnter() {
+    GameState::onEnter();
+    CSingleton<GameEngine>::GetInstance()->PopScene();
+    CSingleton<UIManager>::GetInstance()->AddUI(UI_MASTER);
+}
+
+void CGameBattleState::loadResources() {
+    eng::SpriteFrameCache& frames = eng::SpriteFrameCache::instance();
+    frames.addSpriteFramesWithFile("gameImage/1.plist");
+    frames.addSpriteFramesWithFile("gameImage/long.plist");
+    CResourceManager* resources = CSingleton<CResourceManager>::GetInstance();
+    char name[64];
+    for (int k = 1; k <= kBackgroundFrames; ++k) {
+        std::snprintf(name, sizeof name, "Animation/bgani_%d.png", k);
+        resources->PreloadImageAsync(name);
+        std::snprintf(name, sizeof name, "Animation/bgani_%dC.png", k);
+        resources->PreloadImageAsync(name);
+    }
+}
+
+void CGameBattleState::onEnter() {
+    GameState::onEnter();
+    loadResources();
+
+    CLevelInfo info;
+    if (!CSingleton<CLevelManager>::GetInstance()->LoadLeve(level_, info)) {
+        eng::logInfo("battle: level %d cannot be loaded", level_);
+        return;
+    }
+    CSingleton<UIManager>::GetInstance()->AddUI(UI_BATTLE_MASTER);
+
+    BattleSeam& battle = battleSeam();
+    if (battle.setupField) battle.setupField(info);
+    eng::Node* scene = battle.createScene ? battle.createScene() : nullptr;
+    if (scene) {
+        GameEngine* engine = CSingleton<GameEngine>::GetInstance();
+        engine->PopScene();
+        engine->RunScene(scene);
+    } else {
+        eng::logInfo("battle: no battle scene for level %d", level_);
+    }
+
+    KPlayerBeginInfo begin;
+    begin.levelId = info.id;
+    CLogic* game = logic();
+    begin.maxLevel = game ? game->GetMaxLevel() : 0;
+    if (game) {
+        const CLevelRecord* record = game->GetLevelRecord(info.bgm);
+        begin.hasStarredRecord = record && record->bestStars > 0;
+        begin.totalStar = game->GetPlayerMgr()->GetTotalStar();
+    }
+    if (KTrakkWarper* warper = KSingleton<KTrakkWarper>::Instance()) warper->reportGameBegin(begin);
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The game's states: start-up (title screen), home (level select) and battle. A state does
+// its work on entry; GameStateController decides when that is.
+//
+// Thread contract: main thread only.
+
+#include <string>
+
+class GameState {
+public:
+    GameState() = default;
+    // The controller deletes states through this base.
+    virtual ~GameState() = default;
+    GameState(const GameState&) = delete;
+    GameState& operator=(const GameState&) = delete;
+
+    virtual void init() {}
+    virtual void onEnter() { ready_ = true; }
+    virtual void onExit() { exited_ = true; }
+    virtual const char* name() const = 0;
+
+    bool isExited() const { return exited_; }
+    void setExited(bool exited) { exited_ = exited; }
+    bool isReady() const { return ready_; }
+    void setReady(bool ready) { ready_ = ready; }
+
+private:
+    bool exited_ = false;
+    bool ready_ = true;
+};
+
+class CGameStartupState : public GameState {
+public:
+    void onEnter() override;
+    void onExit() override { GameState::onExit(); }
+    const char* name() const override { return "startup"; }
+
+    // Today's date against the stored first-start date: true when `today` is a later day
+    // ("year.month.day" texts, compared year, then month, then day).
+    static bool IsLaterDay(const std::string& today, const std::string& stored);
+};
+
+class CGameHomeState : public GameState {
+public:
+    void onEnter() override;
+    void onExit() override { GameState::onExit(); }
+    const char* name() const override { return "home"; }
+};
+
+class CGameBattleState : public GameState {
+public:
+    explicit CGameBattleState(int level) : level_(level) {}
+    void onEnter() override;
+    void onExit() override { GameState::onExit(); }
+    const char* name() const override { return "battle"; }
+    int GetLevel() const { return level_; }
+
+    static constexpr int kBackgroundFrames = 113;
+
+private:
+    void loadResources();
+    int level_;
+};

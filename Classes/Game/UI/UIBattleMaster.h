@@ -1,0 +1,58 @@
+#pragma once
+// The battle HUD, the main screen over the battle scene. Before the first tap it shows an
+// information panel (song and best score); from then on the score at the top, a star
+// animation whenever the star count rises, and a "+points" burst where a big tile is hit.
+// The settlement feeds it through Notify: a HUDCell* after every change, null when play
+// starts. It claims no touches, so every tap reaches the table view beneath.
+//
+// Thread contract: main thread only.
+
+#include "Game/UI/UIBase.h"
+#include "engine/ui/Widget.h"
+
+namespace eng {
+class Timeline;
+}
+struct HUDCell;
+
+class UIBattleMaster : public UIBase {
+public:
+    static UIBattleMaster* create();   // autoreleased, or null
+    bool init() override;
+
+    void Notify(void* data) override;
+    void showHighestScore(int level);
+
+    static constexpr int kBigTileKind = 6;   // the block kind of a big-tile hit
+    static constexpr float kBurstLife = 2.f;  // seconds a burst stays on screen
+
+    // For tests and the screens around it.
+    eng::Node* GetRoot() const { return root_; }
+    eng::Node* GetInfoPanel() const { return info_; }
+    eng::Node* GetStarNode() const { return starNode_; }
+    eng::Timeline* GetStarTimeline() const { return starTimeline_; }
+    eng::Text* GetScoreText() const { return scoreText_; }
+    eng::Text* GetScoreShadow() const { return scoreShadow_; }
+    eng::Text* GetMusicText() const { return musicText_; }
+    eng::Text* GetBestText() const { return bestText_; }
+    int GetBestScore() const { return bestScore_; }
+    int GetStarsShown() const { return starsShown_; }
+
+private:
+    void onCell(const HUDCell& cell);
+    void onPlayStarted();
+    void showBurst(const HUDCell& cell);
+    void onKeyReleased(eng::KeyCode key, eng::Event* event);
+
+    eng::Node* root_ = nullptr;         // children of this screen (or inside one): kept by the tree
+    eng::Node* info_ = nullptr;
+    eng::Node* starDisplay_ = nullptr;
+    eng::Node* starNode_ = nullptr;
+    eng::Timeline* starTimeline_ = nullptr;   // run by starDisplay_, which keeps it
+    eng::Text* scoreText_ = nullptr;
+    eng::Text* scoreShadow_ = nullptr;
+    eng::Text* musicText_ = nullptr;
+    eng::Text* bestText_ = nullptr;
+    int bestScore_ = 0;
+    int starsShown_ = 0;
+};

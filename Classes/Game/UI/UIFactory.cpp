@@ -1,0 +1,26 @@
+#include "Game/UI/UIFactory.h"
+
+#include "Game/UI/UIBattleMaster.h"
+#include "Game/UI/UIFailure.h"
+#include "Game/UI/UIMaster.h"
+#include "Game/UI/UIStartup.h"
+#include "Game/UI/UISuccess.h"
+#include "engine/base/Log.h"
+
+UIBase* SimpleFactory::createProduct(eUI id) {
+    switch (id) {
+    case UI_STARTUP:
+        return UIStartup::create();
+    case UI_MASTER:
+        return UIMaster::create();
+    case UI_BATTLE_MASTER:
+        return UIBattleMaster::create();
+    case UI_FAILURE:
+        return UIFailure::create();
+    case UI_SUCCESS:
+        return UISuccess::create();
+    default:
+        eng::logInfo("ui: no screen for id %d", static_cast<int>(id));
+        return nullptr;
+    }
+}

@@ -1,0 +1,55 @@
+#include "Game/UI/UIManager.h"
+
+#include "Game/Engine/GameEngine.h"
+#include "Game/UI/UIBase.h"
+#include "engine/base/Log.h"
+
+void UIManager::init() { factory_ = std::make_unique<SimpleFactory>(); }
+
+void UIManager::AddUI(eUI id) {
+    UIBase* screen = getUI(id, false);
+    if (!screen) return;
+    if (isMainUI(id)) {
+        addMainUI(screen);
+    } else if (isChildUI(id)) {
+        screen->setTag(id);
+        addChildUI(screen);
+    }
+}
+
+UIBase* UIManager::getUI(eUI id, bool fresh) {
+    if (!fresh) {
+        auto it = screens_.find(id);
+        if (it != screens_.end()) return it->second;
+    }
+    return createUI(id, fresh);
+}
+
+UIBase* UIManager::createUI(eUI id, bool) { return factory_ ? factory_->createProduct(id) : nullptr; }
+
+void UIManager::addMainUI(UIBase* screen) {
+    if (!screen) return;
+    GameEngine* engine = CSingleton<GameEngine>::GetInstance();
+    engine->PopMainLayer();
+    engine->RunMainLayer(screen);
+}
+
+void UIManager::addChildUI(UIBase* screen) {
+    if (!screen) return;
+    eng::Node* main = CSingleton<GameEngine>::GetInstance()->GetMainLayer();
+    if (!main) {
+        // No main screen to sit on: the default main screen is not a screen of its own, so
+        // the child has nowhere to go.
+        eng::logInfo("ui: no main screen for child screen %d; dropped", screen->getTag());
+        return;
+    }
+    main->addChild(screen);
+}
+
+UIBase* UIManager::GetUI(eUI id) {
+    GameEngine* engine = CSingleton<GameEngine>::GetInstance();
+    eng::Node* main = engine->GetMainLayer();
+    if (isMainUI(id)) return dynamic_cast<UIBase*>(main);
+    if (isChildUI(id) && main) return dynamic_cast<UIBase*>(main->getChildByTag(id));
+    return nullptr;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The screen manager: builds screens through its factory and places them on the engine
+// wrapper. A main screen replaces the main layer; a child screen is added on top of the
+// current main screen, tagged with its identifier so GetUI can find it. Every request builds
+// a new screen.
+//
+// Thread contract: main thread only.
+
+#include <map>
+#include <memory>
+
+#include "Base/CSingleton.h"
+#include "Game/UI/UIFactory.h"
+#include "Game/UI/eUI.h"
+
+class UIBase;
+
+class UIManager : public CSingleton<UIManager> {
+public:
+    UIManager() { init(); }
+    ~UIManager() override = default;
+
+    void AddUI(eUI id);
+    UIBase* getUI(eUI id, bool fresh);
+    UIBase* createUI(eUI id, bool fresh);
+    void addMainUI(UIBase* screen);
+    void addChildUI(UIBase* screen);
+    UIBase* GetUI(eUI id);
+
+    // Replaces the factory (tests).
+    void setFactory(std::unique_ptr<AbstractFactory> factory) { factory_ = std::move(factory); }
+
+private:
+    void init();
+
+    std::unique_ptr<AbstractFactory> factory_;
+    std::map<eUI, UIBase*> screens_;   // looked up, never filled: screens are not reused
+};

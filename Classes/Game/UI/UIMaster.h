@@ -1,0 +1,66 @@
+#pragma once
+// The level select (home screen): a vertically scrolling map of the twenty level buttons and
+// the hall (the last stage, open from level 20 on), built from "Level.csb". A level the player
+// has reached starts with a tap; the others show a lock and take no taps. Each button shows
+// the stars earned; a light with drifting particles marks the current level and fades while
+// that level is scrolled off the bottom of the screen. The scroll position is kept in the
+// settings store ("pos") between visits.
+//
+// Thread contract: main thread only.
+
+#include <string>
+
+#include "Game/UI/UIBase.h"
+#include "engine/ui/ScrollView.h"
+#include "engine/ui/Widget.h"
+
+struct CLevelRecord;
+
+class UIMaster : public UIBase {
+public:
+    static UIMaster* create();   // autoreleased, or null
+    bool init() override;
+    void onExit() override;
+
+    void refresh();
+    void setStar(int level);
+    void showLight();
+    void FeedBackLogic();
+    void HallButtonEvent();
+
+    void buttonTouchEvent(eng::Ref* sender, eng::TouchEventType type);
+    void scrollViewTouchEvent(eng::Ref* sender, eng::ScrollEventType type);
+    void lightFadeOutLogic(float dt);
+    void lightFadeInLogic(float dt);
+
+    static constexpr const char* kPosKey = "pos";
+    static constexpr const char* kLightOpacityKey = "lightopacity";
+    static constexpr float kDefaultPos = -2330.f;   // shows the first levels on a first visit
+    static constexpr float kPressSlack = 10.f;      // points the map may move during a tap
+    static constexpr int kHallLevel = 999;
+    static constexpr int kLevelCount = 20;
+
+    eng::Node* GetRoot() const { return root_; }
+    eng::ScrollView* GetScrollView() const { return scrollView_; }
+    eng::Button* GetLevelButton(int level) const;   // "button" + level, or "button_hall" for 999
+    int GetLightOpacity() const { return lightOpacity_; }
+
+private:
+    bool onTouchBegan(eng::Touch* touch, eng::Event* event);
+    void onKeyReleased(eng::KeyCode key, eng::Event* event);
+    void applyLightOpacity();
+    void savePosition(bool durable);
+    static std::string levelName(const char* prefix, int level);
+
+    eng::Node* root_ = nullptr;
+    eng::ScrollView* scrollView_ = nullptr;
+    eng::Node* particle_ = nullptr;    // "partical_4"
+    eng::Node* light_ = nullptr;       // "light_3"
+    eng::Node* highlight_ = nullptr;
+    int maxLevel_ = 1;
+    int curLevel_ = 1;
+    CLevelRecord* record_ = nullptr;   // the record being drawn by setStar; the profile owns it
+    eng::Vec2 pressPos_;
+    int lightOpacity_ = 255;
+    bool posDirty_ = false;            // "pos" changed since the last flush
+};

@@ -1,0 +1,82 @@
+#include "Game/UI/UIScreenKit.h"
+
+#include <cstdio>
+
+#include "Game/Engine/CLogic.h"
+#include "Game/Engine/GameClient.h"
+#include "Game/Logic/CLevelManager.h"
+#include "Game/Logic/CLevelRecord.h"
+#include "Report/KSingleton.h"
+#include "Report/KTrakkWarper.h"
+#include "engine/scene/Director.h"
+#include "engine/ui/Layout.h"
+
+namespace uikit {
+
+namespace {
+
+GameEndSink& sink() {
+    static GameEndSink s;
+    return s;
+}
+
+void reportToUsage(const CLevelRecord& record, int action) {
+    KTrakkWarper* warper = KSingleton<KTrakkWarper>::Instance();
+    if (!warper) return;
+    CLogic* game = logic();
+    KPlayerEndInfo info;
+    info.maxLevel = CSingleton<CLevelManager>::GetInstance()->GetMaxLevel();
+    info.level = record.level;
+    info.score = record.score;
+    info.bestScore = record.bestScore;
+    info.stars = record.stars;
+    info.bestStars = record.bestStars;
+    info.lastKind = record.lastKind;
+    info.positionCode = record.positionCode;
+    info.battleTimeMs = game ? game->GetBattleTime() : 0;
+    info.totalStar = record.totalStars;
+    warper->reportGameEnd(info, action);
+}
+
+}  // namespace
+
+void fitToScreen(eng::Node* root, float scale) {
+    if (!root || scale <= 0.f) return;
+    const eng::Size visible = eng::Director::getInstance()->getVisibleSize();
+    root->setContentSize(eng::Size(visible.width / scale, visible.height / scale));
+    eng::doLayout(root);
+    root->setScale(scale);
+}
+
+void setBright(eng::Node* node, bool bright) {
+    if (node) node->setColor(bright ? kBrightColor : kDimColor);
+}
+
+bool isBright(const eng::Node* node) {
+    if (!node) return false;
+    return node->getColor() == kBrightColor;
+}
+
+CLogic* logic() { return CSingleton<GameClient>::GetInstance()->GetGameLogic(); }
+
+void reportGameEnd(const CLevelRecord& record, int action) {
+    if (sink()) {
+        sink()(record, action);
+        return;
+    }
+    reportToUsage(record, action);
+}
+
+void setGameEndSink(GameEndSink s) { sink() = std::move(s); }
+
+std::string stageText(const CLevelRecord& record) {
+    char text[256];
+    if (record.level == CLevelManager::kFreeLevel) {
+        std::snprintf(text, sizeof text, "Stage %s  %s", "X", record.musicName.c_str());
+    } else {
+        std::snprintf(text, sizeof text, "Stage %d  %s", record.level, record.musicName.c_str());
+    }
+    return text;
+}
+
+}  // namespace uikit

@@ -1,0 +1,52 @@
+#pragma once
+// Small pieces the level select, the battle HUD and the result screens share: fitting a scene
+// file laid out 1080 wide onto the screen, typed widget look-ups, the dimmed look of
+// unearned stars, and the game-end report that the result screens' buttons send.
+//
+// Thread contract: main thread only.
+
+#include <functional>
+#include <string>
+
+#include "Game/UI/UIBase.h"
+#include "engine/base/Geometry.h"
+
+class CLogic;
+struct CLevelRecord;
+
+namespace uikit {
+
+constexpr float kFileWidth = 1080.f;   // the width the screens' scene files are laid out for
+
+// Multiplied into a picture that is shown but not earned (a star, a played level's marker).
+inline constexpr eng::Color3B kDimColor{96, 90, 130};
+inline constexpr eng::Color3B kBrightColor{255, 255, 255};
+
+// Gives `root` the visible area in file units (visible size / scale), lays it out and scales it
+// by `scale`, so the file's percent layout fills the screen once scaled down to design points.
+void fitToScreen(eng::Node* root, float scale);
+
+template <typename T>
+T* find(eng::Node* root, const std::string& name) {
+    return dynamic_cast<T*>(UIBase::seekNodeByName(root, name));
+}
+
+void setBright(eng::Node* node, bool bright);
+bool isBright(const eng::Node* node);
+
+// The running game logic, or null (a screen shown without one does nothing on its buttons).
+CLogic* logic();
+
+// Report actions of the result screens' buttons (GameEndAction values).
+enum GameEndAction : int { kEndShare = 1, kEndAgain = 2, kEndNext = 3, kEndRetry = 4 };
+
+// Reports a result-screen choice with the record the screen was shown. The sink is the usage
+// report by default; tests replace it (an empty function restores the default).
+using GameEndSink = std::function<void(const CLevelRecord& record, int action)>;
+void reportGameEnd(const CLevelRecord& record, int action);
+void setGameEndSink(GameEndSink sink);
+
+// "Stage X  name" for the last stage (999), otherwise "Stage N  name".
+std::string stageText(const CLevelRecord& record);
+
+}  // namespace uikit

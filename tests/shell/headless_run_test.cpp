@@ -1,0 +1,106 @@
+// The game in the headless host: a scripted tap on the title screen reaches the home state,
+// the first run stores the first-start date and install time, a run on a later day is a new
+// day.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "Game/Engine/GameClient.h"
+#include "engine/render/Image.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct GameRun {
+    int status = -1;
+    std::string output;
+};
+
+GameRun runGame(const std::string& args) {
+    GameRun r;
+    const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 " + std::string(NB_HOST_PATH) + " " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf{};
+    while (size_t n = fread(buf.data(), 1, buf.size(), p)) r.output.append(buf.data(), n);
+    const int raw = pclose(p);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return r;
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class HeadlessGame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(NB_HOST_PATH)) GTEST_SKIP() << "host not built: " << NB_HOST_PATH;
+        dir = fs::temp_directory_path() / ("nb_headless_game_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::ofstream(dir / "tap.txt") << "# one tap on the title screen\n10 down 1 320 300\n12 up 1 320 300\n";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    std::string args(int frames, const std::string& shots) {
+        return "--headless --home " + (dir / "home").string() + " --frames " + std::to_string(frames) + " --input " +
+               (dir / "tap.txt").string() + shots;
+    }
+    fs::path dir;
+};
+
+TEST_F(HeadlessGame, TapReachesHomeAndTheFirstRunIsRemembered) {
+    const std::string title = (dir / "title.png").string();
+    const std::string home = (dir / "home.png").string();
+    GameRun r = runGame(args(50, " --screenshot 5:" + title + " --screenshot 49:" + home));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("game state: enter startup"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("startup: first launch on " + GameClient::GetSystemTime()), std::string::npos);
+    // Up on frame 12, 22 fade frames, then the 0.1 s switch: home well before frame 49.
+    EXPECT_NE(r.output.find("game state: enter home"), std::string::npos) << r.output;
+
+    eng::Image titleShot, homeShot;
+    ASSERT_TRUE(eng::loadImageFile(title, titleShot));
+    ASSERT_TRUE(eng::loadImageFile(home, homeShot));
+    ASSERT_EQ(titleShot.rgba.size(), homeShot.rgba.size());
+    size_t changed = 0;
+    for (size_t i = 0; i < titleShot.rgba.size(); i += 4) {
+        int d = 0;
+        for (int c = 0; c < 3; ++c) d += std::abs(titleShot.rgba[i + c] - homeShot.rgba[i + c]);
+        changed += d > 48 ? 1 : 0;
+    }
+    EXPECT_GT(changed, titleShot.rgba.size() / 4 / 5) << "the title screen has been replaced";
+
+    const std::string settings = readFile(dir / "home" / "settings.json");
+    EXPECT_NE(settings.find("\"FirstTimes\":\"" + GameClient::GetSystemTime() + "\""), std::string::npos) << settings;
+    EXPECT_NE(settings.find("\"InstallTime\":"), std::string::npos) << settings;
+
+    // The stored day moved back: this run is on a later day.
+    std::string moved = readFile(dir / "home" / "settings.json");
+    const std::string key = "\"FirstTimes\":\"" + GameClient::GetSystemTime() + "\"";
+    moved.replace(moved.find(key), key.size(), "\"FirstTimes\":\"2001.12.31\"");
+    std::ofstream(dir / "home" / "settings.json") << moved;
+    r = runGame(args(3, ""));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("startup: new day " + GameClient::GetSystemTime() + " (last start 2001.12.31)"),
+              std::string::npos)
+        << r.output;
+}
+
+}  // namespace

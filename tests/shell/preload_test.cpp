@@ -1,0 +1,115 @@
+// The preloading workers: batching, order, a name queued mid-batch, shutdown, and the image
+// worker's hand-over to the texture cache.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Game/Engine/CResourceManager.h"
+#include "ShellFixture.h"
+#include "engine/render/TextureCache.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Records what it loads; loading "gate" blocks until open() is called.
+class RecordingWorker : public CResThread {
+public:
+    RecordingWorker() { start(); }
+    ~RecordingWorker() override {
+        open();
+        stop();
+    }
+    void open() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        gateOpen_ = true;
+        changed_.notify_all();
+    }
+    bool waitInGate() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, 5s, [this] { return inGate_; });
+    }
+    bool waitLoaded(size_t n) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, 5s, [&] { return loaded_.size() >= n; });
+    }
+    std::vector<std::string> loaded() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return loaded_;
+    }
+
+protected:
+    void loadRes(const std::string& name) override {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (name == "gate") {
+            inGate_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return gateOpen_; });
+        }
+        loaded_.push_back(name);
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool gateOpen_ = false;
+    bool inGate_ = false;
+    std::vector<std::string> loaded_;
+};
+
+TEST(ResourceWorker, NamesQueuedDuringALoadAreTheNextBatchInOrder) {
+    RecordingWorker worker;
+    worker.AddRes("gate");
+    ASSERT_TRUE(worker.waitInGate());
+    EXPECT_EQ(worker.batchCount(), 1u);
+
+    std::vector<std::string> expected{"gate"};
+    for (int k = 1; k <= 113; ++k) {
+        for (const char* suffix : {"", "C"}) {
+            const std::string name = "Animation/bgani_" + std::to_string(k) + suffix + ".png";
+            worker.AddRes(name);
+            expected.push_back(name);
+        }
+    }
+    worker.open();
+    ASSERT_TRUE(worker.waitLoaded(expected.size()));
+    EXPECT_EQ(worker.loaded(), expected);
+    EXPECT_EQ(worker.batchCount(), 2u) << "all 226 names taken in one batch";
+}
+
+TEST(ResourceWorker, StopsWhileWaitingAndWhileLoading) {
+    const auto started = std::chrono::steady_clock::now();
+    { RecordingWorker idle; }   // waits on its condition: woken by the stop flag and joined
+    {
+        RecordingWorker busy;
+        busy.AddRes("gate");
+        ASSERT_TRUE(busy.waitInGate());
+        busy.AddRes("never");
+    }   // the destructor opens the gate; the stop flag keeps "never" from loading
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+}
+
+using ImageWorker = shelltest::ShellTest;
+
+TEST_F(ImageWorker, QueuedPictureEndsUpInTheTextureCache) {
+    const std::string name = "res/UI/UIStartPage/startup/note.png";
+    eng::TextureCache::instance().removeTextureForKey(name);
+    CSingleton<CResourceManager>::GetInstance()->PreloadImageAsync(name);
+    // The worker posts to the main thread, which starts the cache's own asynchronous load.
+    bool cached = false;
+    for (int i = 0; i < 300 && !cached; ++i) {
+        frames(1);
+        eng::TextureCache::instance().waitForWorker();
+        cached = eng::TextureCache::instance().getTextureForKey(name) != nullptr;
+        if (!cached) std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_TRUE(cached);
+    EXPECT_EQ(logCount("^^^^^^^^^^^^^^^^^^^^^^^^^LOAD IMAGE  " + name), 1);
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// The result screens over the battle HUD: their texts from the record, and each button
+// pressed through real touches, with the state it asks for and the report it sends.
+#include <gtest/gtest.h>
+
+#include "Game/UI/UIFailure.h"
+#include "Game/UI/UISuccess.h"
+#include "ScreensFixture.h"
+#include "engine/ui/Timeline.h"
+
+namespace {
+
+using screentest::ScreensTest;
+namespace fs = std::filesystem;
+
+class Results : public ScreensTest {
+protected:
+    // Shows `id` over a fresh HUD with a record of `level`, and lets its entrance finish.
+    UIBase* show(eUI id, int level, int score, int best, int stars) {
+        ui()->AddUI(UI_BATTLE_MASTER);
+        ui()->AddUI(id);
+        UIBase* screen = ui()->GetUI(id);
+        EXPECT_NE(screen, nullptr);
+        if (!screen) return nullptr;
+        CLevelRecord r;
+        r.level = level;
+        r.score = score;
+        r.bestScore = best;
+        r.stars = stars;
+        r.musicName = "Canon";
+        screen->Notify(&r);
+        frames(40);
+        return screen;
+    }
+    void press(UIBase* screen, const char* button) {
+        ASSERT_NE(screen, nullptr);
+        tapNode(UIBase::seekNodeByName(screen, button));
+        frames(2);   // "next" and "back" act on the frame after the click
+    }
+    static std::string text(UIBase* screen, const char* name) {
+        auto* t = dynamic_cast<eng::Text*>(UIBase::seekNodeByName(screen, name));
+        return t ? t->getString() : "<none>";
+    }
+    static bool shown(UIBase* screen, const char* name) {
+        eng::Node* n = UIBase::seekNodeByName(screen, name);
+        return n && n->isVisible();
+    }
+};
+
+TEST_F(Results, ButtonsAskForTheRightStateAndReportTheChoice) {
+    struct Case {
+        eUI screen;
+        int level;
+        const char* button;
+        std::string state;
+        int action;   // 0: nothing reported
+    };
+    const Case cases[] = {
+        {UI_SUCCESS, 4, "again", "battle:4", 2},
+        {UI_SUCCESS, 4, "next", "battle:5", 3},
+        {UI_SUCCESS, 19, "next", "battle:20", 3},
+        {UI_SUCCESS, 20, "next", "battle:999", 3},
+        {UI_SUCCESS, 4, "back", "home", 0},
+        {UI_FAILURE, 6, "fail_again", "battle:6", 4},
+        {UI_FAILURE, 6, "back", "home", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + " at level " + std::to_string(c.level));
+        GameStateController::shared()->reset();
+        game()->TouchHome();   // a current state again, so the next request waits as pending
+        reports.clear();
+        engine()->RunScene(eng::Node::create());   // a battle scene for "again" and "next" to pop
+        UIBase* screen = show(c.screen, c.level, 30, 30, c.screen == UI_SUCCESS ? 2 : 0);
+        press(screen, c.button);
+        EXPECT_EQ(pendingState(), c.state);
+        if (c.action) {
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_EQ(reports[0].action, c.action);
+            EXPECT_EQ(reports[0].level, c.level);
+        } else {
+            EXPECT_TRUE(reports.empty());
+        }
+        if (c.state != "home") {
+            EXPECT_EQ(engine()->GetCurScene(), nullptr) << "the battle scene is popped";
+        }
+    }
+}
+
+TEST_F(Results, NextAfterTheLastStageSaysSoAndStartsNothing) {
+    UIBase* screen = show(UI_SUCCESS, 999, 80, 90, 3);
+    EXPECT_EQ(text(screen, "stage"), "Stage X  Canon");
+    press(screen, "next");
+    EXPECT_EQ(pendingState(), "");
+    EXPECT_EQ(logCount("message box: OK: The Last"), 1);
+}
+
+TEST_F(Results, SuccessShowsTheRecordStarsAndANewBest) {
+    UIBase* screen = show(UI_SUCCESS, 7, 64, 64, 2);
+    EXPECT_EQ(text(screen, "stage"), "Stage 7  Canon");
+    EXPECT_EQ(text(screen, "score"), "64");
+    EXPECT_EQ(text(screen, "Text_3"), "64");
+    EXPECT_TRUE(shown(screen, "bestsp"));
+    EXPECT_TRUE(shown(screen, "star1light"));
+    EXPECT_TRUE(shown(screen, "star2light"));
+    EXPECT_FALSE(shown(screen, "star3light"));
+    for (const char* hidden : {"reward_num", "exp_num", "reward_icon", "exp_icon"}) EXPECT_FALSE(shown(screen, hidden)) << hidden;
+
+    UIBase* lower = show(UI_SUCCESS, 7, 20, 64, 1);
+    EXPECT_EQ(text(lower, "Text_3"), "64");
+    EXPECT_FALSE(shown(lower, "bestsp"));
+}
+
+TEST_F(Results, FailureShowsTheRecordAndIgnoresANullPayload) {
+    UIBase* screen = show(UI_FAILURE, 3, 12, 40, 0);
+    screen->Notify(nullptr);
+    EXPECT_EQ(text(screen, "stage"), "Stage 3  Canon");
+    EXPECT_EQ(text(screen, "score"), "12");
+    EXPECT_EQ(text(screen, "Text_2"), "40");
+    EXPECT_FALSE(shown(screen, "bestsp"));
+    UIBase* best = show(UI_FAILURE, 3, 41, 41, 0);
+    EXPECT_EQ(text(best, "Text_2"), "41");
+    EXPECT_TRUE(shown(best, "bestsp"));
+}
+
+TEST_F(Results, ShareTwiceCapturesOnceAndSharesTheSameFileTwice) {
+    useRenderer();
+    auto* screen = dynamic_cast<UISuccess*>(show(UI_SUCCESS, 2, 55, 60, 1));
+    ASSERT_NE(screen, nullptr);
+    press(screen, "share");
+    frames(3);
+    ASSERT_TRUE(screen->IsScreenshotTaken());
+    const std::string name = screen->GetScreenshotName();
+    EXPECT_EQ(name.rfind("screenShot_", 0), 0u);
+    EXPECT_TRUE(fs::exists(dir() / name)) << "the capture is in the writable directory";
+    press(screen, "share");
+
+    ASSERT_EQ(shares.size(), 2u);
+    for (const auto& share : shares) {
+        EXPECT_EQ(share.score, 55);
+        EXPECT_EQ(share.music, "Canon");
+        EXPECT_EQ(fs::path(share.path), dir() / name);
+    }
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].action, 1);
+    EXPECT_EQ(reports[1].action, 1);
+}
+
+TEST_F(Results, ResultScreensTakeEveryTouchFromTheBattleBeneath) {
+    eng::Node* battle = eng::Node::create();
+    engine()->RunScene(battle);
+    int claimed = 0;
+    auto* listener = eng::EventListenerTouchOneByOne::create();
+    listener->onTouchBegan = [&](eng::Touch*, eng::Event*) { return ++claimed > 0; };
+    director()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, battle);
+    for (eUI id : {UI_SUCCESS, UI_FAILURE}) {
+        show(id, 1, 5, 5, id == UI_SUCCESS ? 1 : 0);
+        tap(eng::Vec2(20, 20));
+    }
+    EXPECT_EQ(claimed, 0);
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+#pragma once
+// The base of the battle views, the cell geometry they share, and the small records and tags
+// the views pass around.
+//
+// Every battle view mirrors a model node: it is bound to one and redraws itself from it on
+// each frame (updateDisplay with the battle clock). The views keep no state of their own that
+// the model does not also hold, so a view can be re-bound to another node at any time.
+//
+// Thread contract: main thread only.
+
+#include <vector>
+
+#include "engine/base/Geometry.h"
+#include "engine/scene/Scene.h"
+
+class BattleNode;
+
+namespace eng {
+class Node;
+}
+
+// Every pooled tile item holds its picture as the child with this tag.
+extern const int spriteTag;
+
+// Where one black tile is on screen: the lower left corner of its cell in world coordinates,
+// and the kind of its row.
+struct PosTypeData {
+    float x = 0.0f;
+    float y = 0.0f;
+    int type = 0;
+};
+
+class BattleLayer : public eng::Layer {
+public:
+    bool init() override;
+
+    virtual void bindBattleNode(BattleNode* node) { node_ = node; }
+    virtual void updateDisplay(float time) {}
+    BattleNode* getBattleNode() const { return node_; }
+
+    // The cell of the grid in design points. Recomputed from the window each time: the design
+    // size can change between battles (and tests change it).
+    static float columnWidth();
+    static float rowHeight();
+    static float windowWidth();
+    static float windowHeight();
+
+protected:
+    BattleLayer() = default;
+
+    BattleNode* node_ = nullptr;  // not retained: the model outlives the views' use of it
+};
+
+namespace battleview {
+
+// The picture of a pooled item (its child tagged spriteTag), or null.
+eng::Node* pictureOf(eng::Node* item);
+// Sets the item's picture to a frame of the sprite-frame cache; false when either is missing.
+bool setItemFrame(eng::Node* item, const char* frameName);
+// Opacity of the item's picture; nothing for a missing item or picture.
+void setPictureOpacity(eng::Node* item, float opacity);
+
+inline void show(eng::Node* n, bool visible) {
+    if (n) n->setVisible(visible);
+}
+
+}  // namespace battleview

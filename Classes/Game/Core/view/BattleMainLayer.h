@@ -1,0 +1,82 @@
+#pragma once
+// The root of the battle scene. It owns the battle clock, which moves exactly 1/60 s per drawn
+// frame while the battle runs: a slow frame slows the game down instead of skipping ahead, so
+// the rhythm the player hears and the rows they see never part. Every frame it runs the due
+// commands at that clock, lets the table view redraw, advances the note player by the same
+// step, starts the failure display when the run ends, realigns the clock after a return from
+// the background, plays the level's background animations and tints the background by how
+// fast the player taps.
+//
+// Thread contract: main thread only.
+
+#include <vector>
+
+#include "Game/Core/view/BattleLayer.h"
+#include "engine/base/Geometry.h"
+#include "engine/base/Ref.h"
+
+class AniEffectInfo;
+class BattleTableLayer;
+
+namespace eng {
+class Scene;
+}
+
+class BattleMainLayer : public BattleLayer {
+public:
+    // A new scene holding the battle layer of the battle field; autoreleased.
+    static eng::Scene* createScene();
+    // `node` null: the battle field singleton. Autoreleased.
+    static BattleMainLayer* create(BattleNode* node);
+
+    bool init() override;
+    void update(float dt) override;
+    void onExit() override;
+
+    void TimeAlignment();
+    void clearStart();
+    void checkBGAnimation();
+    void updateBGSprite(float clock);
+
+    // Tap-rate bands of the current background animation.
+    float getSpeedLimitByLevel(int level);
+    int getLevelBySpeed(float rate, float base);
+    eng::Color3B getLevelColor(int level);
+
+    // The node of an animation that takes the speed tint, or null.
+    static eng::Node* getAnimSprite(eng::Node* animation);
+
+    BattleTableLayer* getTableLayer() const { return table_; }
+    float getClock() const { return clock_; }
+    int getSpeedLevel() const { return speedLevel_; }
+    int getBonusLevel() const { return bonusLevel_; }
+    int getCurrentAnimation() const { return currentAnim_; }
+    bool isTransitionPlaying() const { return transitionPlaying_; }
+    eng::Node* getTintedNode() const { return tinted_.get(); }
+    const std::vector<eng::Node*>& getHintLabels() const { return hints_; }
+    eng::Node* getLoopLayer() const { return loopLayer_; }
+    eng::Node* getTransitionLayer() const { return transitionLayer_; }
+
+private:
+    BattleMainLayer() = default;
+    AniEffectInfo* currentEntry() const;
+    void tintTo(const eng::Color3B& color);
+
+    BattleTableLayer* table_ = nullptr;  // a child
+    eng::Node* loopLayer_ = nullptr;
+    eng::Node* transitionLayer_ = nullptr;
+    // Retained: stopping a loop removes its nodes while the tint may still point at one.
+    eng::RefPtr<eng::Node> tinted_;
+    int currentAnim_ = -1;
+    float clock_ = 0.0f;
+    float stepSum_ = 0.0f;
+    int stepCount_ = 0;
+    bool transitionPlaying_ = false;
+    int speedLevel_ = 0;
+    int bonusLevel_ = 0;
+    float levelStart_ = 0.0f;
+    std::vector<eng::Node*> hints_;  // children of this layer
+};
+
+// Registers the battle scene with the shell's battle seam.
+void installBattleScene();

@@ -23,9 +23,11 @@ struct Pacing {
     bool abort = false;
 };
 
+// Never destroyed: the reporting worker may still be inside a pause while static objects are
+// torn down at exit, and destroying a condition variable with a waiter blocks until it wakes.
 Pacing& pacing() {
-    static Pacing p;
-    return p;
+    static Pacing* p = new Pacing;
+    return *p;
 }
 
 // lrand48 keeps hidden global state; every draw and seed goes through this lock.

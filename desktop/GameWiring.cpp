@@ -2,10 +2,15 @@
 
 #include <SDL.h>
 
+#include <memory>
+
+#include "Game/Core/music/KAudioDevice.h"
+#include "Game/Core/music/KVirtualAudioDevice.h"
 #include "Game/Engine/GameAppHooks.h"
 #include "desktop/Host.h"
 #include "desktop/JavaSide.h"
 #include "engine/base/Log.h"
+#include "engine/base/Random.h"
 
 namespace host {
 
@@ -22,10 +27,22 @@ void installGameHooks(const HostOptions& options) {
             };
         }
         registerJavaSide(java);
+        if (headless) {
+            // Headless runs are repeatable: the same options and script give the same rows.
+            eng::seedRandom(1);
+            // A headless run may have only SDL's dummy audio driver, which opens one device: the
+            // engine's sound facility would then fight our mixer for it. The mixer plays into a
+            // device of its own instead, clocked in real time like a sound card; it must be in
+            // place before the music manager brings the mixer up.
+            KVirtualAudioDevice::Options audio;
+            audio.clock = KVirtualAudioDevice::Clock::RealTime;
+            KAudioDevice::setCurrent(std::make_shared<KVirtualAudioDevice>(audio));
+        }
         return GameAppHooks::onLaunched();
     };
     hooks.enterBackground = [] { GameAppHooks::onEnterBackground(); };
     hooks.enterForeground = [] { GameAppHooks::onEnterForeground(); };
+    hooks.exiting = [] { GameAppHooks::onExiting(); };
     setAppHooks(std::move(hooks));
 }
 

@@ -128,6 +128,7 @@ int runWithOptions(const HostOptions& options) {
                       options.screenshots.size() - shotsTaken);
         status = 1;
     }
+    if (g_hooks.exiting) g_hooks.exiting();
     backend->shutdown();
     director->reset();
     return status;

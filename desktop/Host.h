@@ -13,11 +13,14 @@ namespace host {
 // The game's application hooks. `launched` runs once before the first frame (the start-up
 // hook: design resolution, first scene, ...); false makes the host exit with 1.
 // `enterBackground` / `enterForeground` are called by the window backend when the window is
-// minimised or loses focus, and when it comes back.
+// minimised or loses focus, and when it comes back. `exiting` runs once after the last frame,
+// before the engine goes down, so the game can stop its worker threads while what they use
+// still exists.
 struct AppHooks {
     std::function<bool()> launched;
     std::function<void()> enterBackground;
     std::function<void()> enterForeground;
+    std::function<void()> exiting;
 };
 // Without hooks the host shows a placeholder scene.
 void setAppHooks(AppHooks hooks);

@@ -53,6 +53,7 @@ public:
         changed_.notify_all();
     }
     bool mixerPreload(const std::string& path) override {
+        if (preloadDelay.count() > 0) std::this_thread::sleep_for(preloadDelay);   // a slow decode
         std::lock_guard<std::mutex> guard(lock_);
         mixerPreloads_.push_back(path);
         return path.find('#') == std::string::npos;  // this "mixer" cannot take the sharps
@@ -92,6 +93,7 @@ public:
     }
 
     bool acceptMixer = true;
+    std::chrono::milliseconds preloadDelay{0};   // set before a preload starts
     std::vector<Sound> mixer;  // main thread only
 
 private:
@@ -389,6 +391,22 @@ TEST_F(Playback, ManagerPreloadsAllNotesHalfASecondAfterStart) {
     ASSERT_NE(song, nullptr);
     EXPECT_EQ(manager->LoadMusic(98765), song);
     EXPECT_TRUE(song->GetMusicBuilders().empty());
+    manager->release();
+}
+
+TEST_F(Playback, StoppedPreloadLeavesTheOutputAloneOnceTheStopReturns) {
+    out.preloadDelay = std::chrono::milliseconds(10);
+    auto* manager = new CMusicManager();
+    manager->initMusic(0.0f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    ASSERT_TRUE(CMusicManager::StopPreload(5.0));
+    EXPECT_EQ(CMusicManager::GetPreloadState(), CMusicManager::kPreloadStopped);
+    const size_t loaded = out.mixerPreloads().size();
+    EXPECT_GT(loaded, 0u);
+    EXPECT_LT(loaded, static_cast<size_t>(KMusicNoteTable::kNoteCount)) << "the rest of the notes are not loaded";
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(out.mixerPreloads().size(), loaded) << "no note after the stop returned";
+    EXPECT_TRUE(out.finishedAfter().empty()) << "a stopped preload does not report itself finished";
     manager->release();
 }
 

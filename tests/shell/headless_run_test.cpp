@@ -1,6 +1,7 @@
 // The game in the headless host: a scripted tap on the title screen reaches the home state,
 // the first run stores the first-start date and install time, a run on a later day is a new
-// day.
+// day; a tap on the first level starts its battle, and a song left unplayed ends on the
+// failure screen.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -58,9 +59,9 @@ protected:
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
-    std::string args(int frames, const std::string& shots) {
+    std::string args(int frames, const std::string& shots, const std::string& input = "tap.txt") {
         return "--headless --home " + (dir / "home").string() + " --frames " + std::to_string(frames) + " --input " +
-               (dir / "tap.txt").string() + shots;
+               (dir / input).string() + shots;
     }
     fs::path dir;
 };
@@ -101,6 +102,44 @@ TEST_F(HeadlessGame, TapReachesHomeAndTheFirstRunIsRemembered) {
     EXPECT_NE(r.output.find("startup: new day " + GameClient::GetSystemTime() + " (last start 2001.12.31)"),
               std::string::npos)
         << r.output;
+}
+
+size_t pixelsChanged(const std::string& a, const std::string& b) {
+    eng::Image first, second;
+    if (!eng::loadImageFile(a, first) || !eng::loadImageFile(b, second)) return 0;
+    if (first.rgba.size() != second.rgba.size()) return first.rgba.size();
+    size_t changed = 0;
+    for (size_t i = 0; i < first.rgba.size(); i += 4) {
+        int d = 0;
+        for (int c = 0; c < 3; ++c) d += std::abs(first.rgba[i + c] - second.rgba[i + c]);
+        changed += d > 48 ? 1 : 0;
+    }
+    return changed;
+}
+
+TEST_F(HeadlessGame, FirstLevelStartsItsBattleAndAnUnplayedSongFails) {
+    // Title tap; level 1 sits at the top of a new player's level select; the start tile is in
+    // the third column of the lowest row.
+    std::ofstream(dir / "play.txt") << "10 down 1 320 300\n12 up 1 320 300\n"
+                                       "100 down 1 320 810\n103 up 1 320 810\n"
+                                       "180 down 1 400 360\n183 up 1 400 360\n";
+    const std::string before = (dir / "before.png").string();
+    const std::string rolling = (dir / "rolling.png").string();
+    const std::string end = (dir / "end.png").string();
+    GameRun r = runGame(args(450, " --screenshot 170:" + before + " --screenshot 200:" + rolling + " --screenshot 449:" + end,
+                             "play.txt"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    const size_t battle = r.output.find("game state: enter battle");
+    ASSERT_NE(battle, std::string::npos) << r.output;
+    EXPECT_LT(r.output.find("game state: enter home"), battle);
+    EXPECT_NE(r.output.find("error:  UI, Failure...2", battle), std::string::npos) << "the failure screen took its record";
+    EXPECT_NE(r.output.find("background frame pictures", battle), std::string::npos)
+        << "the missing frame pictures are skipped, not loaded and failed";
+    EXPECT_EQ(r.output.find("bgani_1.png: cannot read"), std::string::npos);
+
+    const size_t total = 640 * 960;
+    EXPECT_GT(pixelsChanged(before, rolling), total / 20) << "the rows move once the start tile is tapped";
+    EXPECT_GT(pixelsChanged(rolling, end), total / 5) << "the failure screen covers the field";
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // Where the battle plugs into the shell. The battle model and its scene are built on their
-// own; until they register here, the battle state stops after showing nothing and the
-// foreground hook has no battle phase to look at. Each entry is optional.
+// own and register here at start-up (connectBattleSeam); without them the battle state stops
+// after showing nothing and the foreground hook has no battle phase to look at. Each entry is
+// optional.
 //
 // Thread contract: main thread only.
 
@@ -25,3 +26,6 @@ struct BattleSeam {
 };
 
 BattleSeam& battleSeam();
+// Plugs the battle field and the battle scene into every entry still empty (a test or tool
+// may have put its own there first). Called once at start-up.
+void connectBattleSeam();

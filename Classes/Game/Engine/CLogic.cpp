@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "Base/Xstring.h"
+#include "Game/Core/model/BattleField.h"
 #include "Game/Engine/GameClient.h"
 #include "Game/Engine/GameState.h"
 #include "Game/Engine/GameStateController.h"
@@ -10,6 +11,9 @@
 #include "Game/Logic/CLevelManager.h"
 #include "Game/Logic/CPlayerManger.h"
 #include "Game/Platform/NativeUtils.h"
+#include "Game/UI/UIBase.h"
+#include "Game/UI/UIBattleMaster.h"
+#include "Game/UI/UIManager.h"
 #include "Report/KSingleton.h"
 #include "Report/KTrakkWarper.h"
 #include "engine/base/Log.h"
@@ -18,13 +22,37 @@
 namespace {
 const char* const kLastFeedbackKey = "lastFeedbackTime";
 const char* const kFeedbackCounterKey = "feedbackCounter";
+
+class UIManagerScreens : public ISettlementScreens {
+public:
+    void AddUI(int screen) override { CSingleton<UIManager>::GetInstance()->AddUI(static_cast<eUI>(screen)); }
+
+    bool Notify(int screen, void* payload) override {
+        UIBase* shown = CSingleton<UIManager>::GetInstance()->GetUI(static_cast<eUI>(screen));
+        // A main-screen lookup answers with whatever main screen is up; the HUD's payload must
+        // reach the HUD and nothing else.
+        if (screen == UI_BATTLE_MASTER && !dynamic_cast<UIBattleMaster*>(shown)) return false;
+        if (!shown) return false;
+        shown->Notify(payload);
+        return true;
+    }
+};
+
 }  // namespace
 
-CLogic::CLogic() : player_(std::make_unique<CPlayerManger>()), settlement_(std::make_unique<CBattleSettlement>()) {
+CLogic::CLogic()
+    : player_(std::make_unique<CPlayerManger>()),
+      settlement_(std::make_unique<CBattleSettlement>()),
+      screens_(std::make_unique<UIManagerScreens>()) {
     settlement_->setProfile(player_.get());
+    settlement_->setScreens(screens_.get());
+    BattleField::getInstance()->setSettlement(settlement_.get());
 }
 
-CLogic::~CLogic() = default;
+CLogic::~CLogic() {
+    BattleField* field = BattleField::getInstance();
+    if (field->getSettlement() == settlement_.get()) field->setSettlement(nullptr);
+}
 
 void CLogic::TouchStartup() { GameStateController::shared()->changeState(new CGameStartupState()); }
 
@@ -43,7 +71,12 @@ CLevelRecord* CLogic::GetLevelRecord(int level) const { return player_->GetLevel
 int CLogic::GetMaxLevel() const { return CSingleton<CLevelManager>::GetInstance()->GetMaxLevel(); }
 int CLogic::GetCurLevel() const { return CSingleton<CLevelManager>::GetInstance()->GetCurLevel(); }
 
-void CLogic::UpdateLogic(float) { player_->update(); }
+void CLogic::UpdateLogic(float) {
+    player_->update();
+    // The settlement reports the battle's length when it closes, which happens inside a frame;
+    // a reading per frame keeps it within one frame of the truth.
+    settlement_->SetBattleTime(GetBattleTime());
+}
 
 bool CLogic::showFeedback(bool force) { return showFeedbackAt(force, static_cast<long>(std::time(nullptr))); }
 

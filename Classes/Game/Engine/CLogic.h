@@ -1,12 +1,15 @@
 #pragma once
 // The game logic facade the screens call: start a level, go home, show the feedback prompt.
-// It owns the player profile for the run.
+// It owns the player profile and the battle settlement for the run, and while it lives the
+// battle field books into that settlement and the settlement shows its screens through the
+// screen manager.
 //
 // Thread contract: main thread only.
 
 #include <memory>
 
 class CBattleSettlement;
+class ISettlementScreens;
 class CPlayerManger;
 struct CLevelRecord;
 
@@ -49,5 +52,6 @@ private:
 
     std::unique_ptr<CPlayerManger> player_;
     std::unique_ptr<CBattleSettlement> settlement_;
+    std::unique_ptr<ISettlementScreens> screens_;   // the settlement's view of the screen manager
     long battleStart_ = 0;
 };

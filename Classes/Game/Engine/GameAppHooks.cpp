@@ -1,5 +1,6 @@
 #include "Game/Engine/GameAppHooks.h"
 
+#include "Game/Core/music/CMusicManager.h"
 #include "Game/Engine/GameClient.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
@@ -36,6 +37,11 @@ void onEnterBackground() {
 void onEnterForeground() {
     eng::Director::getInstance()->startAnimation();
     CSingleton<GameClient>::GetInstance()->AwakeGame();
+}
+
+void onExiting() {
+    // One note's decoding at most; a preload still busy after that is left to the exit.
+    if (!CMusicManager::StopPreload(5.0)) eng::logError("exit: the note preload did not stop in time");
 }
 
 }  // namespace GameAppHooks

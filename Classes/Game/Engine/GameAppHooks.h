@@ -13,6 +13,9 @@ constexpr float kDesignWidth = 640.f;
 bool onLaunched();
 void onEnterBackground();
 void onEnterForeground();
+// The process is about to end: stops the game's worker threads (the note preload) so none of
+// them is still reading files while the engine's singletons are destroyed.
+void onExiting();
 
 // The design height for a frame of `width` x `height` pixels: tall frames (narrower than
 // 9:16) are letter-boxed at 9:16, wide ones (beyond 2:3) at 2:3, the rest keep their shape.

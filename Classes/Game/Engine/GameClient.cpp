@@ -9,7 +9,10 @@
 #include "Game/Engine/CLogic.h"
 #include "Game/Engine/GameEngine.h"
 #include "Game/Engine/Piano.h"
+#include "Game/Logic/CPlayerManger.h"
+#include "Game/Platform/NativeUtils.h"
 #include "Report/KSingleton.h"
+#include "Report/KTrakkHost.h"
 #include "Report/KTrakkWarper.h"
 #include "engine/base/Log.h"
 #include "engine/network/HttpClient.h"
@@ -25,7 +28,37 @@ GameClient::~GameClient() {
     logic_ = nullptr;
 }
 
+namespace {
+
+// The reporting library reaches the device, the clock and the profile only through its host
+// hooks; the start-up test report in initDB is the first report, so they go in before it.
+void initReportHost() {
+    KTrakkHost& host = KTrakkHostHooks();
+    host.getUUID = [] { return NativeUtils::getUUID(); };
+    host.getAndroidId = [] { return NativeUtils::getAndroidId(); };
+    host.getVersionCode = [] { return NativeUtils::getVersionCode(); };
+    host.getMcc = [] { return NativeUtils::getMcc(); };
+    host.getMnc = [] { return NativeUtils::getMnc(); };
+    host.getLanguageCode = [] { return NativeUtils::getLanguageCode(); };
+    host.getBrand = [] { return NativeUtils::getBrand(); };
+    host.getModel = [] { return NativeUtils::getModel(); };
+    host.getNetWork = [] { return NativeUtils::getNetWork(); };
+    host.getGameSecond = [] { return static_cast<unsigned>(GameClient::GetGameSecond()); };
+    // Read on the main thread (the start-time report); empty until the logic and its profile exist.
+    host.getPhoneNumber = [] {
+        const CLogic* logic = CSingleton<GameClient>::GetInstance()->GetGameLogic();
+        return logic ? logic->GetPlayerMgr()->GetPhoneNum() : std::string();
+    };
+    host.reportData = [](const std::string& table, const std::string& text, bool flag) {
+        NativeUtils::reportData(table, text, flag);
+    };
+}
+
+}  // namespace
+
 void GameClient::StartGame() {
+    initReportHost();
+    connectBattleSeam();
     initEngine();
     initDB();
     initNet();

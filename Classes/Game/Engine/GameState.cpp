@@ -18,6 +18,7 @@
 #include "Report/KSingleton.h"
 #include "Report/KTrakkWarper.h"
 #include "engine/base/Log.h"
+#include "engine/platform/FileUtil.h"
 #include "engine/render/SpriteFrame.h"
 
 namespace {
@@ -83,13 +84,21 @@ void CGameBattleState::loadResources() {
     frames.addSpriteFramesWithFile("gameImage/1.plist");
     frames.addSpriteFramesWithFile("gameImage/long.plist");
     CResourceManager* resources = CSingleton<CResourceManager>::GetInstance();
+    // Our background scenes draw from pictures of their own; the frame-sequence pictures are
+    // warmed up only where a resource pack ships them, so a missing one costs no failed load.
+    const eng::FileUtil& files = eng::FileUtil::instance();
+    int absent = 0;
     char name[64];
     for (int k = 1; k <= kBackgroundFrames; ++k) {
-        std::snprintf(name, sizeof name, "Animation/bgani_%d.png", k);
-        resources->PreloadImageAsync(name);
-        std::snprintf(name, sizeof name, "Animation/bgani_%dC.png", k);
-        resources->PreloadImageAsync(name);
+        for (const char* format : {"Animation/bgani_%d.png", "Animation/bgani_%dC.png"}) {
+            std::snprintf(name, sizeof name, format, k);
+            if (files.isFileExist(name))
+                resources->PreloadImageAsync(name);
+            else
+                ++absent;
+        }
     }
+    if (absent > 0) eng::log(eng::LogLevel::Debug, "battle: %d background frame pictures not shipped, not preloaded", absent);
 }
 
 void CGameBattleState::onEnter() {

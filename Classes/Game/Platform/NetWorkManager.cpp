@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <mutex>
 
 #include "Game/Platform/NativeUtils.h"
+#include "Report/KSingleton.h"
 
 NetWorkManager::NetWorkManager() : status_(getStatusByInt(std::atoi(NativeUtils::getNetWork().c_str()))) {}
 
@@ -28,12 +28,9 @@ void NetWorkManager::unRegisterCallback(NetWokStateChangeListener* listener) {
 }
 
 NetWorkManager* NetWorkManager::shared() {
-    // Lives until the process ends; created under call_once so the Java side's first
-    // notification may come from any thread.
-    static std::once_flag once;
-    static NetWorkManager* manager = nullptr;
-    std::call_once(once, [] { manager = new NetWorkManager(); });
-    return manager;
+    // Created under the holder's lock, so the Java side's first notification may come from any
+    // thread; Initialize cannot fail, so this is never null.
+    return KSingleton<NetWorkManager>::Instance();
 }
 
 extern "C" void Java_com_brelom_util_NativeUtil_notifyNetWorkChange(void* /*env*/, void* /*clazz*/, int type) {

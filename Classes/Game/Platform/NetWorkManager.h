@@ -22,7 +22,7 @@ public:
     void unRegisterCallback(NetWokStateChangeListener* listener);
     int getCurrentWorkStatus() const { return status_; }
 
-    // The process-wide manager, created on first use.
+    // The process-wide manager (KSingleton<NetWorkManager>), created on first use.
     static NetWorkManager* shared();
 
 private:

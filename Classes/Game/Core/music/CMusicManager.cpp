@@ -19,6 +19,7 @@ struct PreloadStatus {
     std::mutex lock;
     std::condition_variable changed;
     CMusicManager::PreloadState state = CMusicManager::kPreloadNotStarted;
+    bool stopRequested = false;
 };
 
 // Never destroyed: the detached preload thread may still report into it during exit.
@@ -57,20 +58,47 @@ CMusicManager::~CMusicManager() {
 }
 
 void CMusicManager::initMusic(float) {
+    // Running from before the thread exists, so a stop asked for at once still waits for it.
+    {
+        PreloadStatus& status = preloadStatus();
+        std::lock_guard<std::mutex> guard(status.lock);
+        status.stopRequested = false;
+    }
+    setPreloadState(kPreloadRunning);
     // The thread must not reach back into the manager: at exit the registry may delete it first.
     std::thread([] { CMusicManager::InitMusicThread(0.0f); }).detach();
 }
+
+namespace {
+bool preloadStopRequested() {
+    PreloadStatus& status = preloadStatus();
+    std::lock_guard<std::mutex> guard(status.lock);
+    return status.stopRequested;
+}
+}  // namespace
 
 void CMusicManager::InitMusicThread(float) {
     setPreloadState(kPreloadRunning);
     KNoteOutput* output = KNoteOutput::current();
     for (int i = 0; i < KMusicNoteTable::kNoteCount; ++i) {
+        if (preloadStopRequested()) {
+            setPreloadState(kPreloadStopped);
+            return;
+        }
         const char* name = KMusicNoteTable::GetName(i);
         std::string path = KMusicNoteTable::AssetPath(name, std::char_traits<char>::length(name));
         if (!output->mixerPreload(path)) output->enginePreload(path);
     }
     output->mixerPreloadFinished();
     setPreloadState(kPreloadFinished);
+}
+
+bool CMusicManager::StopPreload(double seconds) {
+    PreloadStatus& status = preloadStatus();
+    std::unique_lock<std::mutex> lock(status.lock);
+    status.stopRequested = true;
+    return status.changed.wait_for(lock, std::chrono::duration<double>(seconds),
+                                   [&] { return status.state != kPreloadRunning; });
 }
 
 CMusicDeduce* CMusicManager::LoadMusic(int song) {

@@ -38,11 +38,15 @@ public:
     CMusicDeduce* LoadMusic(int song);
     void unLoadMusic();
 
-    enum PreloadState { kPreloadNotStarted = 0, kPreloadRunning = 1, kPreloadFinished = 2 };
+    enum PreloadState { kPreloadNotStarted = 0, kPreloadRunning = 1, kPreloadFinished = 2, kPreloadStopped = 3 };
     static PreloadState GetPreloadState();
     // Blocks until a preload has finished or `seconds` have passed; true when it finished
     // (tools and tests).
     static bool WaitPreloadFinished(double seconds);
+    // Asks a running preload to stop after the note it is on and waits for its thread to be
+    // done with the note output (at most `seconds`); true when no preload thread is left at work.
+    // For the end of the process: the rest of the notes are not loaded.
+    static bool StopPreload(double seconds);
 
 private:
     std::map<int, std::unique_ptr<CMusicDeduce>> songs_;

@@ -3,18 +3,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 
 #include "Report/KSingleton.h"
 #include "Report/KTrakkHost.h"
+#include "engine/network/HttpClient.h"
 
 namespace {
 void stopReportingWorker() {
-    // Runs at exit before any reporting singleton is destroyed (see KSingletonBeforeExit).
+    // Runs at exit before any reporting singleton is destroyed (see KSingletonBeforeExit) and
+    // before the transfer library cleans up after itself: an upload in flight is cut short
+    // (its record stays cached for the next run) and the worker is joined.
+    eng::HttpClient::abortPerforms(true);
     KSingleton<KTrakkWarper>::Reset();
 }
 }  // namespace
 
-KTrakkWarper::KTrakkWarper() : queue_(std::make_unique<InnerQueue>()) {}
+// The transfer library registers its exit-time clean-up when it is set up; set up first, it
+// is cleaned up after the stop registered in Initialize, not under a running upload.
+KTrakkWarper::KTrakkWarper() : queue_((eng::HttpClient::initGlobal(), std::make_unique<InnerQueue>())) {}
 
 KTrakkWarper::~KTrakkWarper() {
     queue_->stop();
@@ -22,6 +29,8 @@ KTrakkWarper::~KTrakkWarper() {
 
 bool KTrakkWarper::Initialize() {
     KSingletonBeforeExit().store(&stopReportingWorker);
+    static std::once_flag registered;
+    std::call_once(registered, [] { std::atexit(&stopReportingWorker); });
     return true;
 }
 

@@ -60,6 +60,8 @@ SimpleAudio& SimpleAudio::instance() {
 
 SimpleAudio::~SimpleAudio() { end(); }
 
+void SimpleAudio::releaseThreadState() { SDL_TLSCleanup(); }
+
 bool SimpleAudio::init() {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (ready_ || triedInit_) return ready_;

@@ -21,6 +21,9 @@ namespace eng {
 class SimpleAudio {
 public:
     static SimpleAudio& instance();
+    // A thread the engine did not make that used this facility calls this before it ends: the
+    // sound library keeps per-thread state that it frees only for threads of its own.
+    static void releaseThreadState();
 
     // Opens the audio device on first use; true when sound can play.
     bool init();

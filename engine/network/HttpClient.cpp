@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -20,6 +21,12 @@ constexpr size_t kMaxResponseBytes = 32u << 20;
 void initCurlOnce() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::atomic<bool> g_abortPerforms{false};
+
+int abortCheck(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return g_abortPerforms.load(std::memory_order_relaxed) ? 1 : 0;   // non-zero aborts the transfer
 }
 
 struct Transfer {
@@ -217,11 +224,18 @@ void HttpClient::waitIdle() {
 
 HttpResponse HttpClient::perform(const HttpRequest& request) {
     initCurlOnce();
+    if (g_abortPerforms.load()) return setupFailure(request, "transfers are being aborted");
     Transfer t(request);
     t.request.callback = nullptr;
     if (!configure(t)) return setupFailure(request, "cannot start transfer");
+    curl_easy_setopt(t.easy, CURLOPT_XFERINFOFUNCTION, abortCheck);
+    curl_easy_setopt(t.easy, CURLOPT_NOPROGRESS, 0L);
     CURLcode rc = curl_easy_perform(t.easy);
     return finish(t, rc);
 }
+
+void HttpClient::abortPerforms(bool abort) { g_abortPerforms.store(abort); }
+
+void HttpClient::initGlobal() { initCurlOnce(); }
 
 }  // namespace eng

@@ -51,6 +51,13 @@ public:
     // (the reporting worker and tools that already run off the main thread). The request's
     // callback is not used.
     static HttpResponse perform(const HttpRequest& request);
+    // While set, synchronous transfers in flight end within moments with an error and new ones
+    // fail at once, so a worker blocked in perform() can be joined at exit without waiting
+    // out its time-outs. Any thread.
+    static void abortPerforms(bool abort);
+    // Sets up the transfer library for the process. Whoever must stop its own transfers
+    // before the library's exit-time clean-up runs calls this before arranging that stop.
+    static void initGlobal();
     // Stops the worker: transfers in flight are aborted, queued ones dropped. Idempotent.
     void shutdown();
 

@@ -211,6 +211,29 @@ TEST_F(HttpClientTest, PerformRunsOnTheCallingThreadWithoutTheMainThreadHop) {
     EXPECT_EQ(got.tag, "sync");
 }
 
+TEST_F(HttpClientTest, AbortEndsASynchronousTransferInFlightAndRefusesNewOnes) {
+    HttpResponse got;
+    std::thread worker([&] {
+        HttpRequest req;
+        req.url = url("/held");
+        req.readTimeoutMs = 60000;
+        got = HttpClient::perform(req);
+    });
+    waitHeldArrived();
+    const auto start = Clock::now();
+    HttpClient::abortPerforms(true);
+    worker.join();
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500)) << "not the 60 s time-out";
+    EXPECT_FALSE(got.succeeded);
+    EXPECT_FALSE(got.error.empty());
+
+    HttpRequest again;
+    again.url = url("/echo");
+    EXPECT_FALSE(HttpClient::perform(again).succeeded) << "refused while aborting";
+    HttpClient::abortPerforms(false);
+    EXPECT_TRUE(HttpClient::perform(again).succeeded) << "back to normal once lifted";
+}
+
 TEST_F(HttpClientTest, ShutdownAbortsTransfersInFlightAtOnce) {
     auto client = std::make_unique<HttpClient>();
     bool called = false;

@@ -52,6 +52,7 @@ TEST_F(LevelSelect, ReachedLevelsStartWithATapLockedOnesDoNot) {
         tapNode(screen->GetLevelButton(level));
         EXPECT_EQ(pendingState(), level == 2 ? "battle:2" : "") << "level " << level;
         EXPECT_EQ(shown(screen, "lock_" + std::to_string(level)), level == 5);
+        EXPECT_EQ(shown(screen, "num_" + std::to_string(level)), level == 2) << "the lock hides the number";
         GameStateController::shared()->reset();
         game()->TouchHome();
         screen = open();

@@ -2,6 +2,10 @@
 // pressed through real touches, with the state it asks for and the report it sends.
 #include <gtest/gtest.h>
 
+#include "Game/Core/model/BattleTypes.h"
+#include "Game/DB/CSV/CDataManager.h"
+#include "Game/Logic/CBattleSettlement.h"
+#include "Game/UI/UIBattleMaster.h"
 #include "Game/UI/UIFailure.h"
 #include "Game/UI/UISuccess.h"
 #include "ScreensFixture.h"
@@ -159,3 +163,42 @@ TEST_F(Results, ResultScreensTakeEveryTouchFromTheBattleBeneath) {
 }
 
 }  // namespace
+
+// The logic's own settlement, through the screen manager: the HUD takes the running score, and
+// the battle's end shows the result screen its stars call for, with the record.
+TEST_F(Results, TheLogicsSettlementShowsItsResultsThroughTheScreenManager) {
+    levels()->SetMaxLevel(2);
+    CDataManager::GetInstance()->LoadData(DB_LEVEL, "level.csv");   // the star thresholds
+    CBattleSettlement* settlement = game()->GetBattleSettlement();
+    ASSERT_NE(settlement, nullptr);
+
+    struct Case {
+        int innings;
+        eUI shownScreen;
+        const char* log;
+    };
+    for (const Case& c : {Case{0, UI_FAILURE, "error:  UI, Failure...2"}, Case{2, UI_SUCCESS, "error:  UI, Success...2"}}) {
+        SCOPED_TRACE(c.innings);
+        ui()->AddUI(UI_BATTLE_MASTER);
+        settlement->GiveBattle(2, 150, 1.0f);
+        for (int i = 0; i < c.innings; ++i) settlement->Inning();
+        CBlockCell tap;
+        tap.kind = ROW_SINGLE;
+        settlement->AddOperate(tap);
+        frames(1);
+        auto* hud = dynamic_cast<UIBattleMaster*>(ui()->GetUI(UI_BATTLE_MASTER));
+        ASSERT_NE(hud, nullptr) << "the HUD is the main screen";
+        EXPECT_EQ(hud->GetScoreText()->getString(), std::to_string(settlement->GetScore()))
+            << "the HUD follows the settlement";
+
+        settlement->battleOver();
+        frames(40);
+        EXPECT_EQ(logCount(c.log), 1);
+        UIBase* screen = ui()->GetUI(c.shownScreen);
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(text(screen, "score"), std::to_string(settlement->GetScore()));
+        EXPECT_EQ(text(screen, "stage").rfind("Stage 2", 0), 0u) << text(screen, "stage");
+    }
+    EXPECT_NE(game()->GetLevelRecord(3), nullptr) << "the success unlocked the next level";
+    CDataManager::GetInstance()->UnloadData(DB_LEVEL);
+}

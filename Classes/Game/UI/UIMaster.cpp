@@ -111,6 +111,8 @@ void UIMaster::refresh() {
         CLevelRecord* record = game && i <= maxLevel_ ? game->GetLevelRecord(i) : nullptr;
         const bool open = record != nullptr;
         if (eng::Node* lock = uikit::find<eng::Node>(button, levelName("lock_", i))) lock->setVisible(!open);
+        // The lock stands in for the number; a number showing through it reads as a glitch.
+        if (eng::Node* number = uikit::find<eng::Node>(button, levelName("num_", i))) number->setVisible(open);
         if (eng::Node* badge = uikit::find<eng::Node>(button, levelName("level1_", i))) badge->setVisible(open);
         // A locked level takes no taps (the press would look like it does something); the map
         // under it still scrolls.

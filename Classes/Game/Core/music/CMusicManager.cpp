@@ -3,12 +3,17 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "Game/Core/music/KMusicNoteTable.h"
 #include "Game/Core/music/KNoteOutput.h"
+#include "engine/audio/SimpleAudio.h"
+#include "engine/platform/AssetManager.h"
+#include "engine/platform/FileUtil.h"
+#include "engine/platform/StaticMethods.h"
 #include "engine/scene/Scheduler.h"
 
 namespace {
@@ -65,6 +70,17 @@ void CMusicManager::initMusic(float) {
         status.stopRequested = false;
     }
     setPreloadState(kPreloadRunning);
+    // Whatever ends the process, the thread must be done with the files and the sound
+    // facilities before their singletons are destroyed: they are made here, before the stop is
+    // registered, so the stop runs before their destructors.
+    static std::once_flag atExit;
+    std::call_once(atExit, [] {
+        eng::FileUtil::instance();
+        eng::AssetManager::instance();
+        eng::StaticMethods::instance();
+        eng::SimpleAudio::instance();
+        std::atexit([] { CMusicManager::StopPreload(5.0); });
+    });
     // The thread must not reach back into the manager: at exit the registry may delete it first.
     std::thread([] { CMusicManager::InitMusicThread(0.0f); }).detach();
 }
@@ -82,6 +98,7 @@ void CMusicManager::InitMusicThread(float) {
     KNoteOutput* output = KNoteOutput::current();
     for (int i = 0; i < KMusicNoteTable::kNoteCount; ++i) {
         if (preloadStopRequested()) {
+            eng::SimpleAudio::releaseThreadState();
             setPreloadState(kPreloadStopped);
             return;
         }
@@ -90,6 +107,8 @@ void CMusicManager::InitMusicThread(float) {
         if (!output->mixerPreload(path)) output->enginePreload(path);
     }
     output->mixerPreloadFinished();
+    // Before the state changes: a stop waiting at exit lets the sound library go down then.
+    eng::SimpleAudio::releaseThreadState();
     setPreloadState(kPreloadFinished);
 }
 

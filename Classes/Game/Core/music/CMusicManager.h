@@ -45,7 +45,9 @@ public:
     static bool WaitPreloadFinished(double seconds);
     // Asks a running preload to stop after the note it is on and waits for its thread to be
     // done with the note output (at most `seconds`); true when no preload thread is left at work.
-    // For the end of the process: the rest of the notes are not loaded.
+    // For the end of the process: the rest of the notes are not loaded. The first preload
+    // also registers it to run at exit, so no ending of the process leaves the thread reading
+    // files or sound state that is being destroyed.
     static bool StopPreload(double seconds);
 
 private:

@@ -20,7 +20,7 @@ endfunction()
 
 # nb_test(AREA DEPS ...): one GoogleTest executable over tests/AREA/*.cpp, labelled AREA.
 function(nb_test area)
-  cmake_parse_arguments(A "" "" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.cpp)
   if(NOT srcs)
     return()
@@ -35,5 +35,5 @@ function(nb_test area)
     NB_TOOL_PATH="$<TARGET_FILE:noteblitz-tool>"
     NB_HOST_PATH="$<TARGET_FILE:noteblitz>")
   gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${area};${A_LABELS}")
+    PROPERTIES LABELS "${area}")   # one label: the discovery would split a list into properties
 endfunction()

@@ -10,6 +10,7 @@
 
 #include "Game/Core/music/KMusicNoteTable.h"
 #include "Game/Core/music/KNoteOutput.h"
+#include "Game/Core/music/SimpleAudioMixEngine.h"
 #include "engine/audio/SimpleAudio.h"
 #include "engine/platform/AssetManager.h"
 #include "engine/platform/FileUtil.h"
@@ -79,7 +80,10 @@ void CMusicManager::initMusic(float) {
         eng::AssetManager::instance();
         eng::StaticMethods::instance();
         eng::SimpleAudio::instance();
-        std::atexit([] { CMusicManager::StopPreload(5.0); });
+        std::atexit([] {
+            // No preload left means no cache save can start after this.
+            if (CMusicManager::StopPreload(5.0)) SimpleAudioMixEngine::waitForCacheSave();
+        });
     });
     // The thread must not reach back into the manager: at exit the registry may delete it first.
     std::thread([] { CMusicManager::InitMusicThread(0.0f); }).detach();

@@ -20,6 +20,11 @@ SimpleAudioMixEngine* SimpleAudioMixEngine::getInstance() {
     return gInstance.load();
 }
 
+void SimpleAudioMixEngine::waitForCacheSave() {
+    SimpleAudioMixEngine* instance = gInstance.load();
+    if (KWaveMixEngine* mixer = instance ? instance->getMixer() : nullptr) mixer->WaitForSave();
+}
+
 bool SimpleAudioMixEngine::createMixEngine() {
     // Runs once, under the instance lock. The facade is published only after the mixer is
     // settled, so no caller sees a half-started mixer.

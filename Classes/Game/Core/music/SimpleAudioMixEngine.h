@@ -22,6 +22,9 @@ public:
     // Creates the facade and starts the mixer with the app's asset manager. False when the
     // mixer could not be started (the facade then stays without one).
     static bool createMixEngine();
+    // Waits until the mixer's cache files are written, when there is a mixer that is writing
+    // them; never creates one. For the end of the process, so no cache file is left half done.
+    static void waitForCacheSave();
 
     virtual ~SimpleAudioMixEngine();
     // Plays a preloaded note at `gain` for 1.2 s; `first` is unused.

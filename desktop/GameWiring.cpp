@@ -6,6 +6,7 @@
 
 #include "Game/Core/music/KAudioDevice.h"
 #include "Game/Core/music/KVirtualAudioDevice.h"
+#include "Game/Core/view/BattleMainLayer.h"
 #include "Game/Engine/GameAppHooks.h"
 #include "desktop/Host.h"
 #include "desktop/JavaSide.h"
@@ -38,6 +39,7 @@ void installGameHooks(const HostOptions& options) {
             audio.clock = KVirtualAudioDevice::Clock::RealTime;
             KAudioDevice::setCurrent(std::make_shared<KVirtualAudioDevice>(audio));
         }
+        installBattleScene();
         return GameAppHooks::onLaunched();
     };
     hooks.enterBackground = [] { GameAppHooks::onEnterBackground(); };

@@ -1,6 +1,6 @@
 #pragma once
 // Where the battle plugs into the shell. The battle model and its scene are built on their
-// own and register here at start-up (connectBattleSeam); without them the battle state stops
+// own and the host registers them here at start-up (installBattleScene); without them the battle state stops
 // after showing nothing and the foreground hook has no battle phase to look at. Each entry is
 // optional.
 //
@@ -26,6 +26,3 @@ struct BattleSeam {
 };
 
 BattleSeam& battleSeam();
-// Plugs the battle field and the battle scene into every entry still empty (a test or tool
-// may have put its own there first). Called once at start-up.
-void connectBattleSeam();

@@ -58,7 +58,6 @@ void initReportHost() {
 
 void GameClient::StartGame() {
     initReportHost();
-    connectBattleSeam();
     initEngine();
     initDB();
     initNet();

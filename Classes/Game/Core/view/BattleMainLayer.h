@@ -78,5 +78,7 @@ private:
     std::vector<eng::Node*> hints_;  // children of this layer
 };
 
-// Registers the battle scene with the shell's battle seam.
+// Plugs the battle field and the battle scene into every entry of the shell's battle seam that
+// is still empty (a test or tool may have put its own there first). The host calls it once at
+// start-up; the shell itself does not know the battle.
 void installBattleScene();

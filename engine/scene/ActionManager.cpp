@@ -54,7 +54,9 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
             byTarget_[target] = e;
         }
     }
+#ifndef NDEBUG
     for (const auto& s : e->slots) assert((s.removed || s.action != action) && "action is already running");
+#endif
     action->retain();
     const uint64_t tag = (updating_ || inFrameBeforeUpdate_) ? frameTag_ : 0;
     e->slots.push_back({action, tag, false});

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -67,6 +68,51 @@ TEST(Resampler, LinearInterpolationAndVolume) {
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(out[2 * static_cast<size_t>(i)] >> 12, left[i]) << i;
         EXPECT_EQ(out[2 * static_cast<size_t>(i) + 1] >> 12, -left[i] / 2) << i;
+    }
+}
+
+// One sample per frame, handed out in pieces of at most `piece` frames.
+class MonoProvider : public AudioBufferProvider {
+public:
+    MonoProvider(std::vector<int16_t> samples, size_t piece)
+        : AudioBufferProvider(nullptr, 0), samples_(std::move(samples)), piece_(piece) {}
+    int getNextBuffer(Buffer* b, int64_t) override {
+        const size_t left = samples_.size() - offset_;
+        b->frameCount = std::min({b->frameCount, left, piece_});
+        b->i16 = b->frameCount ? samples_.data() + offset_ : nullptr;
+        return b->frameCount ? 0 : kNoMoreData;
+    }
+    void releaseBuffer(Buffer* b) override {
+        offset_ += b->frameCount;
+        b->raw = nullptr;
+        b->frameCount = 0;
+    }
+
+private:
+    std::vector<int16_t> samples_;
+    size_t piece_;
+    size_t offset_ = 0;
+};
+
+TEST(Resampler, MonoInputFeedsBothChannelsWithTheirVolumes) {
+    struct Case {
+        int inRate;
+        std::vector<int32_t> left;   // expected left outputs (>> 12); right is half of it
+    } cases[] = {
+        {48000, {0, 1000, 2000, 3000, 4000, 5000}},   // one frame late, as in stereo
+        {24000, {0, 500, 1000, 1500, 2000, 2500}},    // halfway frames interpolate
+    };
+    for (const Case& c : cases) {
+        MonoProvider provider({1000, 2000, 3000, 4000, 5000, 6000}, 2);   // pieces carry the last sample over
+        std::unique_ptr<AudioResampler> r(AudioResampler::create(16, 1, 48000));
+        r->setSampleRate(c.inRate);
+        r->setVolume(4096, 2048);
+        std::vector<int32_t> out(12, 0);
+        r->resample(out.data(), 6, &provider);
+        for (size_t i = 0; i < c.left.size(); ++i) {
+            EXPECT_EQ(out[2 * i] >> 12, c.left[i]) << c.inRate << " frame " << i;
+            EXPECT_EQ(out[2 * i + 1] >> 12, c.left[i] / 2) << c.inRate << " frame " << i;
+        }
     }
 }
 

@@ -2,6 +2,8 @@
 // position kept between visits.
 #include <gtest/gtest.h>
 
+#include "Game/DB/CSV/CDataManager.h"
+#include "Game/Engine/BattleSeam.h"
 #include "Game/UI/UIMaster.h"
 #include "ScreensFixture.h"
 
@@ -125,3 +127,23 @@ TEST_F(LevelSelect, FeedbackButtonForcesThePrompt) {
 }
 
 }  // namespace
+
+// A level whose song gives the battle nothing to play sends the player back to the map
+// instead of starting an empty battle.
+TEST_F(LevelSelect, ALevelWithoutMusicLeadsBackHome) {
+    CDataManager::GetInstance()->LoadData(DB_LEVEL, "level.csv");
+    BattleSeam saved = battleSeam();
+    int scenes = 0;
+    battleSeam().setupField = [](const CLevelInfo&) { return false; };
+    battleSeam().createScene = [&scenes]() -> eng::Node* {
+        ++scenes;
+        return nullptr;
+    };
+    game()->TouchLevel(1);
+    frames(8);   // the switch happens on the first tick at least 0.1 s later
+    EXPECT_EQ(logCount("battle: level 1 has no music to play"), 1);
+    EXPECT_EQ(scenes, 0) << "no battle scene for an empty battle";
+    EXPECT_EQ(pendingState(), "home");
+    battleSeam() = saved;
+    CDataManager::GetInstance()->UnloadData(DB_LEVEL);
+}

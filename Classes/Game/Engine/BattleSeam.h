@@ -1,8 +1,8 @@
 #pragma once
 // Where the battle plugs into the shell. The battle model and its scene are built on their
-// own and the host registers them here at start-up (installBattleScene); without them the battle state stops
-// after showing nothing and the foreground hook has no battle phase to look at. Each entry is
-// optional.
+// own and the host registers them here at start-up (installBattleScene); without them the
+// battle state stops after showing nothing and the foreground hook has no battle phase to look
+// at. Each entry is optional.
 //
 // Thread contract: main thread only.
 
@@ -16,8 +16,9 @@ class Node;
 }
 
 struct BattleSeam {
-    // Prepares the battle field for a level (the field's setupData(info, false)).
-    std::function<void(const CLevelInfo& info)> setupField;
+    // Prepares the battle field for a level (the field's setupData(info, false)); false when
+    // the level's song gives nothing to play.
+    std::function<bool(const CLevelInfo& info)> setupField;
     // The battle scene to install as the scene content; autoreleased, or null.
     std::function<eng::Node*()> createScene;
     // The battle field's phase (BattlePhase) and its setter.

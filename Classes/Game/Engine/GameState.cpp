@@ -113,7 +113,12 @@ void CGameBattleState::onEnter() {
     CSingleton<UIManager>::GetInstance()->AddUI(UI_BATTLE_MASTER);
 
     BattleSeam& battle = battleSeam();
-    if (battle.setupField) battle.setupField(info);
+    if (battle.setupField && !battle.setupField(info)) {
+        // An empty battle would scroll blank rows until the player gives up; back to the map.
+        eng::logError("battle: level %d has no music to play", level_);
+        if (CLogic* game = logic()) game->TouchHome();
+        return;
+    }
     eng::Node* scene = battle.createScene ? battle.createScene() : nullptr;
     if (scene) {
         GameEngine* engine = CSingleton<GameEngine>::GetInstance();

@@ -37,6 +37,8 @@ void GameStateController::onChangeState(float) {
     GameState* next = pending_.get();
     eng::logInfo("game state: enter %s", next->name());
     current_ = std::move(pending_);
+    // Current and unscheduled before it enters, so a switch it asks for while entering (a
+    // battle with nothing to play goes home) stands.
     eng::Director::getInstance()->getScheduler()->unscheduleAllForTarget(this);
     next->onEnter();
 }

@@ -288,7 +288,7 @@ void BattleMainLayer::updateBGSprite(float clock) {
 void installBattleScene() {
     BattleSeam& seam = battleSeam();
     if (!seam.setupField)
-        seam.setupField = [](const CLevelInfo& info) { BattleField::getInstance()->setupData(info, false); };
+        seam.setupField = [](const CLevelInfo& info) { return BattleField::getInstance()->setupData(info, false); };
     if (!seam.getPhase) seam.getPhase = [] { return BattleField::getInstance()->getPhase(); };
     if (!seam.setPhase) seam.setPhase = [](int phase) { BattleField::getInstance()->setPhase(phase); };
     if (!seam.createScene) seam.createScene = [] { return static_cast<eng::Node*>(BattleMainLayer::createScene()); };

@@ -8,6 +8,7 @@
 #include "Game/Core/music/KVirtualAudioDevice.h"
 #include "Game/Core/view/BattleMainLayer.h"
 #include "Game/Engine/GameAppHooks.h"
+#include "Game/UI/UIManager.h"
 #include "desktop/Host.h"
 #include "desktop/JavaSide.h"
 #include "engine/base/Log.h"
@@ -39,6 +40,7 @@ void installGameHooks(const HostOptions& options) {
             audio.clock = KVirtualAudioDevice::Clock::RealTime;
             KAudioDevice::setCurrent(std::make_shared<KVirtualAudioDevice>(audio));
         }
+        installScreens();
         installBattleScene();
         return GameAppHooks::onLaunched();
     };

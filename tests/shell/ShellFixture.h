@@ -1,7 +1,7 @@
 #pragma once
 // A clean shell for each test: a fresh director at a 640 x 960 design, the settings store and
-// the writable directory in a temporary folder, no game state, no logic, and log lines
-// captured.
+// the writable directory in a temporary folder, the screens plugged in, no game state, no
+// logic, and log lines captured.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "Game/Engine/GameClient.h"
 #include "Game/Engine/GameEngine.h"
 #include "Game/Engine/GameStateController.h"
+#include "Game/UI/UIManager.h"
 #include "engine/base/Log.h"
 #include "engine/network/HttpClient.h"
 #include "engine/platform/FileUtil.h"
@@ -38,6 +39,7 @@ protected:
         director()->reset();
         GameStateController::shared()->reset();
         client()->endManager();
+        installScreens();   // as the host does at start-up
         eng::setLogSink([this](const std::string& line) {
             std::lock_guard<std::mutex> lock(logMutex_);
             log_.push_back(line);

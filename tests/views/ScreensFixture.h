@@ -59,6 +59,7 @@ protected:
         director()->reset();
         GameStateController::shared()->reset();
         client()->endManager();
+        installScreens();   // as the host does at start-up
         eng::setLogSink([this](const std::string& line) { log_.push_back(line); });
         uikit::setGameEndSink([this](const CLevelRecord& r, int action) { reports.push_back({r.level, action}); });
         eng::StaticMethods::instance().registerMethod(

@@ -7,13 +7,11 @@
 #include "Game/Engine/GameClient.h"
 #include "Game/Engine/GameState.h"
 #include "Game/Engine/GameStateController.h"
+#include "Game/Engine/ScreenSeam.h"
 #include "Game/Logic/CBattleSettlement.h"
 #include "Game/Logic/CLevelManager.h"
 #include "Game/Logic/CPlayerManger.h"
 #include "Game/Platform/NativeUtils.h"
-#include "Game/UI/UIBase.h"
-#include "Game/UI/UIBattleMaster.h"
-#include "Game/UI/UIManager.h"
 #include "Report/KSingleton.h"
 #include "Report/KTrakkWarper.h"
 #include "engine/base/Log.h"
@@ -23,18 +21,13 @@ namespace {
 const char* const kLastFeedbackKey = "lastFeedbackTime";
 const char* const kFeedbackCounterKey = "feedbackCounter";
 
-class UIManagerScreens : public ISettlementScreens {
+// The settlement's screens are the shell's screens.
+class SeamScreens : public ISettlementScreens {
 public:
-    void AddUI(int screen) override { CSingleton<UIManager>::GetInstance()->AddUI(static_cast<eUI>(screen)); }
-
+    void AddUI(int screen) override { showScreen(screen); }
     bool Notify(int screen, void* payload) override {
-        UIBase* shown = CSingleton<UIManager>::GetInstance()->GetUI(static_cast<eUI>(screen));
-        // A main-screen lookup answers with whatever main screen is up; the HUD's payload must
-        // reach the HUD and nothing else.
-        if (screen == UI_BATTLE_MASTER && !dynamic_cast<UIBattleMaster*>(shown)) return false;
-        if (!shown) return false;
-        shown->Notify(payload);
-        return true;
+        const auto& notify = screenSeam().notify;
+        return notify && notify(screen, payload);
     }
 };
 
@@ -43,7 +36,7 @@ public:
 CLogic::CLogic()
     : player_(std::make_unique<CPlayerManger>()),
       settlement_(std::make_unique<CBattleSettlement>()),
-      screens_(std::make_unique<UIManagerScreens>()) {
+      screens_(std::make_unique<SeamScreens>()) {
     settlement_->setProfile(player_.get());
     settlement_->setScreens(screens_.get());
     BattleField::getInstance()->setSettlement(settlement_.get());

@@ -2,7 +2,7 @@
 // The game logic facade the screens call: start a level, go home, show the feedback prompt.
 // It owns the player profile and the battle settlement for the run, and while it lives the
 // battle field books into that settlement and the settlement shows its screens through the
-// screen manager.
+// shell's screen seam.
 //
 // Thread contract: main thread only.
 
@@ -52,6 +52,6 @@ private:
 
     std::unique_ptr<CPlayerManger> player_;
     std::unique_ptr<CBattleSettlement> settlement_;
-    std::unique_ptr<ISettlementScreens> screens_;   // the settlement's view of the screen manager
+    std::unique_ptr<ISettlementScreens> screens_;   // the settlement's view of the shell's screens
     long battleStart_ = 0;
 };

@@ -10,11 +10,11 @@
 #include "Game/Engine/CResourceManager.h"
 #include "Game/Engine/GameClient.h"
 #include "Game/Engine/GameEngine.h"
+#include "Game/Engine/ScreenSeam.h"
 #include "Game/Logic/CLevelInfo.h"
 #include "Game/Logic/CLevelManager.h"
 #include "Game/Logic/CLevelRecord.h"
 #include "Game/Logic/CPlayerManger.h"
-#include "Game/UI/UIManager.h"
 #include "Report/KSingleton.h"
 #include "Report/KTrakkWarper.h"
 #include "engine/base/Log.h"
@@ -55,7 +55,7 @@ void CGameStartupState::onEnter() {
     CPlayerManger* player = game ? game->GetPlayerMgr() : nullptr;
     if (player && !player->GetPhoneNum().empty()) player->SetGameTimes();
 
-    CSingleton<UIManager>::GetInstance()->AddUI(UI_STARTUP);
+    showScreen(kScreenStartup);
     if (!player) return;
 
     const std::string today = GameClient::GetSystemTime();
@@ -76,7 +76,7 @@ void CGameStartupState::onEnter() {
 void CGameHomeState::onEnter() {
     GameState::onEnter();
     CSingleton<GameEngine>::GetInstance()->PopScene();
-    CSingleton<UIManager>::GetInstance()->AddUI(UI_MASTER);
+    showScreen(kScreenHome);
 }
 
 void CGameBattleState::loadResources() {
@@ -110,7 +110,7 @@ void CGameBattleState::onEnter() {
         eng::logInfo("battle: level %d cannot be loaded", level_);
         return;
     }
-    CSingleton<UIManager>::GetInstance()->AddUI(UI_BATTLE_MASTER);
+    showScreen(kScreenBattleHud);
 
     BattleSeam& battle = battleSeam();
     if (battle.setupField && !battle.setupField(info)) {

@@ -1,7 +1,9 @@
 #include "Game/UI/UIManager.h"
 
 #include "Game/Engine/GameEngine.h"
+#include "Game/Engine/ScreenSeam.h"
 #include "Game/UI/UIBase.h"
+#include "Game/UI/UIBattleMaster.h"
 #include "engine/base/Log.h"
 
 void UIManager::init() { factory_ = std::make_unique<SimpleFactory>(); }
@@ -52,4 +54,21 @@ UIBase* UIManager::GetUI(eUI id) {
     if (isMainUI(id)) return dynamic_cast<UIBase*>(main);
     if (isChildUI(id) && main) return dynamic_cast<UIBase*>(main->getChildByTag(id));
     return nullptr;
+}
+
+static_assert(kScreenHome == UI_MASTER && kScreenBattleHud == UI_BATTLE_MASTER && kScreenStartup == UI_STARTUP,
+              "the shell numbers its screens as the screen manager does");
+
+void installScreens() {
+    ScreenSeam& seam = screenSeam();
+    seam.show = [](int screen) { CSingleton<UIManager>::GetInstance()->AddUI(static_cast<eUI>(screen)); };
+    seam.notify = [](int screen, void* payload) {
+        UIBase* shown = CSingleton<UIManager>::GetInstance()->GetUI(static_cast<eUI>(screen));
+        // A main-screen lookup answers with whatever main screen is up; the HUD's payload must
+        // reach the HUD and nothing else.
+        if (screen == UI_BATTLE_MASTER && !dynamic_cast<UIBattleMaster*>(shown)) return false;
+        if (!shown) return false;
+        shown->Notify(payload);
+        return true;
+    };
 }

@@ -36,3 +36,7 @@ private:
     std::unique_ptr<AbstractFactory> factory_;
     std::map<eUI, UIBase*> screens_;   // looked up, never filled: screens are not reused
 };
+
+// Plugs the screen manager into the shell's screen seam: shown screens are built here, and a
+// payload reaches the shown screen of its number. The host calls it once at start-up.
+void installScreens();

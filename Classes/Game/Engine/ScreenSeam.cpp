@@ -1,0 +1,10 @@
+#include "Game/Engine/ScreenSeam.h"
+
+ScreenSeam& screenSeam() {
+    static ScreenSeam seam;
+    return seam;
+}
+
+void showScreen(int screen) {
+    if (const auto& show = screenSeam().show) show(screen);
+}

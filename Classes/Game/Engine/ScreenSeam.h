@@ -1,0 +1,24 @@
+#pragma once
+// Where the screens plug into the shell. The states and the settlement ask for screens by
+// number; the screen manager, which knows the screens, registers itself here at start-up
+// (installScreens). Without it nothing is shown and nothing is delivered.
+//
+// Thread contract: main thread only.
+
+#include <functional>
+
+// The screens the shell itself asks for; the screen manager's numbering.
+constexpr int kScreenHome = 1024;
+constexpr int kScreenBattleHud = 1026;
+constexpr int kScreenStartup = 1027;
+
+struct ScreenSeam {
+    // Shows a screen: a main screen replaces the current one, a child goes on top of it.
+    std::function<void(int screen)> show;
+    // Hands `payload` to the shown screen of that number; false when it is not shown.
+    std::function<bool(int screen, void* payload)> notify;
+};
+
+ScreenSeam& screenSeam();
+// Shows `screen` through the seam, when a screen manager is plugged in.
+void showScreen(int screen);

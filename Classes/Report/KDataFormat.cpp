@@ -6,21 +6,11 @@
 #include <cstring>
 
 #include "Report/KFunction.h"
+#include "Report/KText.h"
 #include "engine/base/Log.h"
 
-namespace {
-
-std::string trimSpaces(const std::string& s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return std::string();
-    size_t e = s.find_last_not_of(' ');
-    return s.substr(b, e - b + 1);
-}
-
-}  // namespace
-
 bool KTableFormat::ParseKeyNameAndType(const std::string& token, std::string& name, std::string& type) {
-    std::string t = trimSpaces(token);
+    std::string t = ktext::trimSpaces(token);
     size_t colon = t.find(':');
     if (colon == std::string::npos) return false;
     name = t.substr(0, colon);
@@ -102,7 +92,7 @@ bool KDataFormat::Parse(const char* text, size_t length) {
     std::string all(text, strnlen(text, length));
     std::string line;
     for (size_t pos = 0; (pos = GetLine(all, pos, line)) != std::string::npos;) {
-        line = trimSpaces(line);
+        line = ktext::trimSpaces(line);
         if (line.empty()) continue;
         auto table = std::make_unique<KTableFormat>();
         if (!table->ParseFormat(line)) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Report/KFunction.h"
+#include "Report/KText.h"
 #include "engine/base/Log.h"
 
 namespace {
@@ -13,20 +14,6 @@ std::string lower(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return s;
-}
-
-std::string trimSpaces(const std::string& s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return std::string();
-    size_t e = s.find_last_not_of(' ');
-    return s.substr(b, e - b + 1);
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 }  // namespace
@@ -63,7 +50,7 @@ bool KIniWrap::Parse(const char* text, size_t length) {
     std::string line;
     while (pos < all.size()) {
         pos = GetLine(all, pos, line);
-        line = trimSpaces(line);
+        line = ktext::trimSpaces(line);
         if (line.empty()) continue;
         if (!ProcessLine(line)) return false;
     }
@@ -81,7 +68,7 @@ size_t KIniWrap::GetLine(const std::string& text, size_t pos, std::string& line)
 
 bool KIniWrap::ProcessLine(const std::string& line) {
     if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-        std::string name = trimSpaces(line.substr(1, line.size() - 2));
+        std::string name = ktext::trimSpaces(line.substr(1, line.size() - 2));
         if (name.empty()) return false;
         current_ = name;
         return true;
@@ -129,11 +116,11 @@ int KIniWrap::Read(const char* section, const char* key, unsigned char* buffer, 
     const std::string* v = find(section, key);
     if (!v || v->size() % 2 != 0) return 0;
     for (char c : *v)
-        if (hexDigit(c) < 0) return 0;
+        if (ktext::hexDigit(c) < 0) return 0;
     int n = static_cast<int>(v->size() / 2);
     if (buffer && room >= n) {
         for (int i = 0; i < n; ++i)
-            buffer[i] = static_cast<unsigned char>(hexDigit((*v)[2 * i]) * 16 + hexDigit((*v)[2 * i + 1]));
+            buffer[i] = static_cast<unsigned char>(ktext::hexDigit((*v)[2 * i]) * 16 + ktext::hexDigit((*v)[2 * i + 1]));
     }
     return n;
 }

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "Report/KDataFormat.h"
+#include "Report/KText.h"
 #include "engine/base/Log.h"
 
 KStreamWriter::KStreamWriter() : buffer_(new uint8_t[1024]), capacity_(1024) {}
@@ -112,19 +113,10 @@ void KSerialize::EncodeString(uint8_t* bytes, size_t length) {
     for (size_t i = 0; bytes && i < length; ++i) bytes[i] ^= kTrakkStringKey;
 }
 
-namespace {
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-}  // namespace
-
 bool KSerialize::StringToBinary(const char* hex, size_t hexLength, uint8_t* buffer, size_t room) {
     if (!hex || hexLength % 2 != 0 || hexLength / 2 > room) return false;
     for (size_t i = 0; i < hexLength / 2; ++i) {
-        int hi = hexDigit(hex[2 * i]), lo = hexDigit(hex[2 * i + 1]);
+        int hi = ktext::hexDigit(hex[2 * i]), lo = ktext::hexDigit(hex[2 * i + 1]);
         if (hi < 0 || lo < 0) return false;
         buffer[i] = static_cast<uint8_t>(hi * 16 + lo);
     }

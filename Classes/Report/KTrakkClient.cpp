@@ -7,19 +7,13 @@
 #include "Report/KDataFormat.h"
 #include "Report/KFunction.h"
 #include "Report/KSingleton.h"
+#include "Report/KText.h"
 #include "Report/KTrakkControl.h"
 #include "Report/KTrakkHost.h"
 #include "engine/base/Log.h"
 
 namespace {
 std::atomic<int> gWriteCounter{1001};
-
-std::string trimSpaces(const std::string& s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return std::string();
-    size_t e = s.find_last_not_of(' ');
-    return s.substr(b, e - b + 1);
-}
 }  // namespace
 
 int KTrakkClient::WriteCounter() {
@@ -57,7 +51,7 @@ bool KTrakkClient::AddInfo(const char* text) {
         if (piece.empty()) continue;
         size_t eq = piece.find('=');
         if (eq == std::string::npos) return false;
-        AddString(trimSpaces(piece.substr(0, eq)).c_str(), trimSpaces(piece.substr(eq + 1)).c_str());
+        AddString(ktext::trimSpaces(piece.substr(0, eq)).c_str(), ktext::trimSpaces(piece.substr(eq + 1)).c_str());
     }
     return true;
 }

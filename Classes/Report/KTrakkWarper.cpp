@@ -19,9 +19,7 @@ void stopReportingWorker() {
 }
 }  // namespace
 
-// The transfer library registers its exit-time clean-up when it is set up; set up first, it
-// is cleaned up after the stop registered in Initialize, not under a running upload.
-KTrakkWarper::KTrakkWarper() : queue_((eng::HttpClient::initGlobal(), std::make_unique<InnerQueue>())) {}
+KTrakkWarper::KTrakkWarper() : queue_(std::make_unique<InnerQueue>()) {}
 
 KTrakkWarper::~KTrakkWarper() {
     queue_->stop();
@@ -29,6 +27,9 @@ KTrakkWarper::~KTrakkWarper() {
 
 bool KTrakkWarper::Initialize() {
     KSingletonBeforeExit().store(&stopReportingWorker);
+    // The transfer library registers its exit-time clean-up when it is set up; set up before
+    // the stop is registered, it is cleaned up after the stop, not under a running upload.
+    eng::HttpClient::initGlobal();
     static std::once_flag registered;
     std::call_once(registered, [] { std::atexit(&stopReportingWorker); });
     return true;

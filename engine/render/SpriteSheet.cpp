@@ -58,9 +58,38 @@ bool plausible(const SheetFrame& f) {
     return std::fabs(f.offsetX) <= kLimit && std::fabs(f.offsetY) <= kLimit;
 }
 
-bool readFrame(pugi::xml_node dict, int format, SheetFrame& f) {
+// The keys a rectangle-style frame is read from; they differ between format versions.
+struct RectKeys {
+    const char* rect;
+    const char* offset;
+    const char* sourceSize;
+};
+
+// A frame given as a "{{x,y},{w,h}}" rectangle with an optional offset and original size
+// (formats 1 to 3).
+bool readRectFrame(pugi::xml_node dict, const RectKeys& keys, bool rotated, SheetFrame& f) {
     float r[4];
     float p[2];
+    if (!readNumbers(dictValue(dict, keys.rect), r, 4)) return false;
+    f.rotated = rotated;
+    if (readNumbers(dictValue(dict, keys.offset), p, 2)) {
+        f.offsetX = p[0];
+        f.offsetY = p[1];
+    }
+    f.x = r[0];
+    f.y = r[1];
+    f.width = r[2];
+    f.height = r[3];
+    f.originalWidth = f.width;
+    f.originalHeight = f.height;
+    if (readNumbers(dictValue(dict, keys.sourceSize), p, 2)) {
+        f.originalWidth = p[0];
+        f.originalHeight = p[1];
+    }
+    return true;
+}
+
+bool readFrame(pugi::xml_node dict, int format, SheetFrame& f) {
     switch (format) {
     case 0:
         if (!readNumber(dictValue(dict, "x"), f.x) || !readNumber(dictValue(dict, "y"), f.y) ||
@@ -79,41 +108,11 @@ bool readFrame(pugi::xml_node dict, int format, SheetFrame& f) {
         return true;
     case 1:
     case 2:
-        if (!readNumbers(dictValue(dict, "frame"), r, 4)) return false;
-        f.rotated = format == 2 && readBool(dictValue(dict, "rotated"), false);
-        if (readNumbers(dictValue(dict, "offset"), p, 2)) {
-            f.offsetX = p[0];
-            f.offsetY = p[1];
-        }
-        f.x = r[0];
-        f.y = r[1];
-        f.width = r[2];
-        f.height = r[3];
-        f.originalWidth = f.width;
-        f.originalHeight = f.height;
-        if (readNumbers(dictValue(dict, "sourceSize"), p, 2)) {
-            f.originalWidth = p[0];
-            f.originalHeight = p[1];
-        }
-        return true;
+        return readRectFrame(dict, {"frame", "offset", "sourceSize"},
+                             format == 2 && readBool(dictValue(dict, "rotated"), false), f);
     case 3:
-        if (!readNumbers(dictValue(dict, "textureRect"), r, 4)) return false;
-        f.rotated = readBool(dictValue(dict, "textureRotated"), false);
-        if (readNumbers(dictValue(dict, "spriteOffset"), p, 2)) {
-            f.offsetX = p[0];
-            f.offsetY = p[1];
-        }
-        f.x = r[0];
-        f.y = r[1];
-        f.width = r[2];
-        f.height = r[3];
-        f.originalWidth = f.width;
-        f.originalHeight = f.height;
-        if (readNumbers(dictValue(dict, "spriteSourceSize"), p, 2)) {
-            f.originalWidth = p[0];
-            f.originalHeight = p[1];
-        }
-        return true;
+        return readRectFrame(dict, {"textureRect", "spriteOffset", "spriteSourceSize"},
+                             readBool(dictValue(dict, "textureRotated"), false), f);
     default:
         return false;
     }

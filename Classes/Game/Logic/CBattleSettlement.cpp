@@ -8,9 +8,7 @@
 #include "Report/KTrakkWarper.h"
 #include "engine/base/Log.h"
 
-namespace {
-
-void reportToUsage(const CLevelRecord& record, long long battleMs) {
+void ReportGameEnd(const CLevelRecord& record, long long battleMs, int action) {
     KTrakkWarper* warper = KSingleton<KTrakkWarper>::Instance();
     if (!warper) return;
     KPlayerEndInfo info;
@@ -24,10 +22,8 @@ void reportToUsage(const CLevelRecord& record, long long battleMs) {
     info.positionCode = record.positionCode;
     info.battleTimeMs = battleMs;
     info.totalStar = record.totalStars;
-    warper->reportGameEnd(info, 0);
+    warper->reportGameEnd(info, action);
 }
-
-}  // namespace
 
 void CBattleSettlement::restart() {
     // The base score survives: the long-row view may still read it between two battles.
@@ -183,6 +179,6 @@ void CBattleSettlement::battleOver() {
     if (reporter_)
         reporter_(record, battleMs_);
     else
-        reportToUsage(record, battleMs_);
+        ReportGameEnd(record, battleMs_, 0);
     eng::log(eng::LogLevel::Info, "error:  UI, OK...2");
 }

@@ -37,6 +37,10 @@ public:
     virtual bool Notify(int screen, void* payload) = 0;
 };
 
+// Sends the usage report of a level's end: the record, the battle's length and what the player
+// chose on the result screen (0 when the battle itself ended).
+void ReportGameEnd(const CLevelRecord& record, long long battleMs, int action);
+
 class CBattleSettlement {
 public:
     CBattleSettlement() = default;

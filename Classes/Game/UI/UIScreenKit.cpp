@@ -4,10 +4,9 @@
 
 #include "Game/Engine/CLogic.h"
 #include "Game/Engine/GameClient.h"
+#include "Game/Logic/CBattleSettlement.h"
 #include "Game/Logic/CLevelManager.h"
 #include "Game/Logic/CLevelRecord.h"
-#include "Report/KSingleton.h"
-#include "Report/KTrakkWarper.h"
 #include "engine/scene/Director.h"
 #include "engine/ui/Layout.h"
 
@@ -21,21 +20,8 @@ GameEndSink& sink() {
 }
 
 void reportToUsage(const CLevelRecord& record, int action) {
-    KTrakkWarper* warper = KSingleton<KTrakkWarper>::Instance();
-    if (!warper) return;
     CLogic* game = logic();
-    KPlayerEndInfo info;
-    info.maxLevel = CSingleton<CLevelManager>::GetInstance()->GetMaxLevel();
-    info.level = record.level;
-    info.score = record.score;
-    info.bestScore = record.bestScore;
-    info.stars = record.stars;
-    info.bestStars = record.bestStars;
-    info.lastKind = record.lastKind;
-    info.positionCode = record.positionCode;
-    info.battleTimeMs = game ? game->GetBattleTime() : 0;
-    info.totalStar = record.totalStars;
-    warper->reportGameEnd(info, action);
+    ReportGameEnd(record, game ? game->GetBattleTime() : 0, action);
 }
 
 }  // namespace

@@ -55,62 +55,17 @@ void AudioResamplerOrder1::init() {
 
 void AudioResamplerOrder1::resample(int32_t* out, size_t outFrameCount, AudioBufferProvider* provider) {
     if (channelCount_ == 2)
-        resampleStereo16(out, outFrameCount, provider);
+        resample16<2>(out, outFrameCount, provider);
     else if (channelCount_ == 1)
-        resampleMono16(out, outFrameCount, provider);
-}
-
-// As the stereo pass, over one sample per frame; the previous buffer's last sample is x0L_.
-void AudioResamplerOrder1::resampleMono16(int32_t* out, size_t outFrameCount, AudioBufferProvider* provider) {
-    const int32_t vl = volume_[0];
-    const int32_t vr = volume_[1];
-    size_t inputIndex = inputIndex_;
-    uint32_t phaseFraction = phaseFraction_;
-    size_t outputIndex = 0;
-    const size_t outputSampleCount = outFrameCount * 2;
-    const size_t inFrameCount = std::max<size_t>(
-        1, static_cast<size_t>(static_cast<uint64_t>(outFrameCount) * static_cast<uint64_t>(inSampleRate_) /
-                               static_cast<uint64_t>(sampleRate_)));
-
-    while (outputIndex < outputSampleCount) {
-        while (buffer_.frameCount == 0) {
-            buffer_.frameCount = inFrameCount;
-            provider->getNextBuffer(&buffer_, calculateOutputPTS(static_cast<int>(outputIndex / 2)));
-            if (buffer_.raw == nullptr) goto done;
-            if (buffer_.frameCount > inputIndex) break;
-            inputIndex -= buffer_.frameCount;
-            x0L_ = buffer_.i16[buffer_.frameCount - 1];
-            provider->releaseBuffer(&buffer_);
-        }
-        {
-            const int16_t* in = buffer_.i16;
-            while (inputIndex == 0 && outputIndex < outputSampleCount) {
-                const int32_t v = Interp(x0L_, in[0], phaseFraction);
-                out[outputIndex++] += vl * v;
-                out[outputIndex++] += vr * v;
-                advance(&inputIndex, &phaseFraction);
-            }
-            while (outputIndex < outputSampleCount && inputIndex < buffer_.frameCount) {
-                const int32_t v = Interp(in[inputIndex - 1], in[inputIndex], phaseFraction);
-                out[outputIndex++] += vl * v;
-                out[outputIndex++] += vr * v;
-                advance(&inputIndex, &phaseFraction);
-            }
-            if (inputIndex >= buffer_.frameCount) {
-                inputIndex -= buffer_.frameCount;
-                x0L_ = in[buffer_.frameCount - 1];
-                provider->releaseBuffer(&buffer_);
-            }
-        }
-    }
-done:
-    inputIndex_ = inputIndex;
-    phaseFraction_ = phaseFraction;
+        resample16<1>(out, outFrameCount, provider);
 }
 
 // The first output frame interpolates from the previous buffer's last frame (silence at
 // creation) to input frame 0, so the output trails the input by one input frame.
-void AudioResamplerOrder1::resampleStereo16(int32_t* out, size_t outFrameCount, AudioBufferProvider* provider) {
+template <int kChannels>
+void AudioResamplerOrder1::resample16(int32_t* out, size_t outFrameCount, AudioBufferProvider* provider) {
+    constexpr size_t C = kChannels;
+    constexpr size_t R = kChannels - 1;   // the right channel's sample within a frame
     const int32_t vl = volume_[0];
     const int32_t vr = volume_[1];
     size_t inputIndex = inputIndex_;
@@ -120,6 +75,10 @@ void AudioResamplerOrder1::resampleStereo16(int32_t* out, size_t outFrameCount, 
     const size_t inFrameCount = std::max<size_t>(
         1, static_cast<size_t>(static_cast<uint64_t>(outFrameCount) * static_cast<uint64_t>(inSampleRate_) /
                                static_cast<uint64_t>(sampleRate_)));
+    const auto keepLast = [this](const int16_t* in, size_t frames) {
+        x0L_ = in[frames * C - C];
+        x0R_ = in[frames * C - C + R];
+    };
 
     while (outputIndex < outputSampleCount) {
         while (buffer_.frameCount == 0) {
@@ -128,26 +87,25 @@ void AudioResamplerOrder1::resampleStereo16(int32_t* out, size_t outFrameCount, 
             if (buffer_.raw == nullptr) goto done;
             if (buffer_.frameCount > inputIndex) break;
             inputIndex -= buffer_.frameCount;
-            x0L_ = buffer_.i16[buffer_.frameCount * 2 - 2];
-            x0R_ = buffer_.i16[buffer_.frameCount * 2 - 1];
+            keepLast(buffer_.i16, buffer_.frameCount);
             provider->releaseBuffer(&buffer_);
         }
         {
             const int16_t* in = buffer_.i16;
             while (inputIndex == 0 && outputIndex < outputSampleCount) {
                 out[outputIndex++] += vl * Interp(x0L_, in[0], phaseFraction);
-                out[outputIndex++] += vr * Interp(x0R_, in[1], phaseFraction);
+                out[outputIndex++] += vr * Interp(x0R_, in[R], phaseFraction);
                 advance(&inputIndex, &phaseFraction);
             }
             while (outputIndex < outputSampleCount && inputIndex < buffer_.frameCount) {
-                out[outputIndex++] += vl * Interp(in[inputIndex * 2 - 2], in[inputIndex * 2], phaseFraction);
-                out[outputIndex++] += vr * Interp(in[inputIndex * 2 - 1], in[inputIndex * 2 + 1], phaseFraction);
+                const size_t k = inputIndex * C;
+                out[outputIndex++] += vl * Interp(in[k - C], in[k], phaseFraction);
+                out[outputIndex++] += vr * Interp(in[k - C + R], in[k + R], phaseFraction);
                 advance(&inputIndex, &phaseFraction);
             }
             if (inputIndex >= buffer_.frameCount) {
                 inputIndex -= buffer_.frameCount;
-                x0L_ = in[buffer_.frameCount * 2 - 2];
-                x0R_ = in[buffer_.frameCount * 2 - 1];
+                keepLast(in, buffer_.frameCount);
                 provider->releaseBuffer(&buffer_);
             }
         }

@@ -63,9 +63,10 @@ public:
     }
 
 private:
-    void resampleStereo16(int32_t* out, size_t outFrameCount, AudioBufferProvider* provider);
-    // One input channel: the interpolated value goes to both outputs, each with its volume.
-    void resampleMono16(int32_t* out, size_t outFrameCount, AudioBufferProvider* provider);
+    // Stereo output from kChannels input channels (1 or 2); with one, the interpolated value
+    // goes to both outputs, each with its volume.
+    template <int kChannels>
+    void resample16(int32_t* out, size_t outFrameCount, AudioBufferProvider* provider);
     void advance(size_t* index, uint32_t* fraction) const {
         *fraction += phaseIncrement_;
         *index += *fraction >> kNumPhaseBits;

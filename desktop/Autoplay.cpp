@@ -213,7 +213,9 @@ void Autoplay::playLevelSelect() {
         finish(2, "there is no level " + std::to_string(level_) + " (levels 1 to 20, and 999 for the hall)");
         return;
     }
-    const bool open = level_ == kHallLevel ? game->GetMaxLevel() >= kLastNumberedLevel : game->GetLevelRecord(level_) != nullptr;
+    // The level select opens the levels up to the highest reached, and the hall from level 20 on.
+    const bool open = level_ == kHallLevel ? game->GetMaxLevel() >= kLastNumberedLevel
+                                           : level_ <= game->GetMaxLevel() && game->GetLevelRecord(level_) != nullptr;
     if (!open) {
         finish(2, "level " + std::to_string(level_) + " is locked (the highest open level is " +
                       std::to_string(game->GetMaxLevel()) + "); play the levels before it first");

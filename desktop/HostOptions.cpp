@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/base/Log.h"
 #include "engine/platform/FileUtil.h"
+#include "engine/platform/ResourceRoot.h"
 
 namespace host {
 
@@ -134,6 +136,7 @@ std::string hostOptionsHelp() {
            "  --help                 this text\n";
 }
 
+// --- resource root, home and resource names: where the game reads and writes ----------------
 bool applyPathOptions(const HostOptions& options, std::string& error) {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -143,14 +146,28 @@ bool applyPathOptions(const HostOptions& options, std::string& error) {
             return false;
         }
         eng::FileUtil::instance().setResourceRoot(options.resDir);
+    } else {
+        // An installed game finds its share/ folder; a build finds the source tree's assets/.
+        std::string root;
+        if (!eng::locateResourceRoot(root, error)) return false;
+        eng::FileUtil::instance().setResourceRoot(root);
+        eng::logInfo("noteblitz: resources from %s", root.c_str());
+    }
+    if (!options.sceneFile.empty() && !eng::isConfinedResourceName(options.sceneFile)) {
+        error = "--scene: \"" + options.sceneFile +
+                "\" is not a resource name (a path inside the resource root, without \"..\")";
+        return false;
     }
     if (!options.homeDir.empty()) {
-        if (!eng::FileUtil::createDirectory(options.homeDir)) {
+        // Absolute from here on: a relative home would be taken relative to itself wherever a
+        // path is built from the writable directory and a name.
+        const fs::path home = fs::absolute(options.homeDir, ec).lexically_normal();
+        if (ec || !eng::FileUtil::createDirectory(home.string())) {
             error = "--home: cannot create directory: " + options.homeDir;
             return false;
         }
         // The settings store opens <writable>/settings.json on first use, so this also moves it.
-        eng::FileUtil::instance().setWritablePath(options.homeDir);
+        eng::FileUtil::instance().setWritablePath(home.string());
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "Game/Core/music/KAudioTrackState.h"
 
 #include <algorithm>
+#include <chrono>
 
 int KAudioTrackRegistry::playPeriod(std::vector<int32_t>& mix, int frames) {
     mix.assign(static_cast<size_t>(frames) * 2, 0);
@@ -8,6 +9,25 @@ int KAudioTrackRegistry::playPeriod(std::vector<int32_t>& mix, int frames) {
     int played = 0;
     for (KAudioTrackState* track : tracks) played += track->playInto(mix.data(), frames) ? 1 : 0;
     return played;
+}
+
+void KAudioTrackRegistry::signalPeriod() {
+    {
+        std::lock_guard<std::mutex> guard(signalLock_);
+        ++periods_;
+    }
+    signal_.notify_all();
+}
+
+uint64_t KAudioTrackRegistry::waitForPeriod(uint64_t seen, int timeoutUs) {
+    std::unique_lock<std::mutex> guard(signalLock_);
+    signal_.wait_for(guard, std::chrono::microseconds(timeoutUs), [&] { return periods_ > seen; });
+    return periods_;
+}
+
+uint64_t KAudioTrackRegistry::periodCount() {
+    std::lock_guard<std::mutex> guard(signalLock_);
+    return periods_;
 }
 
 bool KAudioTrackRegistry::anyPlaying() {
@@ -32,6 +52,7 @@ int KAudioTrackState::set(int /*sampleRate*/, uint32_t* frames, int frameCount) 
     frames_ = frames;
     frameCount_ = static_cast<uint32_t>(frameCount);
     position_.store(0);
+    taken_ = 0;
     return 0;
 }
 
@@ -49,6 +70,7 @@ void KAudioTrackState::stop() {
     std::lock_guard<std::mutex> guard(lock_);
     state_.store(kStopped);
     position_.store(0);
+    taken_ = 0;
 }
 
 void KAudioTrackState::setLoop(uint32_t start, uint32_t end, int count) {
@@ -72,6 +94,8 @@ uint32_t KAudioTrackState::getPosition() {
 bool KAudioTrackState::playInto(int32_t* mix, int frames) {
     std::lock_guard<std::mutex> guard(lock_);
     if (state_.load() != kPlaying || frames_ == nullptr) return false;
+    if (registry_->takeObserver) registry_->takeObserver(taken_, frames);
+    taken_ += static_cast<uint64_t>(frames);
     uint32_t pos = position_.load();
     for (int i = 0; i < frames; ++i) {
         if (looping_ && pos >= loopEnd_) pos = loopStart_ + (pos - loopEnd_) % (loopEnd_ - loopStart_);

@@ -7,6 +7,8 @@
 // (held for one period's copy at most); getPosition reads an atomic and never blocks.
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -24,10 +26,27 @@ struct KAudioTrackRegistry {
     // seen a period.
     std::atomic<uint64_t> positionReads{0};
 
+    // Sees every period a playing track is about to take: `from` counts the frames the track
+    // has taken since it was started from frame 0 (unwrapped), `frames` the period. Called on
+    // the device's thread under `lock`; must not block or allocate (the glitch check uses it).
+    std::function<void(uint64_t from, int frames)> takeObserver;
+
     // Plays one period of every track into `mix` (2 x int32 per frame, zeroed here).
     // Returns how many tracks played.
     int playPeriod(std::vector<int32_t>& mix, int frames);
     bool anyPlaying();
+
+    // The device's side of the period signal: called once per period taken, after the tracks
+    // have moved. Takes the signal lock for a counter increment only.
+    void signalPeriod();
+    // Returns once the count is past `seen` or after `timeoutUs`; the count then.
+    uint64_t waitForPeriod(uint64_t seen, int timeoutUs);
+    uint64_t periodCount();
+
+private:
+    std::mutex signalLock_;
+    std::condition_variable signal_;
+    uint64_t periods_ = 0;   // guarded by signalLock_
 };
 
 class KAudioTrackState : public KAudioTrack {
@@ -58,5 +77,6 @@ private:
     uint32_t loopEnd_ = 0;
     bool looping_ = false;
     std::atomic<uint32_t> position_{0};
+    uint64_t taken_ = 0;   // frames taken since start from frame 0; device thread, under lock_
     std::atomic<int> state_{kStopped};
 };

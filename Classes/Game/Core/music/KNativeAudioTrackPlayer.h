@@ -27,6 +27,12 @@ public:
     void start();
     void pause();
     void stop();
+    // The output's declared lead in frames (KAudioDevice::kLeadByRule without a track), and
+    // its period signal; see KTrackAudioWrapper.
+    int minimumLead();
+    bool signalsPeriods();
+    uint64_t waitForPeriod(uint64_t seen, int timeoutUs);
+    uint64_t periodCount();
 
     static int getOutputSampleRate();
     static int getOutputFrameCount();

@@ -5,8 +5,11 @@
 #include "Base/CLog.h"
 #include "Game/Core/music/KAudioTrackState.h"
 
-KSdlAudioDevice::KSdlAudioDevice(int wantedRate, int wantedPeriod)
-    : wantedRate_(wantedRate), wantedPeriod_(wantedPeriod), registry_(std::make_shared<KAudioTrackRegistry>()) {}
+KSdlAudioDevice::KSdlAudioDevice(int wantedRate, int wantedPeriod, int leadPeriods)
+    : wantedRate_(wantedRate),
+      wantedPeriod_(wantedPeriod),
+      leadPeriods_(leadPeriods),
+      registry_(std::make_shared<KAudioTrackRegistry>()) {}
 
 KSdlAudioDevice::~KSdlAudioDevice() {
     if (id_ != 0) {
@@ -56,6 +59,20 @@ std::unique_ptr<KAudioTrack> KSdlAudioDevice::createTrack() {
     return std::make_unique<KAudioTrackState>(registry_);
 }
 
+int KSdlAudioDevice::minimumLead() {
+    if (leadPeriods_ < 0 || !open()) return kLeadByRule;
+    return leadPeriods_ * period_;
+}
+
+uint64_t KSdlAudioDevice::waitForPeriod(uint64_t seen, int timeoutUs) { return registry_->waitForPeriod(seen, timeoutUs); }
+
+uint64_t KSdlAudioDevice::periodCount() { return registry_->periodCount(); }
+
+void KSdlAudioDevice::setTakeObserver(std::function<void(uint64_t from, int frames)> observer) {
+    std::lock_guard<std::mutex> guard(registry_->lock);
+    registry_->takeObserver = std::move(observer);
+}
+
 void KSdlAudioDevice::setPeriodObserver(PeriodObserver observer) {
     if (!open()) return;
     SDL_LockAudioDevice(id_);
@@ -82,4 +99,5 @@ void KSdlAudioDevice::callback(void* self, Uint8* stream, int len) {
             out[2 * done + i] = static_cast<int16_t>(std::clamp<int32_t>(mix[static_cast<size_t>(i)], -32768, 32767));
     }
     if (device->observer_) device->observer_(out, frames);
+    device->registry_->signalPeriod();
 }

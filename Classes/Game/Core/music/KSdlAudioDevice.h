@@ -23,15 +23,31 @@ public:
     // frame with it). Must not block or allocate.
     using PeriodObserver = std::function<void(const int16_t* frames, int count)>;
 
-    // The period is rounded up to a power of two.
-    explicit KSdlAudioDevice(int wantedRate = 48000, int wantedPeriod = 128);
+    // What the game opens: 128 frames at 48 kHz (2.7 ms), woken by the device each period.
+    static constexpr int kGameRate = 48000;
+    static constexpr int kGamePeriod = 128;
+    // The lead the sound card declares, in periods. The callback wakes the mixing thread as it
+    // hands a period over, and SDL holds that period while the next one is due, so the mixer
+    // has one period to render before its frames are taken; a lead of one more period keeps
+    // it clear of a late wake under full load (shown by the glitch check in bench/).
+    static constexpr int kLeadPeriods = 1;
+
+    // The period is rounded up to a power of two. leadPeriods < 0: the 10 ms rule.
+    explicit KSdlAudioDevice(int wantedRate = kGameRate, int wantedPeriod = kGamePeriod,
+                             int leadPeriods = kLeadPeriods);
     ~KSdlAudioDevice() override;
 
     int outputSampleRate() override;
     int outputFrameCount() override;
     std::unique_ptr<KAudioTrack> createTrack() override;
+    int minimumLead() override;
+    bool signalsPeriods() override { return true; }
+    uint64_t waitForPeriod(uint64_t seen, int timeoutUs) override;
+    uint64_t periodCount() override;
 
     void setPeriodObserver(PeriodObserver observer);
+    // See KAudioTrackRegistry::takeObserver.
+    void setTakeObserver(std::function<void(uint64_t from, int frames)> observer);
 
 private:
     bool open();
@@ -42,6 +58,7 @@ private:
     SDL_AudioDeviceID id_ = 0;
     int wantedRate_;
     int wantedPeriod_;
+    int leadPeriods_;
     int rate_ = 0;
     int period_ = 0;
     std::shared_ptr<KAudioTrackRegistry> registry_;

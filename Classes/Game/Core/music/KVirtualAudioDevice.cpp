@@ -24,6 +24,7 @@ void KVirtualAudioDevice::playOnePeriod() {
     // finished acting on it by the time it reads again.
     const uint64_t readsBefore = registry_->positionReads.load();
     periods_.fetch_add(1);
+    registry_->signalPeriod();
     {
         std::lock_guard<std::mutex> guard(recordLock_);
         if (recording_)
@@ -34,6 +35,20 @@ void KVirtualAudioDevice::playOnePeriod() {
     while (registry_->positionReads.load() < readsBefore + 2 && !quit_.load() && registry_->anyPlaying() &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::microseconds(50));
+}
+
+uint64_t KVirtualAudioDevice::waitForPeriod(uint64_t seen, int timeoutUs) {
+    if (!signalsPeriods()) return KAudioDevice::waitForPeriod(seen, timeoutUs);
+    return registry_->waitForPeriod(seen, timeoutUs);
+}
+
+uint64_t KVirtualAudioDevice::positionReads() const { return registry_->positionReads.load(); }
+
+uint64_t KVirtualAudioDevice::periodCount() { return registry_->periodCount(); }
+
+void KVirtualAudioDevice::setTakeObserver(std::function<void(uint64_t from, int frames)> observer) {
+    std::lock_guard<std::mutex> guard(registry_->lock);
+    registry_->takeObserver = std::move(observer);
 }
 
 void KVirtualAudioDevice::step(int periods) {

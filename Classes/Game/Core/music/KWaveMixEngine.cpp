@@ -43,6 +43,7 @@ constexpr auto kGapStallLimit = std::chrono::seconds(2);
 constexpr int kGapSteps = 22;
 constexpr uint32_t kPositionWrapZone = 4294901760u;   // 2^32 - 65536
 constexpr float kNoteSeconds = 1.2f;
+constexpr int kSignalTimeoutUs = 20000;
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -51,13 +52,17 @@ void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)
 // ---------------------------------------------------------------------------------------------
 // Timing
 
-KWaveMixEngine::Timing KWaveMixEngine::ComputeTiming(int gap, int sampleRate) {
+KWaveMixEngine::Timing KWaveMixEngine::ComputeTiming(int gap, int sampleRate, int minimumLead) {
     Timing t;
     t.gap = gap;
     if (gap < 1) return t;
-    const int tenMs = static_cast<int>(sampleRate * 0.01);
     int fill = gap;
-    while (fill < tenMs) fill *= 2;
+    if (minimumLead < 0) {
+        const int tenMs = static_cast<int>(sampleRate * 0.01);
+        while (fill < tenMs) fill *= 2;
+    } else {
+        fill = gap * ((minimumLead + gap - 1) / gap + 1);
+    }
     t.fillGap = fill;
     t.posAhead = fill - gap;
     t.fillSize = 2 * fill;
@@ -175,6 +180,8 @@ bool KWaveMixEngine::Uninit() {
     quit->kind = Command::kQuit;
     SendCmd(std::move(quit));
     if (mixThread_.joinable()) mixThread_.join();
+    ready_.store(false);
+    running_.store(false);
     return true;
 }
 
@@ -228,13 +235,14 @@ void KWaveMixEngine::DoPlay3() {
     outputSampleRate_.store(rate);
 
     const int gap = DetectGap();
+    const int lead = outputTrack_->minimumLead();
     policy_->onNoCrash();
     if (stop_.load()) return;   // shut down while measuring: not a device failure
     if (gap < 1) {
         policy_->onError(6, 0);
         return;
     }
-    const Timing t = ComputeTiming(gap, rate);
+    const Timing t = ComputeTiming(gap, rate, lead);
     if (t.loopEnd < t.fillSize) {
         // A period so long that the loop cannot hold two fills: the mix would overwrite the
         // frames being played.
@@ -253,17 +261,27 @@ void KWaveMixEngine::DoPlay3() {
 
     CLog::log("find nMostGap: %d outputFrameSize: %d outputSampleRate: %d, nPosAhead: %d, nFillGap: %d, fillSize: %d",
               gap, frameCount, rate, t.posAhead, t.fillGap, t.fillSize);
+    CLog::log("output lead: %d (%s)", lead, lead < 0 ? "10 ms rule" : "declared by the output");
     CLog::log("setting loop begin: %d", t.loopEnd);
     const uint32_t loopEnd = static_cast<uint32_t>(t.loopEnd);
     outputTrack_->setLoop(0, loopEnd);
     outputTrack_->start();
     CLog::log("start end");
     uint32_t last = outputTrack_->getPosition();
+    fillOrigin_ = last;
+    filledAt_.store(-1, std::memory_order_release);
 
+    // An output that signals each period wakes the thread the moment the position moves; the
+    // time-out only bounds how late a stop or a pause is seen when the device has stalled.
+    const bool signalled = outputTrack_->signalsPeriods();
+    uint64_t seen = outputTrack_->periodCount();
     std::list<std::unique_ptr<Command>> commands;
     bool quit = false;
     while (!stop_.load() && !quit) {
-        sleepMs(1);
+        if (signalled)
+            seen = outputTrack_->waitForPeriod(seen, kSignalTimeoutUs);
+        else
+            sleepMs(1);
         ProcessPause();
         const uint32_t pos = outputTrack_->getPosition();
         if (pos != last) {
@@ -311,6 +329,7 @@ NB_VECTORISE void KWaveMixEngine::FillNextBuffer(uint32_t step, uint32_t writePo
         storeFrame(buffer + (i - first), packFrame(static_cast<int16_t>(l[i]), static_cast<int16_t>(r[i])));
     CleanSoudEx();
     publishedClock_.store(mixClock_, std::memory_order_release);
+    filledAt_.store(fillOrigin_ + mixClock_, std::memory_order_release);
 }
 
 void KWaveMixEngine::AddSoundBuffer() {
@@ -440,6 +459,14 @@ std::string KWaveMixEngine::GetCacheFileName(const std::string& name) {
 bool KWaveMixEngine::TryLoadFromCacheFile(const std::string& name) {
     auto wav = std::make_unique<KWavFile>();
     if (!wav->LoadWav(GetCacheFileName(name), name)) return false;
+    // A cache written while the output ran at another rate (another sound card, another
+    // setting) would be refused by every Play: decode the note again, which also rewrites the
+    // file at the current rate once preloading is done.
+    const int rate = outputSampleRate_.load();
+    if (wav->GetSampleRate() != rate) {
+        CLog::log("cache %s is at %d Hz, output at %d Hz: decoding again", name.c_str(), wav->GetSampleRate(), rate);
+        return false;
+    }
     addSound(std::move(wav));
     return true;
 }

@@ -70,6 +70,11 @@ public:
     // `timeoutUs` has passed; returns the count then. Devices that cannot signal just sleep.
     virtual uint64_t waitForPeriod(uint64_t seen, int timeoutUs);
     virtual uint64_t periodCount() { return 0; }
+    // An output that waits for the mixer before it takes a period: the mixer says it has
+    // filled for the position it saw after period `period`, and whether it is there to say so
+    // at all (off while it is not mixing, so the device never waits for nobody).
+    virtual void acknowledge(uint64_t /*period*/) {}
+    virtual void setAcknowledging(bool /*on*/) {}
 
     // The device new tracks come from: the sound card unless one was set. Set it before the
     // mixer starts (tests, the headless host and the offline renderer do).

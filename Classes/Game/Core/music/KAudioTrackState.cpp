@@ -25,6 +25,35 @@ uint64_t KAudioTrackRegistry::waitForPeriod(uint64_t seen, int timeoutUs) {
     return periods_;
 }
 
+void KAudioTrackRegistry::beginPeriod() {
+    std::lock_guard<std::mutex> guard(lock);
+    for (KAudioTrackState* track : tracks) track->beginPeriod();
+}
+
+bool KAudioTrackRegistry::signalPeriodAndWait(int timeoutUs) {
+    std::unique_lock<std::mutex> guard(signalLock_);
+    const uint64_t period = ++periods_;
+    signal_.notify_all();
+    if (!acknowledging_) return true;
+    return acked_.wait_for(guard, std::chrono::microseconds(timeoutUs), [&] { return acks_ >= period || !acknowledging_; });
+}
+
+void KAudioTrackRegistry::acknowledge(uint64_t period) {
+    {
+        std::lock_guard<std::mutex> guard(signalLock_);
+        acks_ = std::max(acks_, period);
+    }
+    acked_.notify_all();
+}
+
+void KAudioTrackRegistry::setAcknowledging(bool on) {
+    {
+        std::lock_guard<std::mutex> guard(signalLock_);
+        acknowledging_ = on;
+    }
+    acked_.notify_all();
+}
+
 uint64_t KAudioTrackRegistry::periodCount() {
     std::lock_guard<std::mutex> guard(signalLock_);
     return periods_;
@@ -52,6 +81,7 @@ int KAudioTrackState::set(int /*sampleRate*/, uint32_t* frames, int frameCount) 
     frames_ = frames;
     frameCount_ = static_cast<uint32_t>(frameCount);
     position_.store(0);
+    next_ = 0;
     taken_ = 0;
     return 0;
 }
@@ -70,6 +100,7 @@ void KAudioTrackState::stop() {
     std::lock_guard<std::mutex> guard(lock_);
     state_.store(kStopped);
     position_.store(0);
+    next_ = 0;
     taken_ = 0;
 }
 
@@ -84,6 +115,7 @@ void KAudioTrackState::setLoop(uint32_t start, uint32_t end, int count) {
 void KAudioTrackState::setPosition(uint32_t frame) {
     std::lock_guard<std::mutex> guard(lock_);
     position_.store(std::min(frame, frameCount_));
+    next_ = position_.load();
 }
 
 uint32_t KAudioTrackState::getPosition() {
@@ -96,7 +128,7 @@ bool KAudioTrackState::playInto(int32_t* mix, int frames) {
     if (state_.load() != kPlaying || frames_ == nullptr) return false;
     if (registry_->takeObserver) registry_->takeObserver(taken_, frames);
     taken_ += static_cast<uint64_t>(frames);
-    uint32_t pos = position_.load();
+    uint32_t pos = registry_->positionAtPeriodStart ? next_ : position_.load();
     for (int i = 0; i < frames; ++i) {
         if (looping_ && pos >= loopEnd_) pos = loopStart_ + (pos - loopEnd_) % (loopEnd_ - loopStart_);
         if (pos >= frameCount_) break;   // a track without a loop stays at its end, silent
@@ -106,6 +138,12 @@ bool KAudioTrackState::playInto(int32_t* mix, int frames) {
         ++pos;
     }
     if (looping_ && pos >= loopEnd_) pos = loopStart_ + (pos - loopEnd_) % (loopEnd_ - loopStart_);
-    position_.store(pos);
+    next_ = pos;
+    if (!registry_->positionAtPeriodStart) position_.store(pos);
     return true;
+}
+
+void KAudioTrackState::beginPeriod() {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (state_.load() == kPlaying) position_.store(next_);
 }

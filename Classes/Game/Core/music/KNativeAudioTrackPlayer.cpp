@@ -63,6 +63,14 @@ uint64_t KNativeAudioTrackPlayer::waitForPeriod(uint64_t seen, int timeoutUs) {
 
 uint64_t KNativeAudioTrackPlayer::periodCount() { return track_ ? track_->periodCount() : 0; }
 
+void KNativeAudioTrackPlayer::acknowledge(uint64_t period) {
+    if (track_) track_->acknowledge(period);
+}
+
+void KNativeAudioTrackPlayer::setAcknowledging(bool on) {
+    if (track_) track_->setAcknowledging(on);
+}
+
 int KNativeAudioTrackPlayer::getOutputSampleRate() { return KTrackAudioWrapper::getOutpuSampleRate(); }
 
 int KNativeAudioTrackPlayer::getOutputFrameCount() { return KTrackAudioWrapper::getFrameCount(); }

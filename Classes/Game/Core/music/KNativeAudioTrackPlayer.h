@@ -33,6 +33,8 @@ public:
     bool signalsPeriods();
     uint64_t waitForPeriod(uint64_t seen, int timeoutUs);
     uint64_t periodCount();
+    void acknowledge(uint64_t period);
+    void setAcknowledging(bool on);
 
     static int getOutputSampleRate();
     static int getOutputFrameCount();

@@ -9,7 +9,9 @@ KSdlAudioDevice::KSdlAudioDevice(int wantedRate, int wantedPeriod, int leadPerio
     : wantedRate_(wantedRate),
       wantedPeriod_(wantedPeriod),
       leadPeriods_(leadPeriods),
-      registry_(std::make_shared<KAudioTrackRegistry>()) {}
+      registry_(std::make_shared<KAudioTrackRegistry>()) {
+    registry_->positionAtPeriodStart = true;
+}
 
 KSdlAudioDevice::~KSdlAudioDevice() {
     if (id_ != 0) {
@@ -68,6 +70,10 @@ uint64_t KSdlAudioDevice::waitForPeriod(uint64_t seen, int timeoutUs) { return r
 
 uint64_t KSdlAudioDevice::periodCount() { return registry_->periodCount(); }
 
+void KSdlAudioDevice::acknowledge(uint64_t period) { registry_->acknowledge(period); }
+
+void KSdlAudioDevice::setAcknowledging(bool on) { registry_->setAcknowledging(on); }
+
 void KSdlAudioDevice::setTakeObserver(std::function<void(uint64_t from, int frames)> observer) {
     std::lock_guard<std::mutex> guard(registry_->lock);
     registry_->takeObserver = std::move(observer);
@@ -87,6 +93,10 @@ void KSdlAudioDevice::callback(void* self, Uint8* stream, int len) {
     // SDL asks for the period it reported; larger requests are served in pieces so the mix
     // buffer sized at open is enough.
     const int piece = static_cast<int>(device->mix_.size() / 2);
+    // The mixer renders this period now, if it is there: a bounded wait, so a late mixer costs
+    // a note's first period at worst, never the device's own deadline.
+    device->registry_->beginPeriod();
+    device->registry_->signalPeriodAndWait(static_cast<int>(500000LL * device->period_ / device->rate_));
     for (int done = 0; done < frames; done += piece) {
         const int n = std::min(piece, frames - done);
         std::vector<int32_t>& mix = device->mix_;
@@ -99,5 +109,4 @@ void KSdlAudioDevice::callback(void* self, Uint8* stream, int len) {
             out[2 * done + i] = static_cast<int16_t>(std::clamp<int32_t>(mix[static_cast<size_t>(i)], -32768, 32767));
     }
     if (device->observer_) device->observer_(out, frames);
-    device->registry_->signalPeriod();
 }

@@ -26,11 +26,11 @@ public:
     // What the game opens: 128 frames at 48 kHz (2.7 ms), woken by the device each period.
     static constexpr int kGameRate = 48000;
     static constexpr int kGamePeriod = 128;
-    // The lead the sound card declares, in periods. The callback wakes the mixing thread as it
-    // hands a period over, and SDL holds that period while the next one is due, so the mixer
-    // has one period to render before its frames are taken; a lead of one more period keeps
-    // it clear of a late wake under full load (shown by the glitch check in bench/).
-    static constexpr int kLeadPeriods = 1;
+    // The lead the sound card declares, in periods. The callback does not take a period until
+    // the mixer has filled it (it wakes the mixer as the period is due and waits for it, at most
+    // half a period), so the mixer can write at the play position itself; the glitch check in
+    // bench/ shows this holds under full CPU load.
+    static constexpr int kLeadPeriods = 0;
 
     // The period is rounded up to a power of two. leadPeriods < 0: the 10 ms rule.
     explicit KSdlAudioDevice(int wantedRate = kGameRate, int wantedPeriod = kGamePeriod,
@@ -44,6 +44,8 @@ public:
     bool signalsPeriods() override { return true; }
     uint64_t waitForPeriod(uint64_t seen, int timeoutUs) override;
     uint64_t periodCount() override;
+    void acknowledge(uint64_t period) override;
+    void setAcknowledging(bool on) override;
 
     void setPeriodObserver(PeriodObserver observer);
     // See KAudioTrackRegistry::takeObserver.

@@ -42,6 +42,8 @@ public:
     bool signalsPeriods() { return device_->signalsPeriods(); }
     uint64_t waitForPeriod(uint64_t seen, int timeoutUs) { return device_->waitForPeriod(seen, timeoutUs); }
     uint64_t periodCount() { return device_->periodCount(); }
+    void acknowledge(uint64_t period) { device_->acknowledge(period); }
+    void setAcknowledging(bool on) { device_->setAcknowledging(on); }
 
     static int getFrameCount();
     // 44100 when the device does not say.

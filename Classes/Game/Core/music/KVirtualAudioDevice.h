@@ -41,6 +41,10 @@ public:
         // device standing in for a phone; a benchmark that compares it with the sound card
         // declares the card's lead.
         int minimumLead = KAudioDevice::kLeadByRule;
+        // Take each period as the sound card does: wake the mixer as the period is due and
+        // wait (at most half a period) for its fill (KAudioTrackRegistry's pull mode). Real-time
+        // clock only; for comparing with the sound card on an exact clock.
+        bool pull = false;
     };
 
     explicit KVirtualAudioDevice(const Options& options);
@@ -55,6 +59,12 @@ public:
     bool signalsPeriods() override { return options_.clock == Clock::RealTime || !options_.handshake; }
     uint64_t waitForPeriod(uint64_t seen, int timeoutUs) override;
     uint64_t periodCount() override;
+    void acknowledge(uint64_t period) override;
+    void setAcknowledging(bool on) override;
+    // Sees the mix of every period as it is played (2 x int32 per frame), on the clock's
+    // thread; must not block or allocate. Benchmarks time the first audible frame with it.
+    using PeriodObserver = std::function<void(const int32_t* mix, int frames)>;
+    void setPeriodObserver(PeriodObserver observer);
     // See KAudioTrackRegistry::takeObserver.
     void setTakeObserver(std::function<void(uint64_t from, int frames)> observer);
 
@@ -78,6 +88,8 @@ private:
     Options options_;
     std::shared_ptr<KAudioTrackRegistry> registry_;
     std::vector<int32_t> mix_;
+    std::mutex observerLock_;
+    PeriodObserver observer_;   // guarded by observerLock_
     std::atomic<int64_t> periods_{0};
     std::atomic<bool> quit_{false};
     std::thread clock_;

@@ -277,6 +277,7 @@ void KWaveMixEngine::DoPlay3() {
     uint64_t seen = outputTrack_->periodCount();
     std::list<std::unique_ptr<Command>> commands;
     bool quit = false;
+    outputTrack_->setAcknowledging(true);
     while (!stop_.load() && !quit) {
         if (signalled)
             seen = outputTrack_->waitForPeriod(seen, kSignalTimeoutUs);
@@ -295,19 +296,24 @@ void KWaveMixEngine::DoPlay3() {
                 FillNextBuffer(step, writePos, loopEnd, fillSize_);
             }
         }
+        // An output that waits for the fill before it takes a period may take it now.
+        if (signalled) outputTrack_->acknowledge(seen);
         GetCommandList(commands);
         for (const auto& command : commands) quit = quit || !DoCommand(mixClock_, *command);
         commands.clear();
     }
+    outputTrack_->setAcknowledging(false);
     outputTrack_->stop();
 }
 
 void KWaveMixEngine::ProcessPause() {
     if (!paused_.load()) return;
     CLog::log("start pausing");
+    outputTrack_->setAcknowledging(false);
     outputTrack_->pause();
     while (paused_.load() && !stop_.load()) sleepMs(10);
     outputTrack_->start();
+    outputTrack_->setAcknowledging(true);
     CLog::log("pausing finished");
 }
 

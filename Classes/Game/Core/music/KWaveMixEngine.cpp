@@ -1,6 +1,8 @@
 #include "Game/Core/music/KWaveMixEngine.h"
 
 #include <dirent.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -230,6 +232,12 @@ int KWaveMixEngine::DetectGap() {
 }
 
 void KWaveMixEngine::DoPlay3() {
+    // The thread renders each period just before the device takes it; under full load a plain
+    // thread may be woken too late. Ask for a real-time (lowest FIFO) priority where the system
+    // grants one; elsewhere the declared lead is what keeps it safe.
+    sched_param param{};
+    param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) != 0) CLog::log("mixing thread: no real-time priority");
     const int frameCount = KNativeAudioTrackPlayer::getOutputFrameCount();
     const int rate = KNativeAudioTrackPlayer::getOutputSampleRate();
     outputSampleRate_.store(rate);

@@ -62,6 +62,8 @@ bool Collector::init(const Options& options, std::string& error) {
     server_->set_payload_max_length(kTrakkPacketMaxSize);
     // Rebinding right after a restart must not fail on the earlier connections' TIME_WAIT
     // sockets; SO_REUSEPORT stays off, so a second collector cannot share the port unseen.
+    // A reply goes out as head and body; without this the body waits for the peer's delayed ACK.
+    server_->set_tcp_nodelay(true);
     server_->set_socket_options([](socket_t sock) {
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);

@@ -1,6 +1,6 @@
 // The PostgreSQL store: many collector processes, on one machine or many, share one database.
-// Each collector keeps one connection and stores one packet at a time on it; a fleet scales by
-// adding collectors. The idempotency key is the key table's primary key, so two collectors
+// Each collector keeps one connection and stores one packet at a time on it, in a few round
+// trips (claim the keys, one insert per table, commit); a fleet scales by adding collectors. The idempotency key is the key table's primary key, so two collectors
 // that receive the same resend at once store it once: the second insert of the key waits for
 // the first transaction and then finds the key taken.
 //
@@ -89,7 +89,7 @@ private:
     bool exec(const char* sql, std::string& error);
     bool makeSchema(std::string& error);
     bool prepareStatements(std::string& error);
-    bool insertRecord(const KRecord& r, const std::string& now, std::string& error);
+    bool insertRecords(const std::vector<const KRecord*>& records, const std::string& now, std::string& error);
     bool usable(std::string& error);  // reconnects with back-off after a lost connection
     void noteFailure();
 
@@ -97,7 +97,6 @@ private:
     std::string uri_;
     PGconn* conn_ = nullptr;
     const KDataFormat* format_ = nullptr;
-    std::map<std::string, std::string> insertNames_;  // table -> prepared statement name
     bool broken_ = false;
     std::chrono::steady_clock::time_point nextAttempt_{};
     std::chrono::milliseconds backoff_{0};
@@ -184,30 +183,13 @@ bool PostgresStore::makeSchema(std::string& error) {
 }
 
 bool PostgresStore::prepareStatements(std::string& error) {
-    insertNames_.clear();
-    Result key(PQprepare(conn_, "report_key",
-                         "INSERT INTO \"_report_keys\" (key, received) VALUES ($1, $2) ON CONFLICT DO NOTHING", 2,
-                         nullptr));
+    Result key(PQprepare(conn_, "report_keys",
+                         "INSERT INTO \"_report_keys\" (key, received) SELECT k, $2 FROM unnest($1::text[]) AS k "
+                         "ON CONFLICT DO NOTHING RETURNING key",
+                         2, nullptr));
     if (!key.ok()) {
         error = PQerrorMessage(conn_);
         return false;
-    }
-    for (int i = 0; i < format_->GetTableCount(); ++i) {
-        const KTableFormat* t = format_->GetTableFormatAt(i);
-        std::string sql = "INSERT INTO " + quotedIdentifier(t->GetTableName()) + " (\"_received\"";
-        std::string marks = "$1";
-        for (int k = 0; k < t->GetKeyCount(); ++k) {
-            sql += ", " + quotedIdentifier(t->GetKeyFormat(k)->GetName());
-            marks += ", $" + std::to_string(k + 2);
-        }
-        sql += ") VALUES (" + marks + ")";
-        std::string name = "insert_" + std::to_string(i);
-        Result r(PQprepare(conn_, name.c_str(), sql.c_str(), t->GetKeyCount() + 1, nullptr));
-        if (!r.ok()) {
-            error = PQerrorMessage(conn_);
-            return false;
-        }
-        insertNames_[t->GetTableName()] = name;
     }
     return true;
 }
@@ -249,41 +231,84 @@ bool PostgresStore::usable(std::string& error) {
     return false;
 }
 
-bool PostgresStore::insertRecord(const KRecord& r, const std::string& now, std::string& error) {
-    auto it = insertNames_.find(r.tableName);
-    if (it == insertNames_.end()) {
-        error = "no table for " + r.tableName;
-        return false;
-    }
-    std::vector<std::string> texts;
-    texts.reserve(r.fields.size() + 1);
-    texts.push_back(now);
-    std::vector<int> formats(1, 0), lengths(1, 0);
-    for (const KFieldValue& f : r.fields) {
-        if (f.type == "string") {
-            texts.push_back(toUtf8Text(f.text));
-            formats.push_back(0);
-        } else if (f.type == "binary") {
-            texts.push_back(f.text);  // sent as binary: the bytes as they are
-            formats.push_back(1);
-        } else {
-            texts.push_back(std::to_string(f.number));
-            formats.push_back(0);
+bool PostgresStore::insertRecords(const std::vector<const KRecord*>& records, const std::string& now,
+                                  std::string& error) {
+    // One statement per table: the rows of a packet travel together, one round trip each.
+    std::map<std::string, std::vector<const KRecord*>> byTable;
+    for (const KRecord* r : records) byTable[r->tableName].push_back(r);
+    for (const auto& [table, rows] : byTable) {
+        if (!isPlainIdentifier(table) || !format_->GetTableFormat(table.c_str())) {
+            error = "no table for " + table;
+            return false;
         }
-        lengths.push_back(0);
-    }
-    std::vector<const char*> values;
-    for (size_t i = 0; i < texts.size(); ++i) {
-        values.push_back(texts[i].data());
-        lengths[i] = static_cast<int>(texts[i].size());
-    }
-    Result res(PQexecPrepared(conn_, it->second.c_str(), static_cast<int>(values.size()), values.data(),
-                              lengths.data(), formats.data(), 0));
-    if (!res.ok()) {
-        error = PQerrorMessage(conn_);
-        return false;
+        std::string sql = "INSERT INTO " + quotedIdentifier(table) + " (\"_received\"";
+        for (const KFieldValue& f : rows.front()->fields) {
+            if (!isPlainIdentifier(f.name)) {
+                error = "key name " + f.name + " is not a plain identifier";
+                return false;
+            }
+            sql += ", " + quotedIdentifier(f.name);
+        }
+        sql += ") VALUES ";
+        std::vector<std::string> texts;
+        std::vector<int> formats;
+        texts.reserve(rows.size() * (rows.front()->fields.size() + 1));
+        for (size_t r = 0; r < rows.size(); ++r) {
+            if (rows[r]->fields.size() != rows.front()->fields.size()) {
+                error = "records of " + table + " differ in their keys";
+                return false;
+            }
+            sql += r ? ", (" : "(";
+            texts.push_back(now);
+            formats.push_back(0);
+            sql += "$" + std::to_string(texts.size());
+            for (const KFieldValue& f : rows[r]->fields) {
+                if (f.type == "string") {
+                    texts.push_back(toUtf8Text(f.text));
+                    formats.push_back(0);
+                } else if (f.type == "binary") {
+                    texts.push_back(f.text);  // sent as binary: the bytes as they are
+                    formats.push_back(1);
+                } else {
+                    texts.push_back(std::to_string(f.number));
+                    formats.push_back(0);
+                }
+                sql += ", $" + std::to_string(texts.size());
+            }
+            sql += ")";
+        }
+        if (texts.size() > 65535) {
+            error = "too many values for one statement";
+            return false;
+        }
+        std::vector<const char*> values;
+        std::vector<int> lengths;
+        for (const std::string& t : texts) {
+            values.push_back(t.data());
+            lengths.push_back(static_cast<int>(t.size()));
+        }
+        Result res(PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
+                                lengths.data(), formats.data(), 0));
+        if (!res.ok()) {
+            error = PQerrorMessage(conn_);
+            return false;
+        }
     }
     return true;
+}
+
+// One text array literal of the keys: {"k1","k2"} with quotes and backslashes escaped.
+std::string arrayLiteral(const std::vector<std::string>& items) {
+    std::string out = "{";
+    for (size_t i = 0; i < items.size(); ++i) {
+        out += i ? ",\"" : "\"";
+        for (char c : items[i]) {
+            if (c == '"' || c == '\\') out += '\\';
+            out += c;
+        }
+        out += '"';
+    }
+    return out + "}";
 }
 
 StoreFailure PostgresStore::storePacket(const std::vector<KRecord>& records, const PacketKeys& keys,
@@ -306,26 +331,36 @@ StoreFailure PostgresStore::storePacket(const std::vector<KRecord>& records, con
     std::string now = std::to_string(static_cast<long long>(std::time(nullptr)));
     StoreOutcome o;
     bool ok = true;
-    for (size_t i = 1; ok && i < records.size(); ++i) {
-        if (!keys.names.empty()) {
-            std::string key = recordKey(keys.device, keys.names[i - 1]);
-            const char* values[2] = {key.c_str(), now.c_str()};
-            Result r(PQexecPrepared(conn_, "report_key", 2, values, nullptr, nullptr, 0));
-            if (!r.ok()) {
-                error = PQerrorMessage(conn_);
-                ok = false;
-                break;
-            }
-            if (std::strcmp(PQcmdTuples(r.r), "1") != 0) {
-                ++o.duplicates;
-                continue;
-            }
+    // Which records are new: one statement claims every key of the packet and returns the
+    // ones it could claim. A key another transaction holds makes it wait for that one.
+    std::vector<bool> fresh(records.size(), true);
+    if (!keys.names.empty()) {
+        std::vector<std::string> all;
+        for (const std::string& n : keys.names) all.push_back(recordKey(keys.device, n));
+        std::string array = arrayLiteral(all);
+        const char* values[2] = {array.c_str(), now.c_str()};
+        Result r(PQexecPrepared(conn_, "report_keys", 2, values, nullptr, nullptr, 0));
+        ok = r.ok();
+        if (ok) {
+            std::set<std::string> claimed;
+            for (int i = 0; i < PQntuples(r.r); ++i) claimed.insert(PQgetvalue(r.r, i, 0));
+            for (size_t i = 1; i < records.size(); ++i) fresh[i] = claimed.erase(all[i - 1]) > 0;  // once each
+        } else {
+            error = PQerrorMessage(conn_);
         }
-        ok = insertRecord(records[i], now, error);
-        if (ok) ++o.stored;
+    }
+    std::vector<const KRecord*> toStore;
+    for (size_t i = 1; ok && i < records.size(); ++i) {
+        if (fresh[i]) {
+            toStore.push_back(&records[i]);
+            ++o.stored;
+        } else {
+            ++o.duplicates;
+        }
     }
     // The public record describes the sender of new records; a packet of resends adds none.
-    if (ok && !records.empty() && (o.stored > 0 || records.size() == 1)) ok = insertRecord(records[0], now, error);
+    if (!records.empty() && (o.stored > 0 || records.size() == 1)) toStore.push_back(&records[0]);
+    ok = ok && insertRecords(toStore, now, error);
     std::string ignored;
     if (ok && exec("COMMIT", error)) {
         outcome = o;

@@ -95,6 +95,7 @@ void runClient(const LoadOptions& o, const KDataFormat& format, const std::vecto
     for (const Target& t : targets) {
         auto c = std::make_unique<httplib::Client>(t.host, t.port);
         c->set_keep_alive(true);
+        c->set_tcp_nodelay(true);  // as curl does: the body must not wait for the head's ACK
         c->set_connection_timeout(std::chrono::milliseconds(o.timeoutMs));
         c->set_read_timeout(std::chrono::milliseconds(o.timeoutMs));
         clients.push_back(std::move(c));

@@ -7,7 +7,10 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "Report/KIniWrap.h"
 #include "tools/collector/Collector.h"
@@ -35,6 +38,7 @@ void usage(FILE* out) {
                  "  checks and stores every record, once, one table per report table.\n"
                  "  --port 0 picks a free port and prints it. MODE is how it answers:\n"
                  "  ok (store, result=1), result0, 500, garbage, hang (the last four store nothing).\n"
+                 "  --progress prints the totals whenever they change.\n"
                  "dump: prints every stored row as a JSON line {\"table\": ..., \"fields\": {...}}.\n"
                  "load: N clients (default 8) post M records in all (default 20000) as report packets,\n"
                  "  each retried on the next URL until confirmed; with --store, counts what was stored.\n"
@@ -66,6 +70,7 @@ int main(int argc, char** argv) {
     std::string control = assets + "/res/ktrakk/kctrl.dat";
     bool productGiven = false;
     bool storeGiven = false;
+    bool showProgress = false;
     collector::LoadOptions load;
     for (int i = first; i < argc; ++i) {
         std::string a = argv[i];
@@ -86,6 +91,8 @@ int main(int argc, char** argv) {
         } else if (a == "--db" || a == "--store") {
             options.dbPath = value();
             storeGiven = true;
+        } else if (a == "--progress") {
+            showProgress = true;
         } else if (a == "--url") {
             load.urls = value();
         } else if (a == "--clients") {
@@ -154,7 +161,29 @@ int main(int argc, char** argv) {
     gRunning = &server;
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
+    std::thread progress;
+    std::atomic<bool> done{false};
+    if (showProgress) {
+        // A line each time the totals move, for scripts that watch a collector under load.
+        progress = std::thread([&] {
+            long long last = -1;
+            while (!done.load()) {
+                long long now = server.storedRecords();
+                if (now != last) {
+                    std::printf("collector: stored %lld records, %lld duplicates refused\n", now,
+                                server.duplicateRecords());
+                    std::fflush(stdout);
+                    last = now;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+    }
     server.serve();
+    done.store(true);
+    if (progress.joinable()) progress.join();
     gRunning = nullptr;
+    std::printf("collector: stopped; %lld records stored, %lld duplicates refused, %d packets rejected\n",
+                server.storedRecords(), server.duplicateRecords(), server.rejectedPackets());
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/base/Log.h"
 #include "engine/platform/FileUtil.h"
 
 namespace host {
@@ -76,6 +77,44 @@ OptionResult parseHostOption(const std::vector<std::string>& args, size_t& index
         ++index;
         return OptionResult::Consumed;
     }
+    if (arg == "-v" || arg == "--verbose" || arg == "--fullscreen") {
+        if (hasInline) {
+            error = arg + " takes no value";
+            return OptionResult::Error;
+        }
+        if (arg == "--fullscreen") {
+            out.fullscreen = true;
+        } else {
+            out.logLevel = "debug";
+        }
+        ++index;
+        return OptionResult::Consumed;
+    }
+    if (arg == "--log-level") {
+        if (!value(v)) return OptionResult::Error;
+        eng::LogLevel level;
+        if (!eng::parseLogLevel(v, level)) {
+            error = "--log-level needs debug, info, warn or error, not \"" + v + "\"";
+            return OptionResult::Error;
+        }
+        out.logLevel = v;
+        ++index;
+        return OptionResult::Consumed;
+    }
+    if (arg == "--window") {
+        if (!value(v)) return OptionResult::Error;
+        const size_t x = v.find('x');
+        long w = 0, h = 0;
+        if (x == std::string::npos || !parseCount(v.substr(0, x), w) || !parseCount(v.substr(x + 1), h) || w < 100 ||
+            h < 100 || w > 16384 || h > 16384) {
+            error = "--window needs WIDTHxHEIGHT in pixels (100 to 16384 each), not \"" + v + "\"";
+            return OptionResult::Error;
+        }
+        out.windowWidth = static_cast<int>(w);
+        out.windowHeight = static_cast<int>(h);
+        ++index;
+        return OptionResult::Consumed;
+    }
     if (arg == "--frames") {
         if (!value(v)) return OptionResult::Error;
         long n = 0;
@@ -131,7 +170,17 @@ std::string hostOptionsHelp() {
            "                           FRAME key CODE              (key release: 6 back, 18 menu, 21 home)\n"
            "  --screenshot F:FILE    after drawing frame F save it to FILE (.png); repeatable\n"
            "  --scene FILE           show a scene file (resource name) and loop its timeline\n"
+           "  -v, --verbose          log everything, per-frame detail included\n"
+           "  --log-level LEVEL      debug, info, warn or error (default: warnings, errors, start-up lines)\n"
+           "  --window WxH           window size in pixels (default: the last size, or one that fits the screen)\n"
+           "  --fullscreen           start in full screen (F11 or Alt+Enter toggles)\n"
            "  --help                 this text\n";
+}
+
+void applyLogOptions(const HostOptions& options) {
+    eng::LogLevel level = eng::LogLevel::Notice;
+    if (!options.logLevel.empty()) eng::parseLogLevel(options.logLevel, level);
+    eng::setLogLevel(level);
 }
 
 bool applyPathOptions(const HostOptions& options, std::string& error) {

@@ -9,6 +9,10 @@
 //   --screenshot F:FILE    after drawing frame F, save the picture to FILE (repeatable)
 //   --scene FILE           show a scene file and loop its timeline instead of the game
 //   --help                 print the options and exit
+//   -v, --verbose          log everything (same as --log-level debug)
+//   --log-level L          debug, info, warn or error (default: warnings, errors, start-up lines)
+//   --window WxH           open the window at this size (pixels) instead of the remembered one
+//   --fullscreen           start in full screen
 //
 // Bad options are reported with a message naming the option; nothing is half-applied.
 
@@ -31,6 +35,10 @@ struct HostOptions {
     std::string inputFile;
     std::string sceneFile;     // non-empty: preview this scene file instead of starting the game
     std::vector<ScreenshotRequest> screenshots;
+    std::string logLevel;      // empty: the host's quiet default
+    int windowWidth = 0;       // 0: the remembered or fitted size
+    int windowHeight = 0;
+    bool fullscreen = false;
 };
 
 enum class OptionResult { Consumed, NotMine, Error };
@@ -48,5 +56,9 @@ std::string hostOptionsHelp();
 // Applies --res and --home to the file utility (resource root, writable path). Returns false
 // with a message when a directory cannot be used.
 bool applyPathOptions(const HostOptions& options, std::string& error);
+
+// Sets the engine log's level from -v / --log-level, or the quiet default (warnings, errors and
+// the start-up notices).
+void applyLogOptions(const HostOptions& options);
 
 }  // namespace host

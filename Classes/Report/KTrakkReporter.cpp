@@ -332,8 +332,7 @@ void KHttpClient::onHttpRequestCompleted(const Response* response) {
     for (const std::string& piece : KTrakkFile::split(response->tag, "&"))
         if (!piece.empty()) last_.files.push_back(piece);
     if (!response->succeeded) {
-        eng::logError("response failed");
-        eng::logError("error buffer: %s", response->error.c_str());
+        eng::logWarn("response failed; error buffer: %s", response->error.c_str());
         last_.error = response->error;
         return;
     }

@@ -203,6 +203,7 @@ int runHost(int argc, char** argv) {
         std::fprintf(stderr, "noteblitz: %s\n", error.c_str());
         return 2;
     }
+    applyLogOptions(options);
     installGameHooks(options);
     const int status = runWithOptions(options);
     uninstallGameHooks();

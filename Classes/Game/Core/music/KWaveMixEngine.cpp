@@ -296,8 +296,8 @@ void KWaveMixEngine::DoPlay3() {
         if (pos != last) {
             const uint32_t step = ComputeStep(last, pos, loopEnd, gap);
             last = pos;
-            if (pos % static_cast<uint32_t>(gap) != 0) CLog::log("un excepted pos: %d", static_cast<int>(pos));
-            if (step != 0 && step != static_cast<uint32_t>(gap)) CLog::log("un excepted gap: %d", static_cast<int>(step));
+            if (pos % static_cast<uint32_t>(gap) != 0) CLog::debug("un excepted pos: %d", static_cast<int>(pos));
+            if (step != 0 && step != static_cast<uint32_t>(gap)) CLog::debug("un excepted gap: %d", static_cast<int>(step));
             if (step != 0) {
                 const uint32_t writePos =
                     static_cast<uint32_t>((static_cast<uint64_t>(t.posAhead) + pos) % loopEnd);

@@ -6,12 +6,15 @@
 #include <memory>
 
 #include "desktop/Autoplay.h"
+#include "desktop/FatalMessage.h"
 #include "desktop/FrameStats.h"
 #include "desktop/GameWiring.h"
+#include "desktop/HomeLock.h"
 #include "desktop/HostBackend.h"
 #include "desktop/InputScript.h"
 #include "desktop/ScenePreview.h"
 #include "engine/base/Log.h"
+#include "engine/platform/FileUtil.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/EventDispatcher.h"
 #include "engine/scene/Scene.h"
@@ -87,6 +90,21 @@ int runWithOptions(const HostOptions& options) {
         return 2;
     }
 
+    // One game per home: held until this run ends.
+    HomeLock homeLock;
+    std::string home = eng::FileUtil::instance().getWritablePath();
+    if (home.size() > 1 && home.back() == '/') home.pop_back();
+    switch (homeLock.acquire(home, error)) {
+    case HomeLock::Result::Locked: break;
+    case HomeLock::Result::HeldElsewhere:
+        showFatalMessage(options.headless, "the game is already running with the home directory " + home +
+                                               "; close it first, or start this one with another --home");
+        return 1;
+    case HomeLock::Result::Unavailable:
+        // A home we cannot even lock cannot be saved to either; the game still runs.
+        eng::log(eng::LogLevel::Warn, "noteblitz: %s; running without the one-game lock", error.c_str());
+        break;
+    }
     std::unique_ptr<HostBackend> backend = options.headless ? createHeadlessBackend() : createWindowBackend();
     if (!backend) {
         std::fprintf(stderr,
@@ -196,6 +214,7 @@ int runHost(int argc, char** argv) {
         std::fprintf(stderr, "noteblitz: %s\n", error.c_str());
         return 2;
     }
+    applyLogOptions(options);
     installGameHooks(options);
     const int status = runWithOptions(options);
     uninstallGameHooks();

@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/base/Log.h"
 #include "engine/platform/FileUtil.h"
+#include "engine/platform/ResourceRoot.h"
 
 namespace host {
 
@@ -128,6 +130,44 @@ OptionResult parseHostOption(const std::vector<std::string>& args, size_t& index
         ++index;
         return OptionResult::Consumed;
     }
+    if (arg == "-v" || arg == "--verbose" || arg == "--fullscreen") {
+        if (hasInline) {
+            error = arg + " takes no value";
+            return OptionResult::Error;
+        }
+        if (arg == "--fullscreen") {
+            out.fullscreen = true;
+        } else {
+            out.logLevel = "debug";
+        }
+        ++index;
+        return OptionResult::Consumed;
+    }
+    if (arg == "--log-level") {
+        if (!value(v)) return OptionResult::Error;
+        eng::LogLevel level;
+        if (!eng::parseLogLevel(v, level)) {
+            error = "--log-level needs debug, info, warn or error, not \"" + v + "\"";
+            return OptionResult::Error;
+        }
+        out.logLevel = v;
+        ++index;
+        return OptionResult::Consumed;
+    }
+    if (arg == "--window") {
+        if (!value(v)) return OptionResult::Error;
+        const size_t x = v.find('x');
+        long w = 0, h = 0;
+        if (x == std::string::npos || !parseCount(v.substr(0, x), w) || !parseCount(v.substr(x + 1), h) || w < 100 ||
+            h < 100 || w > 16384 || h > 16384) {
+            error = "--window needs WIDTHxHEIGHT in pixels (100 to 16384 each), not \"" + v + "\"";
+            return OptionResult::Error;
+        }
+        out.windowWidth = static_cast<int>(w);
+        out.windowHeight = static_cast<int>(h);
+        ++index;
+        return OptionResult::Consumed;
+    }
     if (arg == "--frames") {
         if (!value(v)) return OptionResult::Error;
         long n = 0;
@@ -199,9 +239,20 @@ std::string hostOptionsHelp() {
            "  --autoplay-all         the same, going on to the next level after each result\n"
            "  --level N              the level autoplay plays (default 1)\n"
            "  --version              print the version and exit\n"
+           "  -v, --verbose          log everything, per-frame detail included\n"
+           "  --log-level LEVEL      debug, info, warn or error (default: warnings, errors, start-up lines)\n"
+           "  --window WxH           window size in pixels (default: the last size, or one that fits the screen)\n"
+           "  --fullscreen           start in full screen (F11 or Alt+Enter toggles)\n"
            "  --help                 this text\n";
 }
 
+void applyLogOptions(const HostOptions& options) {
+    eng::LogLevel level = eng::LogLevel::Notice;
+    if (!options.logLevel.empty()) eng::parseLogLevel(options.logLevel, level);
+    eng::setLogLevel(level);
+}
+
+// --- resource root, home and resource names: where the game reads and writes ----------------
 bool applyPathOptions(const HostOptions& options, std::string& error) {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -211,14 +262,28 @@ bool applyPathOptions(const HostOptions& options, std::string& error) {
             return false;
         }
         eng::FileUtil::instance().setResourceRoot(options.resDir);
+    } else {
+        // An installed game finds its share/ folder; a build finds the source tree's assets/.
+        std::string root;
+        if (!eng::locateResourceRoot(root, error)) return false;
+        eng::FileUtil::instance().setResourceRoot(root);
+        eng::logInfo("noteblitz: resources from %s", root.c_str());
+    }
+    if (!options.sceneFile.empty() && !eng::isConfinedResourceName(options.sceneFile)) {
+        error = "--scene: \"" + options.sceneFile +
+                "\" is not a resource name (a path inside the resource root, without \"..\")";
+        return false;
     }
     if (!options.homeDir.empty()) {
-        if (!eng::FileUtil::createDirectory(options.homeDir)) {
+        // Absolute from here on: a relative home would be taken relative to itself wherever a
+        // path is built from the writable directory and a name.
+        const fs::path home = fs::absolute(options.homeDir, ec).lexically_normal();
+        if (ec || !eng::FileUtil::createDirectory(home.string())) {
             error = "--home: cannot create directory: " + options.homeDir;
             return false;
         }
         // The settings store opens <writable>/settings.json on first use, so this also moves it.
-        eng::FileUtil::instance().setWritablePath(options.homeDir);
+        eng::FileUtil::instance().setWritablePath(home.string());
     }
     return true;
 }

@@ -16,6 +16,10 @@
 //                          battle of --level N (default 1) perfectly, exits after the result
 //   --autoplay-all         the same, going on to the next level after each result
 //   --level N              the level autoplay starts
+//   -v, --verbose          log everything (same as --log-level debug)
+//   --log-level L          debug, info, warn or error (default: warnings, errors, start-up lines)
+//   --window WxH           open the window at this size (pixels) instead of the remembered one
+//   --fullscreen           start in full screen
 //
 // Bad options are reported with a message naming the option; nothing is half-applied.
 
@@ -49,6 +53,10 @@ struct HostOptions {
     bool autoplayAll = false;
     int level = 1;
     bool levelGiven = false;
+    std::string logLevel;      // empty: the host's quiet default
+    int windowWidth = 0;       // 0: the remembered or fitted size
+    int windowHeight = 0;
+    bool fullscreen = false;
 };
 
 enum class OptionResult { Consumed, NotMine, Error };
@@ -66,5 +74,9 @@ std::string hostOptionsHelp();
 // Applies --res and --home to the file utility (resource root, writable path). Returns false
 // with a message when a directory cannot be used.
 bool applyPathOptions(const HostOptions& options, std::string& error);
+
+// Sets the engine log's level from -v / --log-level, or the quiet default (warnings, errors and
+// the start-up notices).
+void applyLogOptions(const HostOptions& options);
 
 }  // namespace host

@@ -9,7 +9,13 @@ set(NB_RELEASE_DATE_RFC2822 "Thu, 24 Dec 2026 12:00:00 +0000")
 set(NB_PACKAGE_MAINTAINER "The NoteBlitz developers <noteblitz@users.noreply.github.com>"
     CACHE STRING "the Maintainer field of the .deb")
 set(NB_PROJECT_LICENSE "LicenseRef-proprietary" CACHE STRING "SPDX licence of the game, for the AppStream metadata")
-option(NB_BUILD_DOCS "generate the manual pages (runs the built programs' --help)" ON)
+# The pages are written by running the built programs; the ThreadSanitizer build has no need.
+if(NB_SANITIZE STREQUAL "thread")
+  set(nb_docs_default OFF)
+else()
+  set(nb_docs_default ON)
+endif()
+option(NB_BUILD_DOCS "generate the manual pages (runs the built programs' --help)" ${nb_docs_default})
 
 set(nb_pkg ${CMAKE_SOURCE_DIR}/packaging)
 set(nb_gen ${CMAKE_BINARY_DIR}/packaging)

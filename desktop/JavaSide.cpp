@@ -202,7 +202,9 @@ void registerJavaSide(const JavaSideOptions& options) {
     text("getModel", product);
     text("getBrand", vendor);
     text("getManufacturer", vendor);
-    text("getDevice", un.nodename);
+    // The device name goes into the mix reports; a host name often carries the user's name, so
+    // the desktop sends one fixed value that identifies no one.
+    text("getDevice", "desktop");
     text("getHardware", un.machine);
     text("getBoard", javaside::readDmi("board_name"));
     text("getDisplay", javaside::osReleaseValue(osRelease, "PRETTY_NAME"));

@@ -30,7 +30,7 @@ for size in 16 32 48 64 128 256 512; do
 done
 
 echo "-- the installed game, headless, without --res"
-"$root/bin/noteblitz" --headless --frames 120 --home "$work/home-installed" \
+"$root/bin/noteblitz" --headless --log-level info --frames 120 --home "$work/home-installed" \
   --screenshot "119:$work/installed.png" >"$work/installed.log" 2>&1 || { cat "$work/installed.log"; fail "the installed game failed"; }
 grep -q "resources from $root/share/noteblitz" "$work/installed.log" ||
   { cat "$work/installed.log"; fail "the installed game did not use its staged resources"; }

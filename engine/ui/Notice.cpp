@@ -57,7 +57,7 @@ std::string wrapToWidth(const std::string& text, float size, float room) {
 }  // namespace
 
 void showNotice(const std::string& text, float seconds) {
-    logInfo("notice: %s", text.c_str());
+    logNotice("notice: %s", text.c_str());
     Scene* scene = Director::getInstance()->getRunningScene();
     if (!scene) return;
     if (Node* old = scene->getChildByName(kNoticeName)) scene->removeChild(old);

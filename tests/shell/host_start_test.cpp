@@ -148,7 +148,7 @@ TEST_F(HostStart, AnInstalledGameFindsItsResourcesBesideItsFolder) {
     if (ec) fs::copy_file(NB_HOST_PATH, prefix / "bin/noteblitz");
     fs::create_directory_symlink(NB_DEFAULT_ASSETS_DIR, prefix / "share/noteblitz");
 
-    ProgramRun installed = runProgram((prefix / "bin/noteblitz").string(), "--headless --home " + home.string() + " --frames 3");
+    ProgramRun installed = runProgram((prefix / "bin/noteblitz").string(), "--headless --log-level info --home " + home.string() + " --frames 3");
     EXPECT_EQ(installed.status, 0) << installed.output;
     EXPECT_NE(installed.output.find("resources from " + (prefix / "share/noteblitz").string()), std::string::npos)
         << installed.output;

@@ -43,6 +43,8 @@ public:
     // Writes the store durably (see above). Returns false, with a log line, on I/O failure;
     // the in-memory values are kept so a later flush can succeed.
     bool flush();
+    // Flushes that reached the disk since start: what a kill can split is what took more than one.
+    unsigned long flushCount();
 
     // Uses `path` as the backing file from now on and loads it (tests, --home); the values in
     // memory are replaced by the file's. An empty path goes back to the default file, loaded
@@ -61,6 +63,7 @@ private:
     std::map<std::string, Value> values_;
     std::string path_;
     bool loaded_ = false;
+    unsigned long flushes_ = 0;
 };
 
 }  // namespace eng

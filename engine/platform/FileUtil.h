@@ -69,12 +69,8 @@ constexpr size_t kDeviceIdFileLimit = 4096;                 // device-uuid: one 
 constexpr size_t kInputScriptFileLimit = size_t{16} << 20;  // a --input script
 constexpr size_t kTableFileLimit = 2145728;                 // a game table, as much as a packed one holds
 constexpr size_t kSceneFileLimit = size_t{16} << 20;        // a scene file
-constexpr size_t kWavHeaderBytes = 44;
-// A decoded-note cache file: its header and at most 2 s of 16-bit samples at the output rate.
-constexpr size_t noteWavFileLimit(int sampleRate, int channels) {
-    return kWavHeaderBytes + size_t{2} * static_cast<size_t>(sampleRate > 0 ? sampleRate : 0) *
-                                 static_cast<size_t>(channels > 0 ? channels : 0) * 2;
-}
+// (A decoded-note cache file holds its 44-byte header and at most 2 s of 16-bit stereo at the
+// output rate; the mixer checks that itself, as it reaches files only through its own code.)
 
 enum class FileReadStatus { Ok, Missing, NotRegular, TooLarge, ReadError };
 

@@ -38,11 +38,10 @@ static std::string trim(std::string s) {
 }
 
 static std::string readSmallFile(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) return {};
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    // user-dirs.dirs lives in the home: a FIFO or a link to /dev/zero there must not hang us.
+    std::string text;
+    eng::readRegularFile(path, eng::kSystemTextFileLimit, text);
+    return text;
 }
 
 std::string readDmi(const char* field) { return trim(readSmallFile(std::string("/sys/class/dmi/id/") + field)); }

@@ -44,6 +44,7 @@
 #include "engine/scene/Scheduler.h"
 #include "tools/tool/MusicJson.h"
 #include "tools/tool/ToolCommand.h"
+#include "tools/tool/ToolOptionParsers.h"
 
 namespace tool {
 namespace {
@@ -520,4 +521,10 @@ const ToolCommandRegistrar registrar(
      "perform a song flawlessly through the note mixer into a WAV file, or live on the sound card", runRenderSong});
 
 }  // namespace
+
+bool parseRenderSongOptions(const std::vector<std::string>& args) {
+    Options o;
+    return parseArgs(args, &o);
+}
+
 }  // namespace tool

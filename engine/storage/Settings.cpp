@@ -88,6 +88,14 @@ bool parseNumber(const std::string& text, double& out) {
     return true;
 }
 
+// A double beyond float's range becomes the infinity a float overflows to; the plain
+// conversion would be undefined.
+float toFloat(double v) {
+    if (v > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
+    if (v < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(v);
+}
+
 int clampToInt(double v, int fallback) {
     if (std::isnan(v)) return fallback;
     if (v >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
@@ -148,7 +156,7 @@ void Settings::loadFile() {
         else if (v.IsInt())
             values_[key] = v.GetInt();
         else if (v.IsNumber())
-            values_[key] = static_cast<float>(v.GetDouble());
+            values_[key] = toFloat(v.GetDouble());
         else if (v.IsString())
             values_[key] = std::string(v.GetString(), v.GetStringLength());
         else if (v.IsNull())
@@ -225,7 +233,7 @@ float Settings::getFloat(const std::string& key, float defaultValue) {
     if (auto* i = std::get_if<int>(&v)) return static_cast<float>(*i);
     if (auto* b = std::get_if<bool>(&v)) return *b ? 1.0f : 0.0f;
     double d;
-    return parseNumber(std::get<std::string>(v), d) ? static_cast<float>(d) : defaultValue;
+    return parseNumber(std::get<std::string>(v), d) ? toFloat(d) : defaultValue;
 }
 
 std::string Settings::getString(const std::string& key, const std::string& defaultValue) {

@@ -10,6 +10,7 @@
 #include <climits>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -94,6 +95,8 @@ TEST_F(SettingsTest, MissingKeysGiveDefaultsAndOtherTypesConvert) {
     EXPECT_EQ(s.getInt("num"), 12);
     EXPECT_EQ(s.getFloat("num"), 12.5f);
     EXPECT_EQ(s.getInt("word", -1), -1);
+    s.setString("beyond float", "1e300");
+    EXPECT_EQ(s.getFloat("beyond float"), std::numeric_limits<float>::infinity()) << "as a float overflows";
     EXPECT_TRUE(s.getBool("word", true));
 
     s.setInt("i", 8);   // a set replaces, also across types

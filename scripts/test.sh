@@ -13,6 +13,11 @@ cmake --preset debug >/dev/null
 cmake --build --preset debug -j "$jobs"
 ctest --preset debug -j "$jobs"
 
+if [[ "${NB_SKIP_CAMPAIGNS:-0}" != 1 ]]; then
+  echo "== reporting campaigns (failing servers, kills, two collectors on PostgreSQL)"
+  scripts/report_campaigns.sh build/debug
+fi
+
 if [[ "${NB_SKIP_TSAN:-0}" != 1 ]]; then
   echo "== tsan build (threaded areas)"
   cmake --preset tsan >/dev/null

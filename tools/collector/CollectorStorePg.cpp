@@ -77,8 +77,7 @@ public:
     }
     bool connect(std::string& error);
     bool prepare(const KDataFormat& format, std::string& error) override;
-    StoreFailure storePacket(const std::vector<KRecord>& records, const PacketKeys& keys, StoreOutcome& outcome,
-                             std::string& error) override;
+    void storePackets(const std::vector<PacketJob*>& jobs) override;
     bool dump(std::ostream& out, std::string& error) override;
     int rowCount(const std::string& table) override;
     bool countInRange(const std::string& table, const std::string& column, long long lo, long long hi,
@@ -90,6 +89,7 @@ private:
     bool makeSchema(std::string& error);
     bool prepareStatements(std::string& error);
     bool insertRecords(const std::vector<const KRecord*>& records, const std::string& now, std::string& error);
+    bool storeOne(PacketJob& job, const std::string& now);  // REQUIRES: inside the batch's transaction
     bool usable(std::string& error);  // reconnects with back-off after a lost connection
     void noteFailure();
 
@@ -311,26 +311,10 @@ std::string arrayLiteral(const std::vector<std::string>& items) {
     return out + "}";
 }
 
-StoreFailure PostgresStore::storePacket(const std::vector<KRecord>& records, const PacketKeys& keys,
-                                        StoreOutcome& outcome, std::string& error) {
-    outcome = StoreOutcome();
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!conn_ || !format_) {
-        error = "database not prepared";
-        return StoreFailure::Unavailable;
-    }
-    if (!keys.names.empty() && keys.names.size() + 1 != records.size()) {
-        error = "key count does not match the records";
-        return StoreFailure::Rejected;
-    }
-    if (!usable(error)) return StoreFailure::Unavailable;
-    if (!exec("BEGIN", error)) {
-        noteFailure();
-        return StoreFailure::Unavailable;
-    }
-    std::string now = std::to_string(static_cast<long long>(std::time(nullptr)));
+bool PostgresStore::storeOne(PacketJob& job, const std::string& now) {
+    const std::vector<KRecord>& records = *job.records;
+    const PacketKeys& keys = *job.keys;
     StoreOutcome o;
-    bool ok = true;
     // Which records are new: one statement claims every key of the packet and returns the
     // ones it could claim. A key another transaction holds makes it wait for that one.
     std::vector<bool> fresh(records.size(), true);
@@ -340,17 +324,16 @@ StoreFailure PostgresStore::storePacket(const std::vector<KRecord>& records, con
         std::string array = arrayLiteral(all);
         const char* values[2] = {array.c_str(), now.c_str()};
         Result r(PQexecPrepared(conn_, "report_keys", 2, values, nullptr, nullptr, 0));
-        ok = r.ok();
-        if (ok) {
-            std::set<std::string> claimed;
-            for (int i = 0; i < PQntuples(r.r); ++i) claimed.insert(PQgetvalue(r.r, i, 0));
-            for (size_t i = 1; i < records.size(); ++i) fresh[i] = claimed.erase(all[i - 1]) > 0;  // once each
-        } else {
-            error = PQerrorMessage(conn_);
+        if (!r.ok()) {
+            job.error = PQerrorMessage(conn_);
+            return false;
         }
+        std::set<std::string> claimed;
+        for (int i = 0; i < PQntuples(r.r); ++i) claimed.insert(PQgetvalue(r.r, i, 0));
+        for (size_t i = 1; i < records.size(); ++i) fresh[i] = claimed.erase(all[i - 1]) > 0;  // once each
     }
     std::vector<const KRecord*> toStore;
-    for (size_t i = 1; ok && i < records.size(); ++i) {
+    for (size_t i = 1; i < records.size(); ++i) {
         if (fresh[i]) {
             toStore.push_back(&records[i]);
             ++o.stored;
@@ -360,18 +343,61 @@ StoreFailure PostgresStore::storePacket(const std::vector<KRecord>& records, con
     }
     // The public record describes the sender of new records; a packet of resends adds none.
     if (!records.empty() && (o.stored > 0 || records.size() == 1)) toStore.push_back(&records[0]);
-    ok = ok && insertRecords(toStore, now, error);
-    std::string ignored;
-    if (ok && exec("COMMIT", error)) {
-        outcome = o;
-        return StoreFailure::None;
+    if (!insertRecords(toStore, now, job.error)) return false;
+    job.outcome = o;
+    return true;
+}
+
+void PostgresStore::storePackets(const std::vector<PacketJob*>& jobs) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::string error, ignored;
+    if (!conn_ || !format_) return failJobs(jobs, StoreFailure::Unavailable, "database not prepared");
+    if (!usable(error)) return failJobs(jobs, StoreFailure::Unavailable, error);
+    if (!exec("BEGIN", error)) {
+        noteFailure();
+        return failJobs(jobs, StoreFailure::Unavailable, error);
+    }
+    std::string now = std::to_string(static_cast<long long>(std::time(nullptr)));
+    bool aborted = false;  // the transaction itself failed: nothing of it may be confirmed
+    for (PacketJob* job : jobs) {
+        if (!checkJobKeys(*job)) continue;
+        if (!exec("SAVEPOINT packet", job->error)) {
+            aborted = true;
+            break;
+        }
+        if (storeOne(*job, now)) {
+            exec("RELEASE SAVEPOINT packet", ignored);
+            continue;
+        }
+        job->outcome = StoreOutcome();
+        if (!exec("ROLLBACK TO SAVEPOINT packet", ignored)) {
+            aborted = true;
+            break;
+        }
+        // A statement that fails on a healthy connection: a deadlock or a conflict with
+        // another collector as often as the packet's own fault, and keeping the records
+        // beats losing them; either way the answer is result=0.
+        job->failure = StoreFailure::Rejected;
+    }
+    if (!aborted) {
+        // COMMIT of a transaction that failed succeeds as a ROLLBACK: only the tag tells.
+        Result r(PQexec(conn_, "COMMIT"));
+        if (r.ok() && std::strcmp(PQcmdStatus(r.r), "COMMIT") == 0) {
+            for (PacketJob* job : jobs)
+                if (job->failure != StoreFailure::None) job->outcome = StoreOutcome();
+            return;
+        }
+        error = PQerrorMessage(conn_);
+        if (error.empty()) error = "the transaction was rolled back";
     }
     if (PQstatus(conn_) == CONNECTION_OK) exec("ROLLBACK", ignored);
     noteFailure();
-    // A lost connection, a deadlock or a conflict with another collector: the sender tries
-    // again later. Only a statement that fails on a healthy connection is the packet's fault,
-    // and even then keeping the records beats losing them, so both answer result=0.
-    return broken_ ? StoreFailure::Unavailable : StoreFailure::Rejected;
+    // Every job of the batch, also those whose statements had gone through: none is stored.
+    for (PacketJob* job : jobs) {
+        job->failure = StoreFailure::Unavailable;
+        job->error = error.empty() ? "the batch's transaction failed" : error;
+        job->outcome = StoreOutcome();
+    }
 }
 
 bool PostgresStore::countInRange(const std::string& table, const std::string& column, long long lo, long long hi,

@@ -221,11 +221,15 @@ echo "report_campaigns: fleet campaign took $(($(date +%s) - start)) s"
 # Benchmark: the same load against each set-up, in this run
 
 if ((bench)); then
+  # Two loads for each set-up: the load generator's default (8 clients), whose answer times the
+  # goal is about, and a saturating one (32 clients), which shows the capacity of a set-up.
   bench_records=${NB_BENCH_RECORDS:-40000}
-  bench_clients=${NB_BENCH_CLIENTS:-8}
   run_load() {  # label store urls
-    "$collector" load --clients "$bench_clients" --records "$bench_records" --format "$fmt" --store "$2" \
-      --url "$3" | sed "s/^RESULT /RESULT bench=$1 /"
+    local c
+    for c in 8 32; do
+      "$collector" load --clients "$c" --records $((bench_records * c / 8)) --format "$fmt" --store "$2" \
+        --url "$3" | sed "s/^RESULT /RESULT bench=$1 /"
+    done
   }
   start_collector "sqlite:$work/bench.db" "$work/bench-sqlite.log"
   run_load sqlite-1 "sqlite:$work/bench.db" "http://127.0.0.1:$port/c/"

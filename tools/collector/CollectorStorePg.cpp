@@ -1,6 +1,7 @@
 // The PostgreSQL store: many collector processes, on one machine or many, share one database.
-// Each collector keeps one connection and stores one packet at a time on it, in a few round
-// trips (claim the keys, one insert per table, commit); a fleet scales by adding collectors. The idempotency key is the key table's primary key, so two collectors
+// Each collector keeps one connection; the packets waiting at one moment share a transaction,
+// each in a few round trips (claim the keys, one insert per table); a fleet scales by adding
+// collectors. The idempotency key is the key table's primary key, so two collectors
 // that receive the same resend at once store it once: the second insert of the key waits for
 // the first transaction and then finds the key taken.
 //
@@ -66,6 +67,20 @@ struct Result {
     bool ok() const { return status() == PGRES_COMMAND_OK || status() == PGRES_TUPLES_OK; }
 };
 
+// One text array literal of the keys: {"k1","k2"} with quotes and backslashes escaped.
+std::string arrayLiteral(const std::vector<std::string>& items) {
+    std::string out = "{";
+    for (size_t i = 0; i < items.size(); ++i) {
+        out += i ? ",\"" : "\"";
+        for (char c : items[i]) {
+            if (c == '"' || c == '\\') out += '\\';
+            out += c;
+        }
+        out += '"';
+    }
+    return out + "}";
+}
+
 // The schema lock: collectors that start together make the tables one after the other.
 constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(74110019)";
 
@@ -97,6 +112,7 @@ private:
     std::string uri_;
     PGconn* conn_ = nullptr;
     const KDataFormat* format_ = nullptr;
+    std::map<std::string, std::string> insertNames_;  // table -> its prepared insert
     bool broken_ = false;
     std::chrono::steady_clock::time_point nextAttempt_{};
     std::chrono::milliseconds backoff_{0};
@@ -191,6 +207,26 @@ bool PostgresStore::prepareStatements(std::string& error) {
         error = PQerrorMessage(conn_);
         return false;
     }
+    insertNames_.clear();
+    for (int i = 0; i < format_->GetTableCount(); ++i) {
+        const KTableFormat* t = format_->GetTableFormatAt(i);
+        std::string columns = "\"_received\"", arrays;
+        for (int k = 0; k < t->GetKeyCount(); ++k) {
+            const KKeyFormat* column = t->GetKeyFormat(k);
+            columns += ", " + quotedIdentifier(column->GetName());
+            arrays += std::string(k ? ", " : "") + "$" + std::to_string(k + 2) + "::" + columnType(column->GetType()) +
+                      "[]";
+        }
+        std::string sql = "INSERT INTO " + quotedIdentifier(t->GetTableName()) + " (" + columns +
+                          ") SELECT $1::BIGINT" + (arrays.empty() ? std::string() : ", u.* FROM unnest(" + arrays + ") AS u");
+        std::string name = "insert_" + std::to_string(i);
+        Result r(PQprepare(conn_, name.c_str(), sql.c_str(), t->GetKeyCount() + 1, nullptr));
+        if (!r.ok()) {
+            error = PQerrorMessage(conn_);
+            return false;
+        }
+        insertNames_[t->GetTableName()] = name;
+    }
     return true;
 }
 
@@ -233,82 +269,57 @@ bool PostgresStore::usable(std::string& error) {
 
 bool PostgresStore::insertRecords(const std::vector<const KRecord*>& records, const std::string& now,
                                   std::string& error) {
-    // One statement per table: the rows of a packet travel together, one round trip each.
+    // One prepared statement per table, its values one array per column: a packet's rows go
+    // in one round trip, and the statement is planned once per connection.
     std::map<std::string, std::vector<const KRecord*>> byTable;
     for (const KRecord* r : records) byTable[r->tableName].push_back(r);
     for (const auto& [table, rows] : byTable) {
-        if (!isPlainIdentifier(table) || !format_->GetTableFormat(table.c_str())) {
+        auto it = insertNames_.find(table);
+        const KTableFormat* t = format_->GetTableFormat(table.c_str());
+        if (it == insertNames_.end() || !t) {
             error = "no table for " + table;
             return false;
         }
-        std::string sql = "INSERT INTO " + quotedIdentifier(table) + " (\"_received\"";
-        for (const KFieldValue& f : rows.front()->fields) {
-            if (!isPlainIdentifier(f.name)) {
-                error = "key name " + f.name + " is not a plain identifier";
+        size_t columns = static_cast<size_t>(t->GetKeyCount());
+        std::vector<std::vector<std::string>> values(columns);
+        for (const KRecord* r : rows) {
+            if (r->fields.size() != columns) {
+                error = "a record of " + table + " does not match its format";
                 return false;
             }
-            sql += ", " + quotedIdentifier(f.name);
-        }
-        sql += ") VALUES ";
-        std::vector<std::string> texts;
-        std::vector<int> formats;
-        texts.reserve(rows.size() * (rows.front()->fields.size() + 1));
-        for (size_t r = 0; r < rows.size(); ++r) {
-            if (rows[r]->fields.size() != rows.front()->fields.size()) {
-                error = "records of " + table + " differ in their keys";
-                return false;
-            }
-            sql += r ? ", (" : "(";
-            texts.push_back(now);
-            formats.push_back(0);
-            sql += "$" + std::to_string(texts.size());
-            for (const KFieldValue& f : rows[r]->fields) {
+            for (size_t c = 0; c < columns; ++c) {
+                const KFieldValue& f = r->fields[c];
                 if (f.type == "string") {
-                    texts.push_back(toUtf8Text(f.text));
-                    formats.push_back(0);
+                    values[c].push_back(toUtf8Text(f.text));
                 } else if (f.type == "binary") {
-                    texts.push_back(f.text);  // sent as binary: the bytes as they are
-                    formats.push_back(1);
+                    static const char digits[] = "0123456789abcdef";
+                    std::string hex = "\\x";
+                    for (unsigned char b : f.text) {
+                        hex += digits[b >> 4];
+                        hex += digits[b & 15];
+                    }
+                    values[c].push_back(hex);
                 } else {
-                    texts.push_back(std::to_string(f.number));
-                    formats.push_back(0);
+                    values[c].push_back(std::to_string(f.number));
                 }
-                sql += ", $" + std::to_string(texts.size());
             }
-            sql += ")";
         }
-        if (texts.size() > 65535) {
-            error = "too many values for one statement";
-            return false;
-        }
-        std::vector<const char*> values;
-        std::vector<int> lengths;
-        for (const std::string& t : texts) {
-            values.push_back(t.data());
-            lengths.push_back(static_cast<int>(t.size()));
-        }
-        Result res(PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
-                                lengths.data(), formats.data(), 0));
-        if (!res.ok()) {
-            error = PQerrorMessage(conn_);
-            return false;
+        std::vector<std::string> params{now};
+        for (const auto& column : values) params.push_back(arrayLiteral(column));
+        std::vector<const char*> pointers;
+        for (const std::string& p : params) pointers.push_back(p.c_str());
+        // A table without keys has no arrays to count its rows: one statement per row.
+        size_t statements = columns == 0 ? rows.size() : 1;
+        for (size_t n = 0; n < statements; ++n) {
+            Result res(PQexecPrepared(conn_, it->second.c_str(), static_cast<int>(pointers.size()), pointers.data(),
+                                      nullptr, nullptr, 0));
+            if (!res.ok()) {
+                error = PQerrorMessage(conn_);
+                return false;
+            }
         }
     }
     return true;
-}
-
-// One text array literal of the keys: {"k1","k2"} with quotes and backslashes escaped.
-std::string arrayLiteral(const std::vector<std::string>& items) {
-    std::string out = "{";
-    for (size_t i = 0; i < items.size(); ++i) {
-        out += i ? ",\"" : "\"";
-        for (char c : items[i]) {
-            if (c == '"' || c == '\\') out += '\\';
-            out += c;
-        }
-        out += '"';
-    }
-    return out + "}";
 }
 
 bool PostgresStore::storeOne(PacketJob& job, const std::string& now) {

@@ -25,6 +25,11 @@ if [[ "${NB_SKIP_RELEASE:-0}" != 1 ]]; then
   scripts/check_package.sh build/release
 fi
 
+if [[ "${NB_SKIP_CAMPAIGNS:-0}" != 1 ]]; then
+  echo "== reporting campaigns (failing servers, kills, two collectors on PostgreSQL)"
+  scripts/report_campaigns.sh build/debug
+fi
+
 if [[ "${NB_SKIP_TSAN:-0}" != 1 ]]; then
   echo "== tsan build (threaded areas)"
   cmake --preset tsan >/dev/null

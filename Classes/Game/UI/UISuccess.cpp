@@ -16,6 +16,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/EventDispatcher.h"
 #include "engine/scene/EventListener.h"
+#include "engine/ui/Notice.h"
 #include "engine/ui/SceneLoader.h"
 #include "engine/ui/Timeline.h"
 
@@ -218,7 +219,10 @@ void UISuccess::updateOnceBtnBack(float) {
 void UISuccess::_onSocialShare(bool succeeded, std::string fileName) {
     eng::log(eng::LogLevel::Debug, "the pic is saved: %s,file name:%s", succeeded ? "success" : "field", fileName.c_str());
     // Without a picture there is nothing to share; the next press tries the capture again.
-    if (!succeeded) return;
+    if (!succeeded) {
+        eng::showNotice("Could not save the picture");
+        return;
+    }
     screenshotTaken_ = true;
 
     const int score = scoreText_ ? Xstring::StrToNum<int>(scoreText_->getString()) : record_.score;

@@ -272,3 +272,16 @@ TEST_F(BattleScene, RealignmentAfterRowsPlayedAheadPutsTheNextTileOneRowUp) {
     EXPECT_NEAR(view->convertToWorldSpace(eng::Vec2(0, 0)).y, rh(), 0.5f) << "one row above the bottom";
     ASSERT_EQ(main_->getHintLabels().size(), 1u) << "a hint on that tile";
 }
+
+// The HUD's line: rows scrolled over the rows of every section once, up to full.
+TEST_F(BattleScene, FirstPassProgressCountsScrolledRowsOfEverySectionOnce) {
+    // Ten one-row blocks, then ten half-row blocks (16 ticks at 1 beat a row): 15 rows a pass.
+    start(Song().add(kSingles, "", 120, 0.5f).add(kSingles, "", 120, 1.0f));
+    const struct {
+        float moved, progress;
+    } cases[] = {{0, 0}, {3, 0.2f}, {7.5f, 0.5f}, {15, 1}, {40, 1}};
+    for (const auto& c : cases) {
+        field()->setMovedDistance(c.moved);
+        EXPECT_NEAR(firstPassProgress(*field()), c.progress, 1e-5) << c.moved << " rows scrolled";
+    }
+}

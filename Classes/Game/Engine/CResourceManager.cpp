@@ -15,12 +15,16 @@ CResThread::~CResThread() {
 
 void CResThread::start() { thread_ = std::thread([this] { run(); }); }
 
-void CResThread::stop() {
+void CResThread::requestStop() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
     }
     wake_.notify_all();
+}
+
+void CResThread::stop() {
+    requestStop();
     if (thread_.joinable()) thread_.join();
     std::lock_guard<std::mutex> lock(mutex_);
     queue_.clear();

@@ -38,6 +38,9 @@ protected:
     void start();
     // Derived destructors call this first, for the same reason the other way round.
     void stop();
+    // The first half of stop: sets the stop flag and wakes the worker, without waiting for it.
+    // A load already running finishes; nothing after it is loaded.
+    void requestStop();
 
 private:
     void run();

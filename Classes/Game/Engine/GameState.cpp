@@ -79,6 +79,15 @@ void CGameHomeState::onEnter() {
     showScreen(kScreenHome);
 }
 
+namespace {
+CGameBattleState::BeginReporter& beginReporter() {
+    static CGameBattleState::BeginReporter reporter;
+    return reporter;
+}
+}  // namespace
+
+void CGameBattleState::setBeginReporter(BeginReporter reporter) { beginReporter() = std::move(reporter); }
+
 void CGameBattleState::loadResources() {
     eng::SpriteFrameCache& frames = eng::SpriteFrameCache::instance();
     frames.addSpriteFramesWithFile("gameImage/1.plist");
@@ -133,9 +142,12 @@ void CGameBattleState::onEnter() {
     CLogic* game = logic();
     begin.maxLevel = game ? game->GetMaxLevel() : 0;
     if (game) {
-        const CLevelRecord* record = game->GetLevelRecord(info.bgm);
+        const CLevelRecord* record = game->GetLevelRecord(info.id);
         begin.hasStarredRecord = record && record->bestStars > 0;
         begin.totalStar = game->GetPlayerMgr()->GetTotalStar();
     }
-    if (KTrakkWarper* warper = KSingleton<KTrakkWarper>::Instance()) warper->reportGameBegin(begin);
+    if (const CGameBattleState::BeginReporter& reporter = beginReporter())
+        reporter(begin);
+    else if (KTrakkWarper* warper = KSingleton<KTrakkWarper>::Instance())
+        warper->reportGameBegin(begin);
 }

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 #include "desktop/FrameClock.h"
 #include "desktop/Host.h"
@@ -65,6 +66,8 @@ private:
     Uint64 lastFrame_ = 0;          // counter value at the start of the last frame
     Uint64 vsyncSince_ = 0;         // start of the vsync check window
     int vsyncFrames_ = 0;           // frames presented in it
+    std::vector<double> wakeUs_;    // how long after its deadline each waited-for frame began
+    long overran_ = 0;              // frames whose work ran past their deadline (no wait)
 };
 
 bool WindowBackend::init(const HostOptions&) {
@@ -214,6 +217,7 @@ double WindowBackend::waitForNextFrame(eng::EventDispatcher& queue, double inter
         checkVsync(now);
     } else {
         const Uint64 deadline = clock_.nextDeadline();
+        const bool waits = now < deadline;
         while (now < deadline && !quit_) {
             const double remainingMs = static_cast<double>(deadline - now) * 1000.0 / frequency;
             SDL_Event e;
@@ -228,6 +232,11 @@ double WindowBackend::waitForNextFrame(eng::EventDispatcher& queue, double inter
                 if (sleepUs > 0) std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(sleepUs)));
             }
             now = SDL_GetPerformanceCounter();
+        }
+        if (!waits) {
+            ++overran_;
+        } else if (wakeUs_.size() < 1000000) {
+            wakeUs_.push_back(static_cast<double>(now - deadline) * 1e6 / frequency);
         }
         clock_.frameStarted(now);
         SDL_Event e;
@@ -246,6 +255,15 @@ void WindowBackend::presentFrame() {
 }
 
 void WindowBackend::shutdown() {
+    // How precisely the clock woke, apart from what the drawing cost: one line for the figures.
+    if (!wakeUs_.empty() || overran_ > 0) {
+        std::vector<double> w = wakeUs_;
+        std::sort(w.begin(), w.end());
+        auto at = [&](double q) { return w.empty() ? 0.0 : w[std::min(w.size() - 1, static_cast<size_t>(q * static_cast<double>(w.size())))]; };
+        eng::logInfo("window: %zu frames waited for their deadline and began %.0f us (median), %.0f us (p99), %.0f us "
+                     "(max) after it; %ld frames' work ran past their deadline",
+                     w.size(), at(0.5), at(0.99), w.empty() ? 0.0 : w.back(), overran_);
+    }
     detachRenderer();
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;

@@ -165,6 +165,7 @@ void Renderer::beginFrame() {
     SDL_SetRenderDrawColor(renderer_, clearColor_.r, clearColor_.g, clearColor_.b, clearColor_.a);
     SDL_RenderFillRect(renderer_, &viewport_);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    applyClip();
 }
 
 void Renderer::endFrame() {
@@ -252,11 +253,10 @@ bool Renderer::emitQuad(Texture* texture, Upload& upload, const Vec2 corners[4],
             return true;
         }
     }
-    if (!(upload.mod == color)) {
-        SDL_SetTextureColorMod(upload.texture, color.r, color.g, color.b);
-        SDL_SetTextureAlphaMod(upload.texture, color.a);
-        upload.mod = color;
-    }
+    // Set every time: SDL's software triangles change a texture's modulation behind our back.
+    SDL_SetTextureColorMod(upload.texture, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(upload.texture, color.a);
+    upload.mod = color;
     // An opaque picture at full opacity covers what is under it whatever the blend; copying
     // is exact and much cheaper than blending on the software renderer.
     const SDL_BlendMode blend = upload.opaque && color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
@@ -373,11 +373,9 @@ void Renderer::drawRegion(const AffineTransform& world, const Rect& dest, const 
         if (emitQuad(region.texture, *upload, corners, source, flipX, flipY, color)) return;
     }
     // Triangles take the vertex colour and blend; undo what the quad path left on the texture.
-    if (!(upload->mod == Color4B(255, 255, 255, 255))) {
-        SDL_SetTextureColorMod(upload->texture, 255, 255, 255);
-        SDL_SetTextureAlphaMod(upload->texture, 255);
-        upload->mod = Color4B(255, 255, 255, 255);
-    }
+    SDL_SetTextureColorMod(upload->texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(upload->texture, 255);
+    upload->mod = Color4B(255, 255, 255, 255);
     if (upload->blend != SDL_BLENDMODE_BLEND) {
         SDL_SetTextureBlendMode(upload->texture, SDL_BLENDMODE_BLEND);
         upload->blend = SDL_BLENDMODE_BLEND;
@@ -435,11 +433,10 @@ void Renderer::pushClip(const AffineTransform& world, const Rect& rect) {
     const int y0 = static_cast<int>(std::floor(vy + (designHeight_ - bounds.getMaxY()) * scale_));
     const int y1 = static_cast<int>(std::ceil(vy + (designHeight_ - bounds.getMinY()) * scale_));
     SDL_Rect clip{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
-    if (!clips_.empty()) {
-        SDL_Rect both;
-        if (!SDL_IntersectRect(&clips_.back(), &clip, &both)) both = SDL_Rect{0, 0, 0, 0};
-        clip = both;
-    }
+    const SDL_Rect& outer = clips_.empty() ? viewport_ : clips_.back();
+    SDL_Rect both;
+    if (!SDL_IntersectRect(&outer, &clip, &both)) both = SDL_Rect{0, 0, 0, 0};
+    clip = both;
     clips_.push_back(clip);
     applyClip();
 }
@@ -451,12 +448,11 @@ void Renderer::popClip() {
 }
 
 void Renderer::applyClip() {
-    if (clips_.empty()) {
-        SDL_RenderSetClipRect(renderer_, nullptr);
-        return;
-    }
+    // Nothing of a scene is drawn outside the design area: the bars stay black whatever a
+    // background spills over its edges.
+    const SDL_Rect& clip = clips_.empty() ? viewport_ : clips_.back();
     // An empty clip rectangle would switch clipping off in SDL; clip to one pixel off-screen.
-    SDL_Rect applied = clips_.back().w > 0 && clips_.back().h > 0 ? clips_.back() : SDL_Rect{-2, -2, 1, 1};
+    SDL_Rect applied = clip.w > 0 && clip.h > 0 ? clip : SDL_Rect{-2, -2, 1, 1};
     SDL_RenderSetClipRect(renderer_, &applied);
 }
 

@@ -15,7 +15,8 @@
 //
 // Geometry: nodes draw in design points (origin lower left, y up). Each frame the renderer
 // fits the director's design size into its output with the show-all policy (uniform scale,
-// centred, black bars on the other axis) and maps points to pixels accordingly.
+// centred, black bars on the other axis) and maps points to pixels accordingly. Drawing is
+// clipped to the design area, so nothing spills into the bars.
 //
 // Capture: a requested capture reads the design area of the frame just drawn (in endFrame),
 // writes it as PNG and posts the completion to the main thread. A window shows the frame only

@@ -29,7 +29,7 @@ struct GameRun {
 
 GameRun runGame(const std::string& args) {
     GameRun r;
-    const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 " + std::string(NB_HOST_PATH) + " " + args + " 2>&1";
+    const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 " + std::string(NB_HOST_PATH) + " --log-level debug " + args + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
     std::array<char, 4096> buf{};

@@ -82,6 +82,7 @@ TEST_F(QuadPathTest, CopiesShowFlipsTintAndOpacityAlikeDirectOrScaledAndLeaveNoS
     veil->setPosition(3.3f, 50.5f);
     scene->addChild(veil);
 
+    renderer->setQuadPath(true);
     // The first frame draws directly, the second from the scaled copies of the software
     // renderer: the same picture either way.
     drawFrames(1);

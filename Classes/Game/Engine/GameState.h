@@ -59,5 +59,6 @@ public:
 
 private:
     void loadResources();
+    void preloadBackgrounds();
     int level_;
 };

@@ -62,7 +62,7 @@ size_t Renderer::ScaledKeyHash::operator()(const ScaledKey& k) const {
 }
 
 Renderer::Renderer() {
-    // NOTEBLITZ_QUAD_PATH=1 draws axis-aligned pictures through the copy path.
+    // NOTEBLITZ_QUAD_PATH=0 draws everything as triangles, to compare pictures and timings.
     if (const char* quads = std::getenv("NOTEBLITZ_QUAD_PATH")) quadPath_ = *quads != '0';
 }
 

@@ -95,9 +95,8 @@ public:
     // Captures the frame drawn next, or, when called between frames, the one being drawn next.
     void requestCapture(const std::string& path, CaptureCompletion completion);
 
-    // The quad path is off by default until every reviewed screen agrees with it (the title
-    // screen's light beam does not yet); NOTEBLITZ_QUAD_PATH=1 in the environment turns it on
-    // for every renderer (benches, comparisons).
+    // The quad path can be switched off to draw everything as triangles (comparisons, benches;
+    // NOTEBLITZ_QUAD_PATH=0 in the environment does it for every renderer).
     void setQuadPath(bool enabled) { quadPath_ = enabled; }
     bool quadPath() const { return quadPath_; }
 
@@ -172,7 +171,7 @@ private:
     float designHeight_ = 0;
     std::vector<std::pair<std::string, CaptureCompletion>> captures_;
     std::vector<SDL_Rect> clips_;
-    bool quadPath_ = false;
+    bool quadPath_ = true;
     bool software_ = false;   // SDL's software renderer: scaled copies pay off
     uint64_t frame_ = 0;
     FrameStats stats_, lastStats_;

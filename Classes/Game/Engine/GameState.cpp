@@ -6,6 +6,7 @@
 
 #include "Base/Xstring.h"
 #include "Game/Engine/BattleSeam.h"
+#include "Game/Engine/CAnimationManager.h"
 #include "Game/Engine/CLogic.h"
 #include "Game/Engine/CResourceManager.h"
 #include "Game/Engine/GameClient.h"
@@ -110,6 +111,27 @@ void CGameBattleState::loadResources() {
     if (absent > 0) eng::log(eng::LogLevel::Debug, "battle: %d background frame pictures not shipped, not preloaded", absent);
 }
 
+void CGameBattleState::preloadBackgrounds() {
+    // Every loop and bridge the song will show is decoded on the image worker now, so none is
+    // decoded on the main thread mid-battle. The first loop is built in this same frame and
+    // loads what it needs at once; its pictures are then already cached when the worker's
+    // copies arrive.
+    BattleSeam& battle = battleSeam();
+    if (!battle.getAnimationIds) return;
+    CResourceManager* resources = CSingleton<CResourceManager>::GetInstance();
+    CAnimationManager* animations = CSingleton<CAnimationManager>::GetInstance();
+    int queued = 0;
+    for (int id : battle.getAnimationIds()) {
+        const AniEffectInfo* info = animations->GetAnimation(id);
+        if (!info) continue;
+        for (const std::string& picture : CResourceManager::ScenePictures(info->GetAni())) {
+            resources->PreloadImageAsync(picture);
+            ++queued;
+        }
+    }
+    eng::log(eng::LogLevel::Debug, "battle: %d background pictures queued for preloading", queued);
+}
+
 void CGameBattleState::onEnter() {
     GameState::onEnter();
     loadResources();
@@ -128,6 +150,7 @@ void CGameBattleState::onEnter() {
         if (CLogic* game = logic()) game->TouchHome();
         return;
     }
+    preloadBackgrounds();
     eng::Node* scene = battle.createScene ? battle.createScene() : nullptr;
     if (scene) {
         GameEngine* engine = CSingleton<GameEngine>::GetInstance();

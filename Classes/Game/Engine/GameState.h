@@ -67,5 +67,6 @@ public:
 
 private:
     void loadResources();
+    void preloadBackgrounds();
     int level_;
 };

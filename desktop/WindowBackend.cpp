@@ -68,6 +68,7 @@ private:
     int vsyncFrames_ = 0;           // frames presented in it
     std::vector<double> wakeUs_;    // how long after its deadline each waited-for frame began
     long overran_ = 0;              // frames whose work ran past their deadline (no wait)
+    bool presented_ = false;        // a frame was presented since the last wait
 };
 
 bool WindowBackend::init(const HostOptions&) {
@@ -210,7 +211,10 @@ double WindowBackend::waitForNextFrame(eng::EventDispatcher& queue, double inter
         queue.dispatchQueued();
     };
     Uint64 now = SDL_GetPerformanceCounter();
-    if (vsync_) {
+    // Without a present to wait in (the background draws nothing), the clock paces.
+    const bool presented = presented_;
+    presented_ = false;
+    if (vsync_ && presented) {
         // The present has waited for the display; what came meanwhile goes now.
         SDL_Event e;
         while (SDL_PollEvent(&e)) take(e);
@@ -251,6 +255,7 @@ double WindowBackend::waitForNextFrame(eng::EventDispatcher& queue, double inter
 }
 
 void WindowBackend::presentFrame() {
+    presented_ = true;
     if (eng::Renderer* renderer = attachedRenderer()) renderer->present();
 }
 

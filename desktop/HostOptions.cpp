@@ -210,7 +210,7 @@ bool parseHostOptions(int argc, char** argv, HostOptions& out, std::string& erro
         }
     }
     if (parsed.sizeWidth > 0 && !parsed.headless) {
-        error = "--size sets the headless frame size; it needs --headless";
+        error = "--size sets the headless frame size; it needs --headless (the window's size is --window WxH)";
         return false;
     }
     if (parsed.levelGiven && parsed.autoplay == HostOptions::Autoplay::Off) {

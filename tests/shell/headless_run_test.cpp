@@ -60,7 +60,8 @@ protected:
         fs::remove_all(dir, ec);
     }
     std::string args(int frames, const std::string& shots, const std::string& input = "tap.txt") {
-        return "--headless --home " + (dir / "home").string() + " --frames " + std::to_string(frames) + " --input " +
+        // These runs read the game's progress lines, which the quiet default leaves out.
+        return "--headless --log-level info --home " + (dir / "home").string() + " --frames " + std::to_string(frames) + " --input " +
                (dir / input).string() + shots;
     }
     fs::path dir;

@@ -8,7 +8,9 @@
 #include "Game/Core/music/KVirtualAudioDevice.h"
 #include "Game/Core/view/BattleMainLayer.h"
 #include "Game/Engine/GameAppHooks.h"
+#include "Game/Logic/PlayerPrefs.h"
 #include "Game/UI/UIManager.h"
+#include "Game/UI/UIPause.h"
 #include "desktop/Host.h"
 #include "desktop/JavaSide.h"
 #include "engine/base/Log.h"
@@ -42,10 +44,20 @@ void installGameHooks(const HostOptions& options) {
         }
         installScreens();
         installBattleScene();
-        return GameAppHooks::onLaunched();
+        const bool started = GameAppHooks::onLaunched();
+        // After the start-up hook, which switches the statistics display off.
+        PlayerPrefs::apply();
+        return started;
     };
-    hooks.enterBackground = [] { GameAppHooks::onEnterBackground(); };
-    hooks.enterForeground = [] { GameAppHooks::onEnterForeground(); };
+    // Leaving the window pauses a battle: coming back then waits for Resume.
+    hooks.enterBackground = [] {
+        GameAppHooks::onEnterBackground();
+        UIPause::PauseBattle();
+    };
+    hooks.enterForeground = [] {
+        GameAppHooks::onEnterForeground();
+        UIPause::KeepQuietWhileShown();
+    };
     hooks.exiting = [] { GameAppHooks::onExiting(); };
     setAppHooks(std::move(hooks));
 }

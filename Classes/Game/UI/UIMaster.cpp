@@ -5,6 +5,7 @@
 #include "Game/Engine/CLogic.h"
 #include "Game/Logic/CLevelRecord.h"
 #include "Game/UI/UIScreenKit.h"
+#include "Game/UI/UISettings.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Actions.h"
 #include "engine/scene/Director.h"
@@ -88,6 +89,7 @@ bool UIMaster::init() {
     if (highlight_) highlight_->setVisible(false);
     FeedBackLogic();
     HallButtonEvent();
+    UISettings::attachToLevelSelect(this, curLevel_);
     return true;
 }
 

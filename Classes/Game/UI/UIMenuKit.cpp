@@ -1,0 +1,61 @@
+#include "Game/UI/UIMenuKit.h"
+
+#include "engine/render/Label.h"
+#include "engine/render/Sprite.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/EventDispatcher.h"
+#include "engine/scene/EventListener.h"
+#include "engine/scene/KeyNames.h"
+
+namespace menukit {
+
+namespace {
+constexpr int kLabelTag = 4711;
+constexpr const char* kGold = "res/UI/Common/pictures/btn_gold.png";
+constexpr const char* kGoldPressed = "res/UI/Common/pictures/btn_gold_pressed.png";
+constexpr const char* kBlue = "res/UI/Common/pictures/btn_blue.png";
+constexpr const char* kBluePressed = "res/UI/Common/pictures/btn_blue_pressed.png";
+}  // namespace
+
+eng::Node* createBackdrop(uint8_t alpha) {
+    const eng::Size win = eng::Director::getInstance()->getVisibleSize();
+    eng::ColorLayer* layer = eng::ColorLayer::create(eng::Color4B(0, 0, 0, alpha), win.width, win.height);
+    auto* swallow = eng::EventListenerTouchOneByOne::create();
+    swallow->setSwallowTouches(true);
+    swallow->onTouchBegan = [](eng::Touch*, eng::Event*) { return true; };
+    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(swallow, layer);
+    return layer;
+}
+
+eng::Button* createButton(const std::string& text, bool primary, float width, float height,
+                          std::function<void()> onClick) {
+    eng::Button* button = eng::Button::create(primary ? kGold : kBlue, primary ? kGoldPressed : kBluePressed);
+    button->setContentSize(eng::Size(width, height));
+    button->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
+    eng::Label* label = eng::Label::createWithTTF(text, kTitleFont, height * 0.55f);
+    label->setPosition(width / 2, height / 2);
+    label->setTag(kLabelTag);
+    button->addChild(label);
+    button->addClickEventListener([onClick = std::move(onClick)](eng::Ref*) {
+        if (onClick) onClick();
+    });
+    return button;
+}
+
+eng::Label* buttonLabel(eng::Button* button) {
+    return button ? dynamic_cast<eng::Label*>(button->getChildByTag(kLabelTag)) : nullptr;
+}
+
+void showFocus(eng::Node* node, bool focused) {
+    if (!node) return;
+    node->setScale(focused ? 1.08f : 1.f);
+    node->setColor(focused ? eng::Color3B(255, 255, 255) : eng::Color3B(170, 170, 190));
+}
+
+bool isKey(eng::KeyCode key, const char* name) { return eng::keyNameOf(key) == name; }
+
+bool isActivate(eng::KeyCode key) {
+    return isKey(key, "Return") || isKey(key, "Keypad Enter") || isKey(key, "Pad A");
+}
+
+}  // namespace menukit

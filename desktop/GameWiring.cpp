@@ -9,6 +9,9 @@
 #include "Game/Core/view/BattleMainLayer.h"
 #include "Game/Engine/GameAppHooks.h"
 #include "Game/Logic/PlayerPrefs.h"
+#include "Game/Engine/GameEngine.h"
+#include "Game/Engine/GameScreen.h"
+#include "Game/UI/FrameRateLabel.h"
 #include "Game/UI/UIManager.h"
 #include "Game/UI/UIPause.h"
 #include "desktop/Host.h"
@@ -47,6 +50,9 @@ void installGameHooks(const HostOptions& options) {
         const bool started = GameAppHooks::onLaunched();
         // After the start-up hook, which switches the statistics display off.
         PlayerPrefs::apply();
+        if (eng::Node* screen = CSingleton<GameEngine>::GetInstance()->GetScreen()) {
+            screen->addChild(FrameRateLabel::create(), 10000);
+        }
         return started;
     };
     // Leaving the window pauses a battle: coming back then waits for Resume.

@@ -107,21 +107,34 @@ bool ColumnKeyInput::keyPressed(int column) {
     TableNode* tbl = table_->getTableNode();
     const eng::Vec2 local = table_->convertToNodeSpace(at);
     float bottom = 0;
+    bool aboveAnother = false;   // a lower row is waiting for this frame's earlier press
     const std::vector<BattleRowLayer*>& rows = table_->getRows();
     for (size_t i = 0; i < rows.size(); ++i) {
         const float height = rows[i]->getHeight();
+        RowNode* node = tbl->getChildByIndex(static_cast<int>(i));
         if (local.y > bottom && local.y <= bottom + height) {
-            if (RowNode* node = tbl->getChildByIndex(static_cast<int>(i))) {
+            if (node) {
                 Pending& p = pending_[node];
                 p.lattice |= 1u << column;
                 ++p.presses;
             }
             break;
         }
+        if (node && pending_.count(node)) aboveAnother = true;
         bottom += height;
     }
     eng::EventDispatcher* dispatcher = eng::Director::getInstance()->getEventDispatcher();
-    dispatcher->dispatchTouchNow(eng::TouchPhase::Began, kFirstKeyTouchId + column, at);
+    const int id = kFirstKeyTouchId + column;
+    // The judgement ignores a tap above a row not played yet, and the commands of one frame
+    // may run in any order: a press meant for the row after the one just pressed waits for
+    // the next frame, when the lower row has been judged.
+    deferred_[column] = aboveAnother;
+    pressedAt_[column] = at;
+    if (aboveAnother) {
+        dispatcher->queueTouch(eng::TouchPhase::Began, id, at);
+    } else {
+        dispatcher->dispatchTouchNow(eng::TouchPhase::Began, id, at);
+    }
     return true;
 }
 
@@ -129,8 +142,13 @@ bool ColumnKeyInput::keyReleased(int column) {
     if (column < 0 || column >= PlayerPrefs::kColumns) return false;
     // A release always ends the key's touch, paused or not (an unknown touch is ignored).
     eng::EventDispatcher* dispatcher = eng::Director::getInstance()->getEventDispatcher();
-    eng::Vec2 at;
-    if (!targetPoint(column, at)) at = eng::Vec2();
-    dispatcher->dispatchTouchNow(eng::TouchPhase::Ended, kFirstKeyTouchId + column, at);
+    const int id = kFirstKeyTouchId + column;
+    // After a press that waits for the next frame, so the touch ends after it began.
+    if (deferred_[column] && pendingFrame_ == frameNumber()) {
+        dispatcher->queueTouch(eng::TouchPhase::Ended, id, pressedAt_[column]);
+    } else {
+        dispatcher->dispatchTouchNow(eng::TouchPhase::Ended, id, pressedAt_[column]);
+    }
+    deferred_[column] = false;
     return true;
 }

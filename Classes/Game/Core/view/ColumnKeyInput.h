@@ -55,4 +55,6 @@ private:
     };
     std::map<const RowNode*, Pending> pending_;
     long pendingFrame_ = -1;   // the drawn frame pending_ belongs to
+    bool deferred_[4] = {};    // the column's last press went out with the next frame
+    eng::Vec2 pressedAt_[4];   // where each column's touch began (its end is given the same)
 };

@@ -13,9 +13,13 @@
 #include "Game/Engine/GameScreen.h"
 #include "Game/UI/FrameRateLabel.h"
 #include "Game/UI/UIManager.h"
+#include "Game/UI/SoundNotice.h"
 #include "Game/UI/UIPause.h"
+#include "desktop/FatalMessage.h"
 #include "desktop/Host.h"
 #include "desktop/JavaSide.h"
+#include "desktop/RequiredResources.h"
+#include "engine/audio/AudioOutput.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 
@@ -26,6 +30,11 @@ void installGameHooks(const HostOptions& options) {
     const bool headless = options.headless;
     AppHooks hooks;
     hooks.launched = [headless] {
+        // A damaged shipped file ends the game here, named, rather than as an empty screen.
+        if (std::string error; !checkRequiredResources(error)) {
+            showFatalMessage(headless, error);
+            return false;
+        }
         JavaSideOptions java;
         if (!headless) {
             java.messageBox = [](const std::string& title, const std::string& text) {
@@ -44,6 +53,12 @@ void installGameHooks(const HostOptions& options) {
             KVirtualAudioDevice::Options audio;
             audio.clock = KVirtualAudioDevice::Clock::RealTime;
             KAudioDevice::setCurrent(std::make_shared<KVirtualAudioDevice>(audio));
+        }
+        // Asked before the mixer and the sound facility try the device: one line and a notice
+        // on the screens instead of a failure per note.
+        if (!headless && !eng::hasAudioOutput()) {
+            SoundNotice::setNoSoundDevice(true);
+            eng::logWarn("%s", SoundNotice::kText);
         }
         installScreens();
         installBattleScene();

@@ -9,6 +9,13 @@
 //   --screenshot F:FILE    after drawing frame F, save the picture to FILE (repeatable)
 //   --scene FILE           show a scene file and loop its timeline instead of the game
 //   --help                 print the options and exit
+//   --version              print the version and exit
+//   --size WxH             headless frame size in pixels (default 640x960)
+//   --stats                print frame statistics at exit (FrameStats.h)
+//   --autoplay[=touch]     a bot plays: taps through the title and the level select, plays the
+//                          battle of --level N (default 1) perfectly, exits after the result
+//   --autoplay-all         the same, going on to the next level after each result
+//   --level N              the level autoplay starts
 //   -v, --verbose          log everything (same as --log-level debug)
 //   --log-level L          debug, info, warn or error (default: warnings, errors, start-up lines)
 //   --window WxH           open the window at this size (pixels) instead of the remembered one
@@ -35,6 +42,17 @@ struct HostOptions {
     std::string inputFile;
     std::string sceneFile;     // non-empty: preview this scene file instead of starting the game
     std::vector<ScreenshotRequest> screenshots;
+
+    // --- frames, autoplay, statistics, version -------------------------------------------
+    bool version = false;
+    bool stats = false;
+    int sizeWidth = 0, sizeHeight = 0;        // --size; 0: the default frame size
+    // How the autoplay bot's presses reach the game (AutoplayInput in Autoplay.h names them).
+    enum class Autoplay { Off, Touches, Keys };
+    Autoplay autoplay = Autoplay::Off;
+    bool autoplayAll = false;
+    int level = 1;
+    bool levelGiven = false;
     std::string logLevel;      // empty: the host's quiet default
     int windowWidth = 0;       // 0: the remembered or fitted size
     int windowHeight = 0;

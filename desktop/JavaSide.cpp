@@ -24,6 +24,7 @@
 #include "engine/base/MainThread.h"
 #include "engine/platform/FileUtil.h"
 #include "engine/platform/StaticMethods.h"
+#include "engine/ui/Notice.h"
 
 namespace host {
 namespace javaside {
@@ -201,7 +202,9 @@ void registerJavaSide(const JavaSideOptions& options) {
     text("getModel", product);
     text("getBrand", vendor);
     text("getManufacturer", vendor);
-    text("getDevice", un.nodename);
+    // The device name goes into the mix reports; a host name often carries the user's name, so
+    // the desktop sends one fixed value that identifies no one.
+    text("getDevice", "desktop");
     text("getHardware", un.machine);
     text("getBoard", javaside::readDmi("board_name"));
     text("getDisplay", javaside::osReleaseValue(osRelease, "PRETTY_NAME"));
@@ -239,11 +242,16 @@ void registerJavaSide(const JavaSideOptions& options) {
                           std::string dir = javaside::picturesDirectory();
                           std::string to = dir + "/noteblitz-" + std::to_string(std::time(nullptr)) + ".png";
                           javaside::fs::copy_file(from, to, javaside::fs::copy_options::overwrite_existing, ec);
-                          if (ec)
+                          // Sharing on the desktop is saving into the pictures folder; the
+                          // player is told where the picture went, or that it did not.
+                          if (ec) {
                               eng::log(eng::LogLevel::Error, "share: cannot copy %s to %s: %s", from.c_str(), to.c_str(),
                                        ec.message().c_str());
-                          else
-                              eng::logInfo("share: %s (%s) saved to %s", argText(args, 1).c_str(),
+                              eng::showNotice("Could not save the picture");
+                              return {};
+                          }
+                          eng::showNotice("Saved to " + to);
+                          eng::logInfo("share: %s (%s) saved to %s", argText(args, 1).c_str(),
                                            std::to_string(args.empty() || !std::holds_alternative<int>(args[0]) ? 0 : std::get<int>(args[0])).c_str(), to.c_str());
                           return {};
                       });

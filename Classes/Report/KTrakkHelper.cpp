@@ -1,5 +1,8 @@
 #include "Report/KTrakkHelper.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "Report/KFunction.h"
 #include "Report/KTrakkClient.h"
 #include "Report/KTrakkReporter.h"
@@ -53,7 +56,7 @@ bool KTrakkReporterWrapper::initialize() {
     return reporter_->InitializeWithPath(KTrakkFile::getResPath().c_str());
 }
 bool KTrakkReporterWrapper::reportCacheWithTableName(const char* table) {
-    return reporter_->ReportCache(table);
+    return reporter_->ReportCache(table);  // none: every cached table
 }
 bool KTrakkReporterWrapper::reportTest() {
     return reporter_->Report();
@@ -97,6 +100,9 @@ bool KTrakkHelper::writeCache() {
 }
 bool KTrakkHelper::reportNow() {
     return reporter_ && reporter_->reportCacheWithTableName(tableName_.c_str());
+}
+bool KTrakkHelper::reportAll() {
+    return reporter_ && reporter_->reportCacheWithTableName(nullptr);
 }
 bool KTrakkHelper::reportTest() {
     return reporter_ && reporter_->reportTest();
@@ -157,9 +163,19 @@ void InnerQueue::run() {
             taken.swap(pending_);
             busy_ = true;
         }
+        // Each record of the batch was cached before its request was added, so one upload per
+        // table carries them all; the first batch's sweep of the whole cache carries every one.
+        std::vector<std::string> done;
+        if (!sweptCache_ && !taken.empty()) {
+            sweptCache_ = true;
+            taken.front()->reportAll();
+            for (auto& request : taken) done.push_back(request->tableName());
+        }
         for (auto& request : taken) {
-            request->writeCache();
-            request->reportNow();
+            if (std::find(done.begin(), done.end(), request->tableName()) == done.end()) {
+                done.push_back(request->tableName());
+                request->reportNow();
+            }
             request.reset();  // nothing uses the client or the reporter after the upload
         }
     }

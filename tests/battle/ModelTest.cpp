@@ -47,6 +47,9 @@ TEST_F(Model, TableRemovesTheLowestRowWhateverItIsGiven) {
 }
 
 TEST_F(ModelDeath, AddingANodeThatHasAParentAsserts) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "these are assertions, which an optimised build compiles out";
+#endif
     EXPECT_DEATH(
         {
             BattleNode* p = BattleNode::create();

@@ -29,7 +29,7 @@ struct GameRun {
 
 GameRun runGame(const std::string& args) {
     GameRun r;
-    const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 " + std::string(NB_HOST_PATH) + " " + args + " 2>&1";
+    const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 " + std::string(NB_HOST_PATH) + " --log-level debug " + args + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
     std::array<char, 4096> buf{};
@@ -60,8 +60,7 @@ protected:
         fs::remove_all(dir, ec);
     }
     std::string args(int frames, const std::string& shots, const std::string& input = "tap.txt") {
-        // These runs read the game's progress lines, which the quiet default leaves out.
-        return "--headless --log-level info --home " + (dir / "home").string() + " --frames " + std::to_string(frames) + " --input " +
+        return "--headless --home " + (dir / "home").string() + " --frames " + std::to_string(frames) + " --input " +
                (dir / input).string() + shots;
     }
     fs::path dir;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -110,6 +112,11 @@ TEST(JavaSide, RegisteredMethodsAnswerThroughTheBridge) {
     EXPECT_EQ(NativeUtils::getUUID(), NativeUtils::getAndroidId());
     EXPECT_EQ(NativeUtils::getVersionCode(), std::to_string(NB_VERSION_CODE));
     EXPECT_EQ(NativeUtils::getMcc(), "");
+    // The device name is reported to the server: never the machine's host name.
+    char hostName[256] = {};
+    ::gethostname(hostName, sizeof hostName - 1);
+    EXPECT_EQ(NativeUtils::callStringGetter("getDevice"), "desktop");
+    EXPECT_NE(NativeUtils::callStringGetter("getDevice"), hostName);
     std::string net = NativeUtils::getNetWork();
     EXPECT_TRUE(net == "0" || net == "1") << net;
     EXPECT_EQ(NativeUtils::callStringGetter("getFilesDir"), dir.string() + "/files");

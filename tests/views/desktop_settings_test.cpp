@@ -7,7 +7,9 @@
 #include "Game/Core/music/KNoteOutput.h"
 #include "Game/Logic/PlayerPrefs.h"
 #include "Game/UI/UIMaster.h"
+#include "Game/UI/SoundNotice.h"
 #include "Game/UI/UISettings.h"
+#include "engine/render/Label.h"
 #include "ScreensFixture.h"
 #include "engine/scene/KeyNames.h"
 
@@ -139,6 +141,40 @@ TEST_F(SettingsScreen, StoredBindingsThatClashFallBackToDefaults) {
     EXPECT_EQ(v.keys[1], "F");
     EXPECT_EQ(v.keys[2], "J");
     EXPECT_FLOAT_EQ(v.noteVolume, 1.f) << "clamped";
+}
+
+}  // namespace
+
+namespace {
+
+using screentest::ScreensTest;
+
+// Without a sound device the title and the level select say so, once each, at their foot.
+class NoSoundNotice : public ScreensTest {
+protected:
+    void TearDown() override {
+        SoundNotice::setNoSoundDevice(false);
+        ScreensTest::TearDown();
+    }
+    static int notices(eng::Node* root) {
+        int n = 0;
+        if (auto* label = dynamic_cast<eng::Label*>(root))
+            n += label->getString() == SoundNotice::kText ? 1 : 0;
+        for (eng::Node* child : root->getChildren()) n += notices(child);
+        return n;
+    }
+};
+
+TEST_F(NoSoundNotice, TitleAndLevelSelectShowItOnlyWithoutADevice) {
+    for (bool none : {false, true}) {
+        SoundNotice::setNoSoundDevice(none);
+        for (eUI screen : {UI_STARTUP, UI_MASTER}) {
+            ui()->AddUI(screen);
+            frames(1);
+            ASSERT_NE(ui()->GetUI(screen), nullptr);
+            EXPECT_EQ(notices(ui()->GetUI(screen)), none ? 1 : 0) << "screen " << screen << " no device " << none;
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #pragma once
 // The report collector: an HTTP server that takes upload packets at "/c/", checks their head,
 // splits the records by the format file, stores them and answers "[common]" / "result=1".
+// A record whose idempotency key (the sender's device and the record's cache file name, sent
+// as headers beside the packet) is already stored is not stored again, and the packet is
+// still answered result=1: its first reply was lost, and the sender may now delete it.
 // Its reply modes let tests see how the game copes with a server that refuses, fails,
 // answers nonsense or never answers.
 
@@ -26,7 +29,7 @@ bool parseReplyMode(const std::string& text, ReplyMode& mode);
 struct Options {
     std::string host = "127.0.0.1";
     int port = 8790;  // 0: any free port
-    std::string dbPath = "collector.db";
+    std::string dbPath = "collector.db";  // a store spec: "sqlite:FILE", "postgresql://...", or a file
     std::string formatPath;  // kfmt.dat
     int product = -1;        // expected product id; < 0 accepts any
     ReplyMode mode = ReplyMode::Ok;
@@ -47,26 +50,34 @@ public:
     void stop();   // also safe from a signal handler of the serving process
 
     void setMode(ReplyMode mode) { mode_.store(mode); }
-    Store& store() { return store_; }
+    Store& store() { return *store_; }
     int acceptedPackets() const { return accepted_.load(); }
     int rejectedPackets() const { return rejected_.load(); }
+    long long storedRecords() const { return stored_.load(); }
+    long long duplicateRecords() const { return duplicates_.load(); }
 
-    // Checks and stores one packet; the reply body and status the server sends for it.
-    bool handlePacket(const std::string& body, std::string& error);
+    // Checks and stores one packet. The headers are the idempotency headers as received
+    // ("" when absent). Unavailable: the store cannot take it now.
+    StoreFailure handlePacket(const std::string& body, const std::string& deviceHeader,
+                              const std::string& recordsHeader, std::string& error);
 
 private:
     Options options_;
     KDataFormat format_;
-    Store store_;
+    std::unique_ptr<Store> store_;
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     int port_ = 0;
     std::atomic<ReplyMode> mode_{ReplyMode::Ok};
     std::atomic<int> accepted_{0};
     std::atomic<int> rejected_{0};
+    std::atomic<long long> stored_{0};
+    std::atomic<long long> duplicates_{0};
     std::atomic<bool> stopping_{false};
 };
 
 bool loadFormatFile(const std::string& path, KDataFormat& format, std::string& error);
+// Splits and checks the idempotency headers; false when they are malformed.
+bool parseKeyHeaders(const std::string& device, const std::string& records, PacketKeys& keys, std::string& error);
 
 }  // namespace collector

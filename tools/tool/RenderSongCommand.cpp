@@ -44,6 +44,7 @@
 #include "engine/scene/Scheduler.h"
 #include "tools/tool/MusicJson.h"
 #include "tools/tool/ToolCommand.h"
+#include "tools/tool/ToolInput.h"
 
 namespace tool {
 namespace {
@@ -57,7 +58,7 @@ constexpr const char* kUsage =
     "       noteblitz-tool render-song [--res DIR] --live [--fallback] NUMBER\n";
 
 struct Options {
-    std::string res = NB_DEFAULT_ASSETS_DIR;
+    std::string res = defaultResourceRoot();
     int rate = 48000;
     bool live = false;
     bool fallback = false;

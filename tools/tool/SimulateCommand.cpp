@@ -30,6 +30,7 @@
 #include "engine/storage/Settings.h"
 #include "tools/tool/MusicJson.h"
 #include "tools/tool/ToolCommand.h"
+#include "tools/tool/ToolInput.h"
 
 namespace tool {
 namespace {
@@ -37,7 +38,7 @@ namespace {
 constexpr float kFrame = 1.0f / 60;
 
 struct Options {
-    std::string res = NB_DEFAULT_ASSETS_DIR;
+    std::string res = defaultResourceRoot();
     std::string home;
     int level = -1;
     unsigned seed = 1;

@@ -24,6 +24,8 @@ struct BattleSeam {
     // The battle field's phase (BattlePhase) and its setter.
     std::function<int()> getPhase;
     std::function<void(int phase)> setPhase;
+    // How far the rows have scrolled through the song's first pass, 0 to 1 (the HUD's line).
+    std::function<float()> getProgress;
 };
 
 BattleSeam& battleSeam();

@@ -1,6 +1,7 @@
 #include "Game/Engine/GameAppHooks.h"
 
 #include "Game/Core/music/CMusicManager.h"
+#include "Game/Core/music/SimpleAudioMixEngine.h"
 #include "Game/Engine/GameClient.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
@@ -42,6 +43,9 @@ void onEnterForeground() {
 void onExiting() {
     // One note's decoding at most; a preload still busy after that is left to the exit.
     if (!CMusicManager::StopPreload(5.0)) eng::logError("exit: the note preload did not stop in time");
+    // A quit while the mixer was still measuring its device must not read as a crash at the
+    // next start.
+    SimpleAudioMixEngine::shutdown();
 }
 
 }  // namespace GameAppHooks

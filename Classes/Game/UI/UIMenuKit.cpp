@@ -52,6 +52,21 @@ void showFocus(eng::Node* node, bool focused) {
     node->setColor(focused ? eng::Color3B(255, 255, 255) : eng::Color3B(170, 170, 190));
 }
 
+void tapOnKey(eng::Node* screen) {
+    auto* keys = eng::EventListenerKeyboard::create();
+    keys->onKeyPressed = [](eng::KeyCode key, eng::Event* e) {
+        if (!isActivate(key) && !isKey(key, "Space")) return;
+        constexpr int kKeyTapId = 2100000;   // apart from fingers and column keys
+        const eng::Size win = eng::Director::getInstance()->getVisibleSize();
+        const eng::Vec2 middle(win.width / 2, win.height / 2);
+        eng::EventDispatcher* dispatcher = eng::Director::getInstance()->getEventDispatcher();
+        dispatcher->dispatchTouchNow(eng::TouchPhase::Began, kKeyTapId, middle);
+        dispatcher->dispatchTouchNow(eng::TouchPhase::Ended, kKeyTapId, middle);
+        e->stopPropagation();
+    };
+    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, screen);
+}
+
 bool isKey(eng::KeyCode key, const char* name) { return eng::keyNameOf(key) == name; }
 
 bool isActivate(eng::KeyCode key) {

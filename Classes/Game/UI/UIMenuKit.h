@@ -34,6 +34,10 @@ eng::Label* buttonLabel(eng::Button* button);
 // Focused: full colour and a little larger; otherwise dimmed.
 void showFocus(eng::Node* node, bool focused);
 
+// On a screen that goes on with a tap anywhere (the title): Return, Space or the controller's A
+// tap its middle, through the screen's own touch listener.
+void tapOnKey(eng::Node* screen);
+
 // True when `key` is the named key `name` (engine/scene/KeyNames.h).
 bool isKey(eng::KeyCode key, const char* name);
 // Return, keypad Enter or the controller's A: "do it".

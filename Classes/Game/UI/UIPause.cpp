@@ -82,7 +82,10 @@ bool UIPause::PauseBattle() {
     pauseScene(scene, true);
     CSingleton<GameClient>::GetInstance()->SleepGame();
     UIManager::GetInstance()->AddUI(UI_PAUSE);
-    return Shown() != nullptr;
+    UIPause* shown = Shown();
+    // Over everything the HUD draws, its panels included.
+    if (shown) shown->setLocalZOrder(kOverlayZ);
+    return shown != nullptr;
 }
 
 void UIPause::KeepQuietWhileShown() {

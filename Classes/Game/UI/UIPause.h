@@ -19,6 +19,7 @@
 class UIPause : public UIBase {
 public:
     static UIPause* create();   // autoreleased, or null
+    static constexpr int kOverlayZ = 5000;
     bool init() override;
 
     // Pauses the battle and shows the overlay; nothing when no battle runs, its run is over, or

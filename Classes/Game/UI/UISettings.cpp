@@ -44,6 +44,7 @@ UISettings* UISettings::create() {
 void UISettings::Open() {
     if (UIManager::GetInstance()->GetUI(UI_SETTINGS)) return;
     UIManager::GetInstance()->AddUI(UI_SETTINGS);
+    if (UIBase* shown = UIManager::GetInstance()->GetUI(UI_SETTINGS)) shown->setLocalZOrder(5000);
 }
 
 void UISettings::attachToLevelSelect(eng::Node* levelSelect, int level) {

@@ -1,5 +1,7 @@
 #include "Game/UI/UIMenuKit.h"
 
+#include <memory>
+
 #include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
 #include "engine/scene/Director.h"
@@ -62,6 +64,43 @@ void tapOnKey(eng::Node* screen) {
         eng::EventDispatcher* dispatcher = eng::Director::getInstance()->getEventDispatcher();
         dispatcher->dispatchTouchNow(eng::TouchPhase::Began, kKeyTapId, middle);
         dispatcher->dispatchTouchNow(eng::TouchPhase::Ended, kKeyTapId, middle);
+        e->stopPropagation();
+    };
+    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, screen);
+}
+
+void attachButtonKeys(eng::Node* screen, std::vector<eng::Button*> buttons) {
+    struct Focus {
+        std::vector<eng::Button*> buttons;   // children of the screen: they live as long as it
+        size_t index = 0;
+    };
+    auto focus = std::make_shared<Focus>();
+    for (eng::Button* b : buttons)
+        if (b) focus->buttons.push_back(b);
+    if (focus->buttons.empty()) return;
+    auto show = [focus] {
+        for (size_t i = 0; i < focus->buttons.size(); ++i) focus->buttons[i]->setScale(i == focus->index ? 1.1f : 1.f);
+    };
+    // The focus shows from the first key on: a player with the mouse sees the screen unchanged.
+    auto* keys = eng::EventListenerKeyboard::create();
+    keys->onKeyPressed = [focus, show](eng::KeyCode key, eng::Event* e) {
+        const size_t n = focus->buttons.size();
+        if (isKey(key, "Right") || isKey(key, "Down") || isKey(key, "Tab")) {
+            focus->index = (focus->index + 1) % n;
+        } else if (isKey(key, "Left") || isKey(key, "Up")) {
+            focus->index = (focus->index + n - 1) % n;
+        } else if (isActivate(key) || isKey(key, "Space")) {
+            eng::Button* b = focus->buttons[focus->index];
+            const eng::Size size = b->getContentSize();
+            const eng::Vec2 at = b->convertToWorldSpace(eng::Vec2(size.width / 2, size.height / 2));
+            constexpr int kKeyTapId = 2100001;
+            eng::EventDispatcher* dispatcher = eng::Director::getInstance()->getEventDispatcher();
+            dispatcher->dispatchTouchNow(eng::TouchPhase::Began, kKeyTapId, at);
+            dispatcher->dispatchTouchNow(eng::TouchPhase::Ended, kKeyTapId, at);
+        } else {
+            return;
+        }
+        show();
         e->stopPropagation();
     };
     eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, screen);

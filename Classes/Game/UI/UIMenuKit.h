@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/scene/Event.h"
 #include "engine/ui/Widget.h"
@@ -37,6 +38,12 @@ void showFocus(eng::Node* node, bool focused);
 // On a screen that goes on with a tap anywhere (the title): Return, Space or the controller's A
 // tap its middle, through the screen's own touch listener.
 void tapOnKey(eng::Node* screen);
+
+// Keys for a screen of buttons (the result screens): the arrows and Tab move the focus among
+// `buttons` (null ones are left out; the first has it at the start, shown from the first key
+// on), Return, Space or the
+// controller's A press the focused one with a tap on it, through its own listener.
+void attachButtonKeys(eng::Node* screen, std::vector<eng::Button*> buttons);
 
 // True when `key` is the named key `name` (engine/scene/KeyNames.h).
 bool isKey(eng::KeyCode key, const char* name);

@@ -9,8 +9,13 @@ set(NB_RELEASE_DATE_RFC2822 "Thu, 24 Dec 2026 12:00:00 +0000")
 set(NB_PACKAGE_MAINTAINER "The NoteBlitz developers <noteblitz@users.noreply.github.com>"
     CACHE STRING "the Maintainer field of the .deb")
 set(NB_PROJECT_LICENSE "LicenseRef-proprietary" CACHE STRING "SPDX licence of the game, for the AppStream metadata")
-option(NB_SYSTEM_FONTS "install links to the fonts-lato and fonts-bebas-neue files instead of copies" OFF)
-option(NB_BUILD_DOCS "generate the manual pages (runs the built programs' --help)" ON)
+# The pages are written by running the built programs; the ThreadSanitizer build has no need.
+if(NB_SANITIZE STREQUAL "thread")
+  set(nb_docs_default OFF)
+else()
+  set(nb_docs_default ON)
+endif()
+option(NB_BUILD_DOCS "generate the manual pages (runs the built programs' --help)" ${nb_docs_default})
 
 set(nb_pkg ${CMAKE_SOURCE_DIR}/packaging)
 set(nb_gen ${CMAKE_BINARY_DIR}/packaging)
@@ -23,18 +28,9 @@ if(TARGET noteblitz-collector)
 endif()
 install(TARGETS ${nb_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-if(NB_SYSTEM_FONTS)
-  # The packaged fonts are byte for byte the Debian packages' files: link to those.
-  install(DIRECTORY ${NB_ASSETS_DIR}/ DESTINATION ${NB_INSTALL_RESOURCE_DIR} PATTERN fonts EXCLUDE)
-  install(CODE "
-    set(fonts \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${NB_INSTALL_RESOURCE_DIR}/fonts\")
-    file(MAKE_DIRECTORY \"\${fonts}\")
-    file(CREATE_LINK /usr/share/fonts/truetype/lato/Lato-Medium.ttf \"\${fonts}/Lato-Medium.ttf\" SYMBOLIC)
-    file(CREATE_LINK /usr/share/fonts/opentype/bebas-neue/BebasNeue-Regular.otf \"\${fonts}/BebasNeue-Regular.otf\" SYMBOLIC)
-  ")
-else()
-  install(DIRECTORY ${NB_ASSETS_DIR}/ DESTINATION ${NB_INSTALL_RESOURCE_DIR})
-endif()
+# A plain install carries its fonts; the .deb links them to the font packages instead
+# (packaging/debian/DebLayout.cmake).
+install(DIRECTORY ${NB_ASSETS_DIR}/ DESTINATION ${NB_INSTALL_RESOURCE_DIR})
 
 # --- desktop entry, icons, AppStream metadata ---------------------------------------------
 configure_file(${nb_pkg}/${NB_APP_ID}.metainfo.xml.in ${nb_gen}/${NB_APP_ID}.metainfo.xml @ONLY)
@@ -102,8 +98,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${NB_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-Four columns of tiles scroll down the screen. Tap the black tiles in order,
+# The summary above is the synopsis line; this is the long description below it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Four columns of tiles scroll down the screen. Tap the black tiles in order,
 from the bottom up, and every correct tap plays the next notes of the piece,
 so you perform the song yourself. Completed sections earn stars, and stars
 unlock the next level. Twenty levels of public-domain pieces, played on a
@@ -113,8 +109,9 @@ The package also holds noteblitz-tool, which checks and tries the game's
 content, and noteblitz-collector, a server for the game's usage reports.")
 # Library dependencies come from dpkg-shlibdeps; the fonts are files the game opens.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-if(NB_SYSTEM_FONTS)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-lato, fonts-bebas-neue")
-endif()
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-lato, fonts-bebas-neue")
+# Runs on the staged tree before the package is made: the game moves to /usr/games, and the
+# shipped fonts, byte for byte the font packages' files, become links to those.
+set(CPACK_PRE_BUILD_SCRIPTS ${nb_pkg}/debian/DebLayout.cmake)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

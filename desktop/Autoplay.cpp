@@ -139,16 +139,17 @@ std::unique_ptr<PressInjector> createTouchInjector(HostBackend& backend) {
 }
 
 std::unique_ptr<PressInjector> createInjector(HostOptions::Autoplay mode, HostBackend& backend) {
+    // One case a kind of press.
     switch (mode) {
         case HostOptions::Autoplay::Keys: return std::make_unique<KeyInjector>(backend);
-        case HostOptions::Autoplay::Touches:
-        case HostOptions::Autoplay::Off: break;
+        case HostOptions::Autoplay::Off:
+        case HostOptions::Autoplay::Touches: return createTouchInjector(backend);
     }
     return createTouchInjector(backend);
 }
 
 Autoplay::Autoplay(const HostOptions& options, std::unique_ptr<PressInjector> injector)
-    : mode_(options.autoplay), all_(options.autoplayAll), level_(options.level), injector_(std::move(injector)),
+    : all_(options.autoplayAll), level_(options.level), injector_(std::move(injector)),
       fingers_(kFingers) {}
 
 Autoplay::~Autoplay() = default;

@@ -78,7 +78,6 @@ private:
     void release(int finger);
     void finish(int status, const std::string& message);
 
-    HostOptions::Autoplay mode_;
     bool all_;
     int level_;                     // the level being played or to be started
     std::unique_ptr<PressInjector> injector_;

@@ -26,6 +26,7 @@ namespace {
 AppHooks g_hooks;
 ScreenshotHook g_screenshot;
 HostBackend* g_backend = nullptr;
+FrameHook g_frameHook;
 
 #ifndef NB_VERSION_TEXT
 #define NB_VERSION_TEXT "0"
@@ -50,6 +51,7 @@ HostBackend* activeBackend() { return g_backend; }
 void setAppHooks(AppHooks hooks) { g_hooks = std::move(hooks); }
 const AppHooks& appHooks() { return g_hooks; }
 void setScreenshotHook(ScreenshotHook hook) { g_screenshot = std::move(hook); }
+void setFrameHook(FrameHook hook) { g_frameHook = std::move(hook); }
 
 void enterBackground() {
     eng::Director::getInstance()->getEventDispatcher()->cancelAllTouches();
@@ -139,6 +141,7 @@ int runWithOptions(const HostOptions& options) {
     FrameStats stats(interval, backend->paced() ? 0.001 : 0.0);
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     Uint64 frameStart = 0;   // start of the last recorded frame's iteration; 0 before one
+    long startedFrame = -1;  // its number
     g_backend = backend.get();
 
     int status = 0;
@@ -147,7 +150,11 @@ int runWithOptions(const HostOptions& options) {
     for (long frame = 0; options.frames < 0 || frame < options.frames; ++frame) {
         if (backend->wantsQuit() || director->isEnded() || (bot && bot->finished())) break;
         const Uint64 start = SDL_GetPerformanceCounter();
-        if (frameStart != 0 && options.stats) stats.record(static_cast<double>(start - frameStart) / frequency);
+        if (frameStart != 0) {
+            const double seconds = static_cast<double>(start - frameStart) / frequency;
+            if (options.stats) stats.record(seconds);
+            if (g_frameHook) g_frameHook(startedFrame, seconds);
+        }
         frameStart = 0;
         // Input that came while the last frame was drawn and shown goes first, at once; the
         // script's input is queued for this frame's own dispatch, in line order.
@@ -171,13 +178,17 @@ int runWithOptions(const HostOptions& options) {
             }
             backend->presentFrame();
             // Frame 0 builds the first screen; the frames after it are the ones a player sees.
-            if (frame > 0) frameStart = start;
+            if (frame > 0) frameStart = start, startedFrame = frame;
             if (bot) bot->afterFrame(frame);
         }
         dt = backend->waitForNextFrame(*dispatcher, interval);
     }
     // The last frame's time runs to the end of its wait, as every other frame's does.
-    if (frameStart != 0 && options.stats) stats.record(static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / frequency);
+    if (frameStart != 0) {
+        const double seconds = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / frequency;
+        if (options.stats) stats.record(seconds);
+        if (g_frameHook) g_frameHook(startedFrame, seconds);
+    }
     if (options.stats) {
         std::printf("%s\n", stats.line().c_str());
         std::fflush(stdout);

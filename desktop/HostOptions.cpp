@@ -270,7 +270,7 @@ bool applyPathOptions(const HostOptions& options, std::string& error) {
         std::string root;
         if (!eng::locateResourceRoot(root, error)) return false;
         eng::FileUtil::instance().setResourceRoot(root);
-        eng::logInfo("noteblitz: resources from %s", root.c_str());
+        eng::logNotice("noteblitz: resources from %s", root.c_str());
     }
     if (!options.sceneFile.empty() && !eng::isConfinedResourceName(options.sceneFile)) {
         error = "--scene: \"" + options.sceneFile +

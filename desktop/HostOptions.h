@@ -47,7 +47,7 @@ struct HostOptions {
     bool version = false;
     bool stats = false;
     int sizeWidth = 0, sizeHeight = 0;        // --size; 0: the default frame size
-    // How the autoplay bot's presses reach the game (AutoplayInput in Autoplay.h names them).
+    // How the autoplay bot's presses reach the game (createInjector in Autoplay.h).
     enum class Autoplay { Off, Touches, Keys };
     Autoplay autoplay = Autoplay::Off;
     bool autoplayAll = false;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "desktop/HostBackend.h"
+#include "engine/platform/FileUtil.h"
 #include "engine/scene/EventDispatcher.h"
 
 namespace host {
@@ -97,14 +98,12 @@ bool parseInputScript(const std::string& text, const std::string& name, std::vec
 
 bool loadInputScript(const std::string& path, std::vector<ScriptEvent>& out, std::string& error) {
     // A command-line path: relative to the working directory, not to the resource search paths.
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot read the input script";
+    std::string text;
+    if (eng::readRegularFile(path, eng::kInputScriptFileLimit, text, &error) != eng::FileReadStatus::Ok) {
+        error = "cannot read the input script: " + error;
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseInputScript(text.str(), path, out, error);
+    return parseInputScript(text, path, out, error);
 }
 
 InputScriptPlayer::InputScriptPlayer(std::vector<ScriptEvent> events) : events_(std::move(events)) {

@@ -39,11 +39,10 @@ static std::string trim(std::string s) {
 }
 
 static std::string readSmallFile(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) return {};
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    // user-dirs.dirs lives in the home: a FIFO or a link to /dev/zero there must not hang us.
+    std::string text;
+    eng::readRegularFile(path, eng::kSystemTextFileLimit, text);
+    return text;
 }
 
 std::string readDmi(const char* field) { return trim(readSmallFile(std::string("/sys/class/dmi/id/") + field)); }
@@ -140,7 +139,15 @@ static bool writeDurably(const std::string& path, const std::string& content) {
 }
 
 std::string loadOrCreateUuid(const std::string& file) {
-    std::string existing = trim(readSmallFile(file));
+    std::string text, error;
+    const eng::FileReadStatus status = eng::readRegularFile(file, eng::kDeviceIdFileLimit, text, &error);
+    if (status == eng::FileReadStatus::NotRegular || status == eng::FileReadStatus::TooLarge) {
+        // Out of the way like a bad settings file, so that a fresh id can take its place.
+        const std::string aside = eng::moveFileAside(file);
+        eng::log(eng::LogLevel::Error, "device id: %s; %s", error.c_str(),
+                 aside.empty() ? "cannot be moved aside" : ("moved aside to " + aside).c_str());
+    }
+    std::string existing = trim(text);
     if (existing.size() == 36) return existing;
     std::string id = makeUuid();
     if (!writeDurably(file, id + "\n")) eng::log(eng::LogLevel::Error, "cannot store the device id in %s", file.c_str());

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 #include "desktop/FrameClock.h"
 #include "desktop/Host.h"
@@ -80,6 +81,8 @@ private:
     int vsyncFrames_ = 0;           // frames presented in it
     WindowRect windowed_;           // the size and place to come back to from full screen
     std::map<SDL_JoystickID, SDL_GameController*> controllers_;
+    std::vector<double> wakeUs_;    // how long after its deadline each waited-for frame began
+    long overran_ = 0;              // frames whose work ran past their deadline (no wait)
 };
 
 bool WindowBackend::init(const HostOptions& options) {
@@ -298,6 +301,7 @@ double WindowBackend::waitForNextFrame(eng::EventDispatcher& queue, double inter
         checkVsync(now);
     } else {
         const Uint64 deadline = clock_.nextDeadline();
+        const bool waits = now < deadline;
         while (now < deadline && !quit_) {
             const double remainingMs = static_cast<double>(deadline - now) * 1000.0 / frequency;
             SDL_Event e;
@@ -312,6 +316,11 @@ double WindowBackend::waitForNextFrame(eng::EventDispatcher& queue, double inter
                 if (sleepUs > 0) std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(sleepUs)));
             }
             now = SDL_GetPerformanceCounter();
+        }
+        if (!waits) {
+            ++overran_;
+        } else if (wakeUs_.size() < 1000000) {
+            wakeUs_.push_back(static_cast<double>(now - deadline) * 1e6 / frequency);
         }
         clock_.frameStarted(now);
         SDL_Event e;
@@ -342,6 +351,15 @@ void WindowBackend::shutdown() {
     }
     for (auto& [id, pad] : controllers_) SDL_GameControllerClose(pad);
     controllers_.clear();
+    // How precisely the clock woke, apart from what the drawing cost: one line for the figures.
+    if (!wakeUs_.empty() || overran_ > 0) {
+        std::vector<double> w = wakeUs_;
+        std::sort(w.begin(), w.end());
+        auto at = [&](double q) { return w.empty() ? 0.0 : w[std::min(w.size() - 1, static_cast<size_t>(q * static_cast<double>(w.size())))]; };
+        eng::logInfo("window: %zu frames waited for their deadline and began %.0f us (median), %.0f us (p99), %.0f us "
+                     "(max) after it; %ld frames' work ran past their deadline",
+                     w.size(), at(0.5), at(0.99), w.empty() ? 0.0 : w.back(), overran_);
+    }
     detachRenderer();
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;

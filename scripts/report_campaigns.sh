@@ -208,24 +208,32 @@ mkdir -p "$dir/home"
 start_listening "$dir/fault.log" "$fault" --mode drop --upstream "http://127.0.0.1:$b_port/c/"
 game_root "$dir/faulty" "http://127.0.0.1:$port/c/"
 game_root "$dir/good" "http://127.0.0.1:$b_port/c/"
-"$game" --root "$dir/faulty" --home "$dir/home" --first 900000001 --count 5 --wait-idle --timeout 700 >"$dir/1.out" 2>&1
+# Text that must survive the way into PostgreSQL unchanged: quotes, backslashes, braces, UTF-8.
+"$game" --root "$dir/faulty" --home "$dir/home" --first 900000001 --count 5 --wait-idle --timeout 700 \
+  --text 'a"b\c{d},e ü' >"$dir/1.out" 2>&1
 "$game" --root "$dir/good" --home "$dir/home" --first 900000101 --count 1 --wait-idle --timeout 3000 >"$dir/2.out" 2>&1
 made=$(cat "$dir"/*.out | grep -c '^made ')
 stored_ids "$pg_uri" | awk '$1 >= 900000001 && $1 <= 900000101' >"$dir/stored"
 echo "RESULT fleet-game made=$made stored=$(sort -u "$dir/stored" | wc -l) duplicates=$(($(wc -l <"$dir/stored") - $(sort -u "$dir/stored" | wc -l)))"
 [[ $made -eq $(wc -l <"$dir/stored") && $made -eq $(sort -u "$dir/stored" | wc -l) ]] ||
   fail "fleet-game: made $made, stored $(wc -l <"$dir/stored")"
+texts=$("$collector" dump --store "$pg_uri" | grep -cF '"use_nun": "a\"b\\c{d},e ü"') || true
+((texts == 5)) || fail "fleet-game: $texts of 5 texts arrived unchanged"
 echo "report_campaigns: fleet campaign took $(($(date +%s) - start)) s"
 
 # ---------------------------------------------------------------------------------------
 # Benchmark: the same load against each set-up, in this run
 
 if ((bench)); then
+  # Two loads for each set-up: the load generator's default (8 clients), whose answer times the
+  # goal is about, and a saturating one (32 clients), which shows the capacity of a set-up.
   bench_records=${NB_BENCH_RECORDS:-40000}
-  bench_clients=${NB_BENCH_CLIENTS:-8}
   run_load() {  # label store urls
-    "$collector" load --clients "$bench_clients" --records "$bench_records" --format "$fmt" --store "$2" \
-      --url "$3" | sed "s/^RESULT /RESULT bench=$1 /"
+    local c
+    for c in 8 32; do
+      "$collector" load --clients "$c" --records $((bench_records * c / 8)) --format "$fmt" --store "$2" \
+        --url "$3" | sed "s/^RESULT /RESULT bench=$1 /"
+    done
   }
   start_collector "sqlite:$work/bench.db" "$work/bench-sqlite.log"
   run_load sqlite-1 "sqlite:$work/bench.db" "http://127.0.0.1:$port/c/"

@@ -8,6 +8,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
   libmpg123-dev zlib1g-dev rapidjson-dev libpugixml-dev
   libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev
+  libpq-dev postgresql
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   fonts-bebas-neue fonts-lato

@@ -6,6 +6,7 @@
 #include "Report/KFunction.h"
 #include "Report/KTrakkClient.h"
 #include "Report/KTrakkReporter.h"
+#include "engine/network/HttpClient.h"
 
 // ---------------------------------------------------------------------------------------
 // Wrappers: they refuse null arguments so the client never sees them.
@@ -127,8 +128,12 @@ void InnerQueue::stop() {
         stop_ = true;
     }
     wake_.notify_all();
-    KTrakkReporter::AbortPauses(true);  // a worker inside its 10-second pause leaves it now
+    // A worker inside its 10-second pause or an upload leaves it now; the upload's files stay
+    // cached, so cutting it short loses nothing.
+    KTrakkReporter::AbortPauses(true);
+    eng::HttpClient::abortPerforms(true);
     if (worker_.joinable()) worker_.join();
+    eng::HttpClient::abortPerforms(false);
     KTrakkReporter::AbortPauses(false);
     std::lock_guard<std::mutex> lock(listMutex_);
     pending_.clear();

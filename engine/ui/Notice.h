@@ -15,7 +15,8 @@ constexpr const char* kNoticeName = "notice";   // the notice's node in the runn
 // running scene the text goes to the log only.
 void showNotice(const std::string& text, float seconds = 3.f);
 
-// The text of the notice on screen, or "" (tests, and screens that want to know).
+// The text of the notice on screen, or "" (tests, and screens that want to know); a text too
+// long for one line is shown broken after a '/' or a space, and read back as it was given.
 std::string currentNotice();
 
 }  // namespace eng

@@ -32,6 +32,7 @@
 #include "Game/Engine/GameClient.h"
 #include "Game/Engine/GameEngine.h"
 #include "Game/Engine/GameStateController.h"
+#include "Game/Logic/CBattleSettlement.h"
 #include "Game/Logic/CLevelManager.h"
 #include "Game/Logic/CLevelRecord.h"
 #include "Game/Logic/CPlayerManger.h"

@@ -86,6 +86,15 @@ TEST_F(GoldenGame, BattleHalfHeightRows) {
     snap("battle_half_rows");
 }
 
+// A second after the first star: the star has joined the score, the line is further along.
+TEST_F(GoldenGame, BattleFirstStarEarned) {
+    enterBattle(1);
+    playUntil([] { return game()->GetBattleSettlement()->GetStars() >= 1; }, 3000);
+    int after = 0;
+    playUntil([&] { return ++after > 70; }, 100);
+    snap("battle_first_star");
+}
+
 TEST_F(GoldenGame, FailureCellAndFailureScreen) {
     enterBattle(1);
     int waited = 0;

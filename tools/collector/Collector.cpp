@@ -46,10 +46,55 @@ bool loadFormatFile(const std::string& path, KDataFormat& format, std::string& e
     return true;
 }
 
+Committer::Committer(Store& store) : store_(store), thread_([this] { run(); }) {}
+
+Committer::~Committer() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void Committer::store(PacketJob& job) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (stop_) {
+        job.failure = StoreFailure::Unavailable;
+        job.error = "collector stopping";
+        return;
+    }
+    queue_.push_back(&job);
+    wake_.notify_one();
+    finished_.wait(lock, [&] { return done_.count(&job) > 0; });
+    done_.erase(&job);
+}
+
+void Committer::run() {
+    // Enough packets for one sync to pay off, few enough that one bad batch costs little.
+    constexpr size_t kMaxBatch = 64;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+        if (queue_.empty()) return;  // stopping, and nothing left to store
+        std::vector<PacketJob*> batch;
+        while (!queue_.empty() && batch.size() < kMaxBatch) {
+            batch.push_back(queue_.front());
+            queue_.pop_front();
+        }
+        lock.unlock();
+        store_.storePackets(batch);
+        lock.lock();
+        for (PacketJob* job : batch) done_.insert(job);
+        finished_.notify_all();
+    }
+}
+
 Collector::Collector() : server_(std::make_unique<httplib::Server>()) {}
 
 Collector::~Collector() {
     stop();
+    committer_.reset();  // after the server: no handler waits on it any more
 }
 
 bool Collector::init(const Options& options, std::string& error) {
@@ -58,6 +103,7 @@ bool Collector::init(const Options& options, std::string& error) {
     if (!loadFormatFile(options.formatPath, format_, error)) return false;
     store_ = openStore(options.dbPath, error);
     if (!store_ || !store_->prepare(format_, error)) return false;
+    committer_ = std::make_unique<Committer>(*store_);
     // No packet is larger than its 16-bit length field allows.
     server_->set_payload_max_length(kTrakkPacketMaxSize);
     // Rebinding right after a restart must not fail on the earlier connections' TIME_WAIT
@@ -153,8 +199,15 @@ StoreFailure Collector::handlePacket(const std::string& body, const std::string&
     StoreFailure f = StoreFailure::Rejected;
     if (KSplitPacket(format_, reinterpret_cast<const uint8_t*>(body.data()), body.size(), options_.product, head,
                      records, error) &&
-        parseKeyHeaders(deviceHeader, recordsHeader, keys, error))
-        f = store_->storePacket(records, keys, outcome, error);
+        parseKeyHeaders(deviceHeader, recordsHeader, keys, error)) {
+        PacketJob job;
+        job.records = &records;
+        job.keys = &keys;
+        committer_->store(job);
+        f = job.failure;
+        outcome = job.outcome;
+        error = job.error;
+    }
     if (f != StoreFailure::None) {
         rejected_.fetch_add(1);
         return f;

@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,6 +35,29 @@ struct Options {
     std::string formatPath;  // kfmt.dat
     int product = -1;        // expected product id; < 0 accepts any
     ReplyMode mode = ReplyMode::Ok;
+};
+
+// Group commit: the server's threads hand their packets to one committer, which stores every
+// packet waiting at that moment in one transaction. Under load one sync of the database's log
+// then serves many packets; alone, a packet waits for nothing.
+class Committer {
+public:
+    explicit Committer(Store& store);
+    ~Committer();  // stores what is queued, then ends
+    Committer(const Committer&) = delete;
+    Committer& operator=(const Committer&) = delete;
+    void store(PacketJob& job);  // blocks until the job's transaction has ended; any thread
+
+private:
+    void run();
+
+    Store& store_;
+    std::mutex mutex_;  // guards queue_, done_ and stop_
+    std::condition_variable wake_, finished_;
+    std::deque<PacketJob*> queue_;
+    std::set<PacketJob*> done_;
+    bool stop_ = false;
+    std::thread thread_;
 };
 
 class Collector {
@@ -65,6 +90,7 @@ private:
     Options options_;
     KDataFormat format_;
     std::unique_ptr<Store> store_;
+    std::unique_ptr<Committer> committer_;
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     int port_ = 0;

@@ -45,6 +45,35 @@ std::string recordKey(const std::string& device, const std::string& name) {
     return device + "/" + name;
 }
 
+StoreFailure Store::storePacket(const std::vector<KRecord>& records, const PacketKeys& keys, StoreOutcome& outcome,
+                                std::string& error) {
+    PacketJob job;
+    job.records = &records;
+    job.keys = &keys;
+    storePackets({&job});
+    outcome = job.outcome;
+    error = job.error;
+    return job.failure;
+}
+
+bool checkJobKeys(PacketJob& job) {
+    if (!job.keys->names.empty() && job.keys->names.size() + 1 != job.records->size()) {
+        job.failure = StoreFailure::Rejected;
+        job.error = "key count does not match the records";
+        return false;
+    }
+    return true;
+}
+
+void failJobs(const std::vector<PacketJob*>& jobs, StoreFailure failure, const std::string& error) {
+    for (PacketJob* job : jobs) {
+        if (job->failure != StoreFailure::None) continue;
+        job->failure = failure;
+        job->error = error;
+        job->outcome = StoreOutcome();
+    }
+}
+
 std::unique_ptr<Store> openStore(const std::string& spec, std::string& error) {
     if (spec.rfind("postgresql://", 0) == 0 || spec.rfind("postgres://", 0) == 0)
         return openPostgresStore(spec, error);
@@ -95,8 +124,7 @@ public:
     }
     bool open(const std::string& path, std::string& error);
     bool prepare(const KDataFormat& format, std::string& error) override;
-    StoreFailure storePacket(const std::vector<KRecord>& records, const PacketKeys& keys, StoreOutcome& outcome,
-                             std::string& error) override;
+    void storePackets(const std::vector<PacketJob*>& jobs) override;
     bool dump(std::ostream& out, std::string& error) override;
     int rowCount(const std::string& table) override;
     bool countInRange(const std::string& table, const std::string& column, long long lo, long long hi,
@@ -107,6 +135,7 @@ private:
     bool exec(const std::string& sql, std::string& error);
     bool ensureTable(const KTableFormat& table, std::string& error);
     bool insertRecord(const KRecord& r, long long now, std::string& error);
+    bool storeOne(PacketJob& job, long long now);  // REQUIRES: inside the batch's transaction
     int schemaVersion();
 
     std::mutex mutex_;
@@ -261,55 +290,62 @@ bool SqliteStore::insertRecord(const KRecord& r, long long now, std::string& err
     return ok;
 }
 
-StoreFailure SqliteStore::storePacket(const std::vector<KRecord>& records, const PacketKeys& keys,
-                                      StoreOutcome& outcome, std::string& error) {
-    outcome = StoreOutcome();
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!db_ || !keyInsert_) {
-        error = "database not open";
-        return StoreFailure::Unavailable;
-    }
-    if (!keys.names.empty() && keys.names.size() + 1 != records.size()) {
-        error = "key count does not match the records";
-        return StoreFailure::Rejected;
-    }
-    if (!exec("BEGIN IMMEDIATE", error)) return StoreFailure::Unavailable;
-    long long now = static_cast<long long>(std::time(nullptr));
+bool SqliteStore::storeOne(PacketJob& job, long long now) {
+    const std::vector<KRecord>& records = *job.records;
+    const PacketKeys& keys = *job.keys;
     StoreOutcome o;
-    bool ok = true;
-    for (size_t i = 1; ok && i < records.size(); ++i) {
+    for (size_t i = 1; i < records.size(); ++i) {
         if (!keys.names.empty()) {
             std::string key = recordKey(keys.device, keys.names[i - 1]);
             sqlite3_reset(keyInsert_);
             sqlite3_bind_text(keyInsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
             sqlite3_bind_int64(keyInsert_, 2, now);
-            ok = sqlite3_step(keyInsert_) == SQLITE_DONE;
+            bool ok = sqlite3_step(keyInsert_) == SQLITE_DONE;
             sqlite3_reset(keyInsert_);
             if (!ok) {
-                error = sqlite3_errmsg(db_);
-                break;
+                job.error = sqlite3_errmsg(db_);
+                return false;
             }
             if (sqlite3_changes(db_) == 0) {
                 ++o.duplicates;
                 continue;
             }
         }
-        ok = insertRecord(records[i], now, error);
-        if (ok) ++o.stored;
+        if (!insertRecord(records[i], now, job.error)) return false;
+        ++o.stored;
     }
     // The public record describes the sender of new records; a packet of resends adds none.
-    if (ok && !records.empty() && (o.stored > 0 || records.size() == 1)) ok = insertRecord(records[0], now, error);
-    std::string ignored;
-    if (!ok) {
-        exec("ROLLBACK", ignored);
-        return StoreFailure::Rejected;
+    if (!records.empty() && (o.stored > 0 || records.size() == 1) && !insertRecord(records[0], now, job.error))
+        return false;
+    job.outcome = o;
+    return true;
+}
+
+void SqliteStore::storePackets(const std::vector<PacketJob*>& jobs) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!db_ || !keyInsert_) return failJobs(jobs, StoreFailure::Unavailable, "database not open");
+    std::string error, ignored;
+    if (!exec("BEGIN IMMEDIATE", error)) return failJobs(jobs, StoreFailure::Unavailable, error);
+    long long now = static_cast<long long>(std::time(nullptr));
+    for (PacketJob* job : jobs) {
+        if (!checkJobKeys(*job)) continue;
+        if (!exec("SAVEPOINT packet", job->error)) {
+            job->failure = StoreFailure::Unavailable;
+            continue;
+        }
+        if (storeOne(*job, now)) {
+            exec("RELEASE SAVEPOINT packet", ignored);
+        } else {
+            exec("ROLLBACK TO SAVEPOINT packet", ignored);
+            exec("RELEASE SAVEPOINT packet", ignored);
+            job->failure = StoreFailure::Rejected;
+            job->outcome = StoreOutcome();
+        }
     }
     if (!exec("COMMIT", error)) {
         exec("ROLLBACK", ignored);
-        return StoreFailure::Unavailable;
+        failJobs(jobs, StoreFailure::Unavailable, error);
     }
-    outcome = o;
-    return StoreFailure::None;
 }
 
 bool SqliteStore::countInRange(const std::string& table, const std::string& column, long long lo, long long hi,

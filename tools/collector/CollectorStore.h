@@ -37,16 +37,28 @@ struct StoreOutcome {
 
 enum class StoreFailure { None, Unavailable, Rejected };
 
+// One packet handed to the store, and what became of it.
+struct PacketJob {
+    const std::vector<KRecord>* records = nullptr;
+    const PacketKeys* keys = nullptr;
+    StoreOutcome outcome;
+    StoreFailure failure = StoreFailure::None;
+    std::string error;
+};
+
 class Store {
 public:
     virtual ~Store() = default;
     // Creates the schema or upgrades it to the current version, and one table per report
     // table of the format (new keys become new columns).
     virtual bool prepare(const KDataFormat& format, std::string& error) = 0;
-    // Unavailable: the database cannot be reached now (the sender should keep its records and
-    // try again); Rejected: the records cannot be stored as they are.
-    virtual StoreFailure storePacket(const std::vector<KRecord>& records, const PacketKeys& keys,
-                                     StoreOutcome& outcome, std::string& error) = 0;
+    // Stores several packets in one transaction, so that one sync of the database's log
+    // serves them all; each packet sits in a savepoint of its own and fails alone. Per job:
+    // Unavailable, the database cannot take it now (the sender keeps its records and tries
+    // again); Rejected, its records cannot be stored as they are.
+    virtual void storePackets(const std::vector<PacketJob*>& jobs) = 0;
+    StoreFailure storePacket(const std::vector<KRecord>& records, const PacketKeys& keys, StoreOutcome& outcome,
+                             std::string& error);
     // Every stored row as {"table": ..., "fields": {...}}, one JSON object per line, tables
     // in name order and rows in arrival order.
     virtual bool dump(std::ostream& out, std::string& error) = 0;
@@ -57,6 +69,11 @@ public:
                               long long& rows, long long& distinct, std::string& error) = 0;
     virtual const char* kind() const = 0;
 };
+
+// Checks a job's keys against its records; false (and the job Rejected) when they disagree.
+bool checkJobKeys(PacketJob& job);
+// Marks every job that had not failed as failed with the failure and error given.
+void failJobs(const std::vector<PacketJob*>& jobs, StoreFailure failure, const std::string& error);
 
 // "sqlite:FILE", "postgresql://..." / "postgres://..." (a libpq connection URI), or a plain
 // path, taken as an SQLite file. Opens the connection; prepare() makes the schema.

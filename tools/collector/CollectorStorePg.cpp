@@ -1,6 +1,7 @@
 // The PostgreSQL store: many collector processes, on one machine or many, share one database.
-// Each collector keeps one connection and stores one packet at a time on it, in a few round
-// trips (claim the keys, one insert per table, commit); a fleet scales by adding collectors. The idempotency key is the key table's primary key, so two collectors
+// Each collector keeps one connection; the packets waiting at one moment share a transaction,
+// each in a few round trips (claim the keys, one insert per table); a fleet scales by adding
+// collectors. The idempotency key is the key table's primary key, so two collectors
 // that receive the same resend at once store it once: the second insert of the key waits for
 // the first transaction and then finds the key taken.
 //
@@ -66,6 +67,20 @@ struct Result {
     bool ok() const { return status() == PGRES_COMMAND_OK || status() == PGRES_TUPLES_OK; }
 };
 
+// One text array literal of the keys: {"k1","k2"} with quotes and backslashes escaped.
+std::string arrayLiteral(const std::vector<std::string>& items) {
+    std::string out = "{";
+    for (size_t i = 0; i < items.size(); ++i) {
+        out += i ? ",\"" : "\"";
+        for (char c : items[i]) {
+            if (c == '"' || c == '\\') out += '\\';
+            out += c;
+        }
+        out += '"';
+    }
+    return out + "}";
+}
+
 // The schema lock: collectors that start together make the tables one after the other.
 constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(74110019)";
 
@@ -77,8 +92,7 @@ public:
     }
     bool connect(std::string& error);
     bool prepare(const KDataFormat& format, std::string& error) override;
-    StoreFailure storePacket(const std::vector<KRecord>& records, const PacketKeys& keys, StoreOutcome& outcome,
-                             std::string& error) override;
+    void storePackets(const std::vector<PacketJob*>& jobs) override;
     bool dump(std::ostream& out, std::string& error) override;
     int rowCount(const std::string& table) override;
     bool countInRange(const std::string& table, const std::string& column, long long lo, long long hi,
@@ -90,6 +104,7 @@ private:
     bool makeSchema(std::string& error);
     bool prepareStatements(std::string& error);
     bool insertRecords(const std::vector<const KRecord*>& records, const std::string& now, std::string& error);
+    bool storeOne(PacketJob& job, const std::string& now);  // REQUIRES: inside the batch's transaction
     bool usable(std::string& error);  // reconnects with back-off after a lost connection
     void noteFailure();
 
@@ -97,6 +112,7 @@ private:
     std::string uri_;
     PGconn* conn_ = nullptr;
     const KDataFormat* format_ = nullptr;
+    std::map<std::string, std::string> insertNames_;  // table -> its prepared insert
     bool broken_ = false;
     std::chrono::steady_clock::time_point nextAttempt_{};
     std::chrono::milliseconds backoff_{0};
@@ -191,6 +207,26 @@ bool PostgresStore::prepareStatements(std::string& error) {
         error = PQerrorMessage(conn_);
         return false;
     }
+    insertNames_.clear();
+    for (int i = 0; i < format_->GetTableCount(); ++i) {
+        const KTableFormat* t = format_->GetTableFormatAt(i);
+        std::string columns = "\"_received\"", arrays;
+        for (int k = 0; k < t->GetKeyCount(); ++k) {
+            const KKeyFormat* column = t->GetKeyFormat(k);
+            columns += ", " + quotedIdentifier(column->GetName());
+            arrays += std::string(k ? ", " : "") + "$" + std::to_string(k + 2) + "::" + columnType(column->GetType()) +
+                      "[]";
+        }
+        std::string sql = "INSERT INTO " + quotedIdentifier(t->GetTableName()) + " (" + columns +
+                          ") SELECT $1::BIGINT" + (arrays.empty() ? std::string() : ", u.* FROM unnest(" + arrays + ") AS u");
+        std::string name = "insert_" + std::to_string(i);
+        Result r(PQprepare(conn_, name.c_str(), sql.c_str(), t->GetKeyCount() + 1, nullptr));
+        if (!r.ok()) {
+            error = PQerrorMessage(conn_);
+            return false;
+        }
+        insertNames_[t->GetTableName()] = name;
+    }
     return true;
 }
 
@@ -233,104 +269,63 @@ bool PostgresStore::usable(std::string& error) {
 
 bool PostgresStore::insertRecords(const std::vector<const KRecord*>& records, const std::string& now,
                                   std::string& error) {
-    // One statement per table: the rows of a packet travel together, one round trip each.
+    // One prepared statement per table, its values one array per column: a packet's rows go
+    // in one round trip, and the statement is planned once per connection.
     std::map<std::string, std::vector<const KRecord*>> byTable;
     for (const KRecord* r : records) byTable[r->tableName].push_back(r);
     for (const auto& [table, rows] : byTable) {
-        if (!isPlainIdentifier(table) || !format_->GetTableFormat(table.c_str())) {
+        auto it = insertNames_.find(table);
+        const KTableFormat* t = format_->GetTableFormat(table.c_str());
+        if (it == insertNames_.end() || !t) {
             error = "no table for " + table;
             return false;
         }
-        std::string sql = "INSERT INTO " + quotedIdentifier(table) + " (\"_received\"";
-        for (const KFieldValue& f : rows.front()->fields) {
-            if (!isPlainIdentifier(f.name)) {
-                error = "key name " + f.name + " is not a plain identifier";
+        size_t columns = static_cast<size_t>(t->GetKeyCount());
+        std::vector<std::vector<std::string>> values(columns);
+        for (const KRecord* r : rows) {
+            if (r->fields.size() != columns) {
+                error = "a record of " + table + " does not match its format";
                 return false;
             }
-            sql += ", " + quotedIdentifier(f.name);
-        }
-        sql += ") VALUES ";
-        std::vector<std::string> texts;
-        std::vector<int> formats;
-        texts.reserve(rows.size() * (rows.front()->fields.size() + 1));
-        for (size_t r = 0; r < rows.size(); ++r) {
-            if (rows[r]->fields.size() != rows.front()->fields.size()) {
-                error = "records of " + table + " differ in their keys";
-                return false;
-            }
-            sql += r ? ", (" : "(";
-            texts.push_back(now);
-            formats.push_back(0);
-            sql += "$" + std::to_string(texts.size());
-            for (const KFieldValue& f : rows[r]->fields) {
+            for (size_t c = 0; c < columns; ++c) {
+                const KFieldValue& f = r->fields[c];
                 if (f.type == "string") {
-                    texts.push_back(toUtf8Text(f.text));
-                    formats.push_back(0);
+                    values[c].push_back(toUtf8Text(f.text));
                 } else if (f.type == "binary") {
-                    texts.push_back(f.text);  // sent as binary: the bytes as they are
-                    formats.push_back(1);
+                    static const char digits[] = "0123456789abcdef";
+                    std::string hex = "\\x";
+                    for (unsigned char b : f.text) {
+                        hex += digits[b >> 4];
+                        hex += digits[b & 15];
+                    }
+                    values[c].push_back(hex);
                 } else {
-                    texts.push_back(std::to_string(f.number));
-                    formats.push_back(0);
+                    values[c].push_back(std::to_string(f.number));
                 }
-                sql += ", $" + std::to_string(texts.size());
             }
-            sql += ")";
         }
-        if (texts.size() > 65535) {
-            error = "too many values for one statement";
-            return false;
-        }
-        std::vector<const char*> values;
-        std::vector<int> lengths;
-        for (const std::string& t : texts) {
-            values.push_back(t.data());
-            lengths.push_back(static_cast<int>(t.size()));
-        }
-        Result res(PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
-                                lengths.data(), formats.data(), 0));
-        if (!res.ok()) {
-            error = PQerrorMessage(conn_);
-            return false;
+        std::vector<std::string> params{now};
+        for (const auto& column : values) params.push_back(arrayLiteral(column));
+        std::vector<const char*> pointers;
+        for (const std::string& p : params) pointers.push_back(p.c_str());
+        // A table without keys has no arrays to count its rows: one statement per row.
+        size_t statements = columns == 0 ? rows.size() : 1;
+        for (size_t n = 0; n < statements; ++n) {
+            Result res(PQexecPrepared(conn_, it->second.c_str(), static_cast<int>(pointers.size()), pointers.data(),
+                                      nullptr, nullptr, 0));
+            if (!res.ok()) {
+                error = PQerrorMessage(conn_);
+                return false;
+            }
         }
     }
     return true;
 }
 
-// One text array literal of the keys: {"k1","k2"} with quotes and backslashes escaped.
-std::string arrayLiteral(const std::vector<std::string>& items) {
-    std::string out = "{";
-    for (size_t i = 0; i < items.size(); ++i) {
-        out += i ? ",\"" : "\"";
-        for (char c : items[i]) {
-            if (c == '"' || c == '\\') out += '\\';
-            out += c;
-        }
-        out += '"';
-    }
-    return out + "}";
-}
-
-StoreFailure PostgresStore::storePacket(const std::vector<KRecord>& records, const PacketKeys& keys,
-                                        StoreOutcome& outcome, std::string& error) {
-    outcome = StoreOutcome();
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!conn_ || !format_) {
-        error = "database not prepared";
-        return StoreFailure::Unavailable;
-    }
-    if (!keys.names.empty() && keys.names.size() + 1 != records.size()) {
-        error = "key count does not match the records";
-        return StoreFailure::Rejected;
-    }
-    if (!usable(error)) return StoreFailure::Unavailable;
-    if (!exec("BEGIN", error)) {
-        noteFailure();
-        return StoreFailure::Unavailable;
-    }
-    std::string now = std::to_string(static_cast<long long>(std::time(nullptr)));
+bool PostgresStore::storeOne(PacketJob& job, const std::string& now) {
+    const std::vector<KRecord>& records = *job.records;
+    const PacketKeys& keys = *job.keys;
     StoreOutcome o;
-    bool ok = true;
     // Which records are new: one statement claims every key of the packet and returns the
     // ones it could claim. A key another transaction holds makes it wait for that one.
     std::vector<bool> fresh(records.size(), true);
@@ -340,17 +335,16 @@ StoreFailure PostgresStore::storePacket(const std::vector<KRecord>& records, con
         std::string array = arrayLiteral(all);
         const char* values[2] = {array.c_str(), now.c_str()};
         Result r(PQexecPrepared(conn_, "report_keys", 2, values, nullptr, nullptr, 0));
-        ok = r.ok();
-        if (ok) {
-            std::set<std::string> claimed;
-            for (int i = 0; i < PQntuples(r.r); ++i) claimed.insert(PQgetvalue(r.r, i, 0));
-            for (size_t i = 1; i < records.size(); ++i) fresh[i] = claimed.erase(all[i - 1]) > 0;  // once each
-        } else {
-            error = PQerrorMessage(conn_);
+        if (!r.ok()) {
+            job.error = PQerrorMessage(conn_);
+            return false;
         }
+        std::set<std::string> claimed;
+        for (int i = 0; i < PQntuples(r.r); ++i) claimed.insert(PQgetvalue(r.r, i, 0));
+        for (size_t i = 1; i < records.size(); ++i) fresh[i] = claimed.erase(all[i - 1]) > 0;  // once each
     }
     std::vector<const KRecord*> toStore;
-    for (size_t i = 1; ok && i < records.size(); ++i) {
+    for (size_t i = 1; i < records.size(); ++i) {
         if (fresh[i]) {
             toStore.push_back(&records[i]);
             ++o.stored;
@@ -360,18 +354,61 @@ StoreFailure PostgresStore::storePacket(const std::vector<KRecord>& records, con
     }
     // The public record describes the sender of new records; a packet of resends adds none.
     if (!records.empty() && (o.stored > 0 || records.size() == 1)) toStore.push_back(&records[0]);
-    ok = ok && insertRecords(toStore, now, error);
-    std::string ignored;
-    if (ok && exec("COMMIT", error)) {
-        outcome = o;
-        return StoreFailure::None;
+    if (!insertRecords(toStore, now, job.error)) return false;
+    job.outcome = o;
+    return true;
+}
+
+void PostgresStore::storePackets(const std::vector<PacketJob*>& jobs) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::string error, ignored;
+    if (!conn_ || !format_) return failJobs(jobs, StoreFailure::Unavailable, "database not prepared");
+    if (!usable(error)) return failJobs(jobs, StoreFailure::Unavailable, error);
+    if (!exec("BEGIN", error)) {
+        noteFailure();
+        return failJobs(jobs, StoreFailure::Unavailable, error);
+    }
+    std::string now = std::to_string(static_cast<long long>(std::time(nullptr)));
+    bool aborted = false;  // the transaction itself failed: nothing of it may be confirmed
+    for (PacketJob* job : jobs) {
+        if (!checkJobKeys(*job)) continue;
+        if (!exec("SAVEPOINT packet", job->error)) {
+            aborted = true;
+            break;
+        }
+        if (storeOne(*job, now)) {
+            exec("RELEASE SAVEPOINT packet", ignored);
+            continue;
+        }
+        job->outcome = StoreOutcome();
+        if (!exec("ROLLBACK TO SAVEPOINT packet", ignored)) {
+            aborted = true;
+            break;
+        }
+        // A statement that fails on a healthy connection: a deadlock or a conflict with
+        // another collector as often as the packet's own fault, and keeping the records
+        // beats losing them; either way the answer is result=0.
+        job->failure = StoreFailure::Rejected;
+    }
+    if (!aborted) {
+        // COMMIT of a transaction that failed succeeds as a ROLLBACK: only the tag tells.
+        Result r(PQexec(conn_, "COMMIT"));
+        if (r.ok() && std::strcmp(PQcmdStatus(r.r), "COMMIT") == 0) {
+            for (PacketJob* job : jobs)
+                if (job->failure != StoreFailure::None) job->outcome = StoreOutcome();
+            return;
+        }
+        error = PQerrorMessage(conn_);
+        if (error.empty()) error = "the transaction was rolled back";
     }
     if (PQstatus(conn_) == CONNECTION_OK) exec("ROLLBACK", ignored);
     noteFailure();
-    // A lost connection, a deadlock or a conflict with another collector: the sender tries
-    // again later. Only a statement that fails on a healthy connection is the packet's fault,
-    // and even then keeping the records beats losing them, so both answer result=0.
-    return broken_ ? StoreFailure::Unavailable : StoreFailure::Rejected;
+    // Every job of the batch, also those whose statements had gone through: none is stored.
+    for (PacketJob* job : jobs) {
+        job->failure = StoreFailure::Unavailable;
+        job->error = error.empty() ? "the batch's transaction failed" : error;
+        job->outcome = StoreOutcome();
+    }
 }
 
 bool PostgresStore::countInRange(const std::string& table, const std::string& column, long long lo, long long hi,

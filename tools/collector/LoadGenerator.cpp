@@ -182,10 +182,16 @@ int runLoad(const LoadOptions& o) {
         std::fprintf(stderr, "noteblitz-collector load: %s\n", error.c_str());
         return 1;
     }
-    // Ids no earlier run used: the campaigns count records by them.
+    // Ids no other run uses: the records are counted by them afterwards. A block of a million
+    // ids per second and process number, so runs that follow one another never overlap.
+    constexpr long long kBlock = 1000000;
+    if (o.firstId < 0 && o.records > kBlock) {
+        std::fprintf(stderr, "noteblitz-collector load: more than %lld records need --first\n", kBlock);
+        return 2;
+    }
     long long firstId = o.firstId >= 0 ? o.firstId
-                                       : static_cast<long long>(std::time(nullptr)) * 1000000LL +
-                                             static_cast<long long>(::getpid() % 1000) * 1000LL;
+                                       : (static_cast<long long>(std::time(nullptr)) * 1000 + ::getpid() % 1000) *
+                                             kBlock;
     Shared shared;
     std::vector<std::thread> threads;
     Clock::time_point start = Clock::now();

@@ -5,7 +5,7 @@
 //   noteblitz-manpage --program PATH --name NAME --section N --page FILE --version V
 //                     --date YYYY-MM-DD -o OUT        write the page
 //   noteblitz-manpage --check --program PATH --page OUT
-//                     exit 1 naming every --option of the help that the page does not mention
+//                     exit 1 naming every --option of the help that no entry of the page describes
 //
 // The page file is roff with two placeholders: @SYNOPSIS@ (the help's usage lines) and
 // @OPTIONS@ (the help's "  TERM   description" entries, and its other lines as text).
@@ -174,11 +174,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (check) {
-        const std::string text = readFile(page);
+        // Described means named in the term of an entry (the line after .TP), not just
+        // mentioned in a synopsis or in passing.
+        std::string terms;
+        std::istringstream lines(readFile(page));
+        for (std::string l, prev; std::getline(lines, l); prev = l)
+            if (prev == ".TP") terms += l + "\n";
         int missing = 0;
         for (const std::string& opt : optionsIn(help)) {
-            if (text.find(esc(opt)) != std::string::npos) continue;
-            std::fprintf(stderr, "%s: %s --help has %s, which the page does not describe\n", page.c_str(),
+            if (terms.find(esc(opt)) != std::string::npos) continue;
+            std::fprintf(stderr, "%s: %s --help has %s, which no entry of the page describes\n", page.c_str(),
                          program.c_str(), opt.c_str());
             ++missing;
         }

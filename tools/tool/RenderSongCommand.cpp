@@ -45,6 +45,7 @@
 #include "tools/tool/MusicJson.h"
 #include "tools/tool/ToolCommand.h"
 #include "tools/tool/ToolInput.h"
+#include "tools/tool/ToolOptionParsers.h"
 
 namespace tool {
 namespace {
@@ -521,4 +522,10 @@ const ToolCommandRegistrar registrar(
      "perform a song flawlessly through the note mixer into a WAV file, or live on the sound card", runRenderSong});
 
 }  // namespace
+
+bool parseRenderSongOptions(const std::vector<std::string>& args) {
+    Options o;
+    return parseArgs(args, &o);
+}
+
 }  // namespace tool

@@ -31,6 +31,7 @@
 #include "tools/tool/MusicJson.h"
 #include "tools/tool/ToolCommand.h"
 #include "tools/tool/ToolInput.h"
+#include "tools/tool/ToolOptionParsers.h"
 
 namespace tool {
 namespace {
@@ -503,4 +504,10 @@ const ToolCommandRegistrar registrar(
      "play a level headless with a bot and print score, innings, stars, tempo and notes as JSON", runSimulate});
 
 }  // namespace
+
+bool parseSimulateOptions(const std::vector<std::string>& args) {
+    Options o;
+    return parseArgs(args, &o);
+}
+
 }  // namespace tool

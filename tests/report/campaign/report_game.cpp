@@ -18,7 +18,7 @@
 #include "engine/platform/FileUtil.h"
 
 int main(int argc, char** argv) {
-    std::string root, home;
+    std::string root, home, text;
     long long first = 1, count = 1;
     long intervalMs = 0, timeoutMs = 2000, lingerMs = 0;
     bool waitIdle = false;
@@ -33,10 +33,11 @@ int main(int argc, char** argv) {
         else if (a == "--timeout") timeoutMs = std::atol(next().c_str());
         else if (a == "--linger") lingerMs = std::atol(next().c_str());
         else if (a == "--wait-idle") waitIdle = true;
+        else if (a == "--text") text = next();  // the records' phone-number text
         else {
             std::fprintf(stderr,
                          "usage: report_game --root DIR --home DIR [--first ID] [--count N] [--interval MS]\n"
-                         "                   [--timeout MS] [--linger MS] [--wait-idle]\n");
+                         "                   [--timeout MS] [--linger MS] [--wait-idle] [--text TEXT]\n");
             return 2;
         }
     }
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
     KTrakkWarper* warper = KSingleton<KTrakkWarper>::Instance();
     for (long long id = first; id < first + count; ++id) {
         std::string info = "uptime=1700000000&firstplay=1&firstplay2=2&starttime=1700000000&network=1"
-                           "&player_time=2026-01-01 12:0:0&source=1&use_nun=&installtime=" +
+                           "&player_time=2026-01-01 12:0:0&source=1&use_nun=" + text + "&installtime=" +
                            std::to_string(id);
         warper->reportData("noteblitz2_gameshow", info.c_str(), true);
         std::printf("made %lld\n", id);

@@ -13,11 +13,16 @@ KSdlAudioDevice::KSdlAudioDevice(int wantedRate, int wantedPeriod, int leadPerio
     registry_->positionAtPeriodStart = true;
 }
 
-KSdlAudioDevice::~KSdlAudioDevice() {
+KSdlAudioDevice::~KSdlAudioDevice() { close(); }
+
+void KSdlAudioDevice::close() {
+    std::lock_guard<std::mutex> guard(openLock_);
     if (id_ != 0) {
         SDL_CloseAudioDevice(id_);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
+    id_ = 0;
+    tried_ = true;   // stays closed
 }
 
 bool KSdlAudioDevice::open() {

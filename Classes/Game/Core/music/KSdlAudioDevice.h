@@ -48,6 +48,9 @@ public:
     void setAcknowledging(bool on) override;
 
     void setPeriodObserver(PeriodObserver observer);
+    // Closes the sound card now, although tracks may still exist (they stop moving), so another
+    // program part can open it; SDL's dummy driver opens one device at a time.
+    void close();
     // See KAudioTrackRegistry::takeObserver.
     void setTakeObserver(std::function<void(uint64_t from, int frames)> observer);
 

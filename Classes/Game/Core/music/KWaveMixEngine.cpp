@@ -277,6 +277,7 @@ void KWaveMixEngine::DoPlay3() {
     CLog::log("start end");
     uint32_t last = outputTrack_->getPosition();
     fillOrigin_ = last;
+    silentSince_ = -1;
     filledAt_.store(-1, std::memory_order_release);
 
     // An output that signals each period wakes the thread the moment the position moves; the
@@ -328,6 +329,18 @@ void KWaveMixEngine::ProcessPause() {
 NB_VECTORISE void KWaveMixEngine::FillNextBuffer(uint32_t step, uint32_t writePos, uint32_t loopEnd, int count) {
     mixClock_ += step;
     AddSoundBuffer();
+    // Silence costs nothing to keep: once silent fills have covered the whole loop, every frame
+    // of it is zero, and with nothing to mix there is nothing to write until a sound arrives.
+    if (activeSounds_.empty()) {
+        if (silentSince_ < 0) silentSince_ = mixClock_;
+        if (mixClock_ - silentSince_ > static_cast<int64_t>(loopEnd) + count) {
+            publishedClock_.store(mixClock_, std::memory_order_release);
+            filledAt_.store(fillOrigin_ + mixClock_, std::memory_order_release);
+            return;
+        }
+    } else {
+        silentSince_ = -1;
+    }
     std::fill_n(left_.begin(), count, 0);
     std::fill_n(right_.begin(), count, 0);
     for (const auto& sound : activeSounds_) sound->FillBuffer(mixClock_, count, left_.data(), right_.data());
@@ -347,7 +360,9 @@ NB_VECTORISE void KWaveMixEngine::FillNextBuffer(uint32_t step, uint32_t writePo
 }
 
 void KWaveMixEngine::AddSoundBuffer() {
+    if (pendingCount_.load(std::memory_order_acquire) == 0) return;   // the common case: no lock
     std::lock_guard<std::mutex> guard(soundLock_);
+    pendingCount_.store(0, std::memory_order_relaxed);
     if (pendingSounds_.empty()) return;
     const int64_t now = QueryPerformanceCounter();
     for (const auto& sound : pendingSounds_) {
@@ -397,6 +412,7 @@ bool KWaveMixEngine::Play(const std::string& name, float gain, float delaySecond
                  static_cast<int>(r * fadeSeconds));
     std::lock_guard<std::mutex> guard(soundLock_);
     pendingSounds_.push_back(std::move(buffer));
+    pendingCount_.fetch_add(1, std::memory_order_release);
     return true;
 }
 
@@ -472,6 +488,12 @@ std::string KWaveMixEngine::GetCacheFileName(const std::string& name) {
 
 bool KWaveMixEngine::TryLoadFromCacheFile(const std::string& name) {
     auto wav = std::make_unique<KWavFile>();
+    // A cached note holds its header and at most 2 s of 16-bit stereo at the output rate;
+    // anything else at that name (a runaway file, a device) is no cache of ours: decoded again.
+    const int64_t limitRate = outputSampleRate_.load() > 0 ? outputSampleRate_.load() : 192000;
+    struct stat st {};
+    if (stat(GetCacheFileName(name).c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 44 + 2 * limitRate * 4)
+        return false;
     if (!wav->LoadWav(GetCacheFileName(name), name)) return false;
     // A cache written while the output ran at another rate (another sound card, another
     // setting) would be refused by every Play: decode the note again, which also rewrites the

@@ -145,7 +145,9 @@ private:
     int64_t mixClock_ = 0;
     std::atomic<int64_t> publishedClock_{0};
     std::atomic<int64_t> filledAt_{-1};
-    int64_t fillOrigin_ = 0;        // mixing thread: track frames taken when the mix clock was 0
+    int64_t fillOrigin_ = 0;
+    int64_t silentSince_ = -1;      // mixing thread: mix clock where the current run of silent fills began
+    std::atomic<int> pendingCount_{0};   // sounds Play queued since the mixing thread last looked        // mixing thread: track frames taken when the mix clock was 0
     std::list<std::unique_ptr<KSoundBufferEx>> activeSounds_;
     std::mutex soundLock_;
     std::list<std::unique_ptr<KSoundBufferEx>> pendingSounds_;

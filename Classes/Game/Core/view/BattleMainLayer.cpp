@@ -296,6 +296,17 @@ void installBattleScene() {
     if (!seam.setPhase) seam.setPhase = [](int phase) { BattleField::getInstance()->setPhase(phase); };
     if (!seam.createScene) seam.createScene = [] { return static_cast<eng::Node*>(BattleMainLayer::createScene()); };
     if (!seam.getProgress) seam.getProgress = [] { return firstPassProgress(*BattleField::getInstance()); };
+    if (!seam.getAnimationIds) {
+        seam.getAnimationIds = [] {
+            std::vector<int> ids;
+            for (const KMusicBlockBuilder* builder : BattleField::getInstance()->getBuilders()) {
+                for (int id : {builder->GetAniID(), builder->GetBridgeAniID()}) {
+                    if (id != 0 && std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+                }
+            }
+            return ids;
+        };
+    }
 }
 
 float firstPassProgress(const BattleField& field) {

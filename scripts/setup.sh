@@ -8,10 +8,13 @@ PACKAGES=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
   libmpg123-dev zlib1g-dev rapidjson-dev libpugixml-dev
   libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev
+  libpq-dev postgresql
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   fonts-bebas-neue fonts-lato
   xvfb xauth
+  # packaging checks: the .deb (dpkg-shlibdeps, file), its validators and the manual pages
+  dpkg-dev file lintian desktop-file-utils appstream groff-base man-db
 )
 # Only the note-sample and picture generators need these; they are not needed to build or test.
 GENERATOR_PACKAGES=(fluidsynth fluid-soundfont-gm lame librsvg2-bin)

@@ -133,9 +133,9 @@ bool KSplitPacket(const KDataFormat& format, const uint8_t* bytes, size_t size, 
     return true;
 }
 
-void KWritePacketHead(KStreamWriter& packet, uint8_t product, uint16_t count) {
+bool KWritePacketHead(KStreamWriter& packet, uint8_t product, uint16_t count) {
     size_t size = packet.GetSize();
-    if (size < kTrakkPacketHeadSize) return;
+    if (size < kTrakkPacketHeadSize || size > kTrakkPacketMaxSize) return false;
     uint32_t crc = CRC32(0, packet.GetStream() + kTrakkPacketHeadSize, size - kTrakkPacketHeadSize);
     uint8_t head[kTrakkPacketHeadSize] = {static_cast<uint8_t>(size),
                                           static_cast<uint8_t>(size >> 8),
@@ -148,4 +148,22 @@ void KWritePacketHead(KStreamWriter& packet, uint8_t product, uint16_t count) {
                                           static_cast<uint8_t>(crc >> 16),
                                           static_cast<uint8_t>(crc >> 24)};
     packet.Patch(0, head, sizeof head);
+    return true;
+}
+
+std::string KHeaderSafe(const std::string& text) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                     c == '_' || c == '~' || c == '-';
+        if (plain) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+    }
+    return out;
 }

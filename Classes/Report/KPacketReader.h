@@ -44,5 +44,21 @@ bool KReadRecord(const KDataFormat& format, KStreamReader& reader, KRecord& out,
 bool KSplitPacket(const KDataFormat& format, const uint8_t* bytes, size_t size, int expectedProduct,
                   KPacketHead& head, std::vector<KRecord>& records, std::string& error);
 
-// Fills the head of a packet whose body follows it (length, 1, product, count, CRC).
-void KWritePacketHead(KStreamWriter& packet, uint8_t product, uint16_t count);
+// The head's length field is 16 bits: no packet may be larger.
+constexpr size_t kTrakkPacketMaxSize = 0xFFFF;
+
+// Fills the head of a packet whose body follows it (length, 1, product, count, CRC). A packet
+// shorter than its head or larger than kTrakkPacketMaxSize is left alone and yields false: a
+// truncated length would make the server misread or reject every record in it.
+bool KWritePacketHead(KStreamWriter& packet, uint8_t product, uint16_t count);
+
+// The idempotency headers of an upload. They sit beside the packet, not in it: the packet
+// format stays what every server reads. "X-Report-Device" names the device (the public
+// record's uuid, percent-encoded to header-safe characters); "X-Report-Records" lists, in
+// packet order, the cache file name of every data record, separated by spaces. A server
+// that keeps (device, name) pairs stores a resent record once.
+constexpr const char* kTrakkDeviceHeader = "X-Report-Device";
+constexpr const char* kTrakkRecordsHeader = "X-Report-Records";
+// Keeps the record list well inside what HTTP servers accept in one header line.
+constexpr size_t kTrakkRecordsHeaderMax = 6000;
+std::string KHeaderSafe(const std::string& text);  // percent-encodes all but [A-Za-z0-9._~-]

@@ -1,8 +1,12 @@
 #include "Report/KTrakkHelper.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "Report/KFunction.h"
 #include "Report/KTrakkClient.h"
 #include "Report/KTrakkReporter.h"
+#include "engine/network/HttpClient.h"
 
 // ---------------------------------------------------------------------------------------
 // Wrappers: they refuse null arguments so the client never sees them.
@@ -53,7 +57,7 @@ bool KTrakkReporterWrapper::initialize() {
     return reporter_->InitializeWithPath(KTrakkFile::getResPath().c_str());
 }
 bool KTrakkReporterWrapper::reportCacheWithTableName(const char* table) {
-    return reporter_->ReportCache(table);
+    return reporter_->ReportCache(table);  // none: every cached table
 }
 bool KTrakkReporterWrapper::reportTest() {
     return reporter_->Report();
@@ -98,6 +102,9 @@ bool KTrakkHelper::writeCache() {
 bool KTrakkHelper::reportNow() {
     return reporter_ && reporter_->reportCacheWithTableName(tableName_.c_str());
 }
+bool KTrakkHelper::reportAll() {
+    return reporter_ && reporter_->reportCacheWithTableName(nullptr);
+}
 bool KTrakkHelper::reportTest() {
     return reporter_ && reporter_->reportTest();
 }
@@ -121,8 +128,12 @@ void InnerQueue::stop() {
         stop_ = true;
     }
     wake_.notify_all();
-    KTrakkReporter::AbortPauses(true);  // a worker inside its 10-second pause leaves it now
+    // A worker inside its 10-second pause or an upload leaves it now; the upload's files stay
+    // cached, so cutting it short loses nothing.
+    KTrakkReporter::AbortPauses(true);
+    eng::HttpClient::abortPerforms(true);
     if (worker_.joinable()) worker_.join();
+    eng::HttpClient::abortPerforms(false);
     KTrakkReporter::AbortPauses(false);
     std::lock_guard<std::mutex> lock(listMutex_);
     pending_.clear();
@@ -157,9 +168,19 @@ void InnerQueue::run() {
             taken.swap(pending_);
             busy_ = true;
         }
+        // Each record of the batch was cached before its request was added, so one upload per
+        // table carries them all; the first batch's sweep of the whole cache carries every one.
+        std::vector<std::string> done;
+        if (!sweptCache_ && !taken.empty()) {
+            sweptCache_ = true;
+            taken.front()->reportAll();
+            for (auto& request : taken) done.push_back(request->tableName());
+        }
         for (auto& request : taken) {
-            request->writeCache();
-            request->reportNow();
+            if (std::find(done.begin(), done.end(), request->tableName()) == done.end()) {
+                done.push_back(request->tableName());
+                request->reportNow();
+            }
             request.reset();  // nothing uses the client or the reporter after the upload
         }
     }

@@ -62,6 +62,7 @@ public:
     bool addBinary(const char* name, const uint8_t* bytes32);
     bool writeCache();
     bool reportNow();
+    bool reportAll();  // every cached table, not only this request's
     bool reportTest();
     const std::string& tableName() const { return tableName_; }
     // The cache file the last writeCache produced (full path), "" when it failed.
@@ -73,10 +74,15 @@ private:
     std::string tableName_;
 };
 
+// The upload worker. A request reaches it with its record already in the cache, so the
+// worker reads cache files and never holds a record of its own: stopping it drops only
+// uploads not yet made, and their files wait in the cache for the next start. The first
+// batch of a process uploads every cached table, so records left by an earlier run go out
+// even when their table is not reported again.
 class InnerQueue {
 public:
     InnerQueue();   // starts the worker
-    ~InnerQueue();  // stops and joins it; requests not yet taken are dropped
+    ~InnerQueue();  // stops and joins it; uploads not yet made are left to the next start
     InnerQueue(const InnerQueue&) = delete;
     InnerQueue& operator=(const InnerQueue&) = delete;
 
@@ -92,6 +98,7 @@ private:
     std::deque<std::unique_ptr<KTrakkHelper>> pending_;
     bool busy_ = false;
     bool stop_ = false;
+    bool sweptCache_ = false;  // worker only: the whole cache has been uploaded once
     std::condition_variable wake_;
     std::condition_variable idle_;
     std::thread worker_;

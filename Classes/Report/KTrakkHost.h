@@ -5,7 +5,8 @@
 // writes and upload outcomes (the report tool and the tests watch it).
 //
 // Thread contract: set the hooks at start-up, before the first report call. The device hooks
-// run on the thread that builds the first request; the observer runs on the reporting worker.
+// run on the thread that builds the first request. onCacheWritten runs on the thread of the
+// report call (any caller's), onUpload on the reporting worker.
 
 #include <functional>
 #include <string>

@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <algorithm>
 #include <regex>
+
+#include <sys/stat.h>
 
 #include "Report/KDataFormat.h"
 #include "Report/KFunction.h"
@@ -44,6 +47,19 @@ int tableIndexOfName(const std::string& name) {
 bool isCacheFileName(const std::string& name) {
     static const std::regex re("[0-9]+-[0-9a-f]+-[0-9a-f]+-[0-9a-f]+\\.ich");
     return KFunction::IsPlainFileName(name) && std::regex_match(name, re);
+}
+
+// "<index>-<crc>-<seconds>-<counter>.ich": the writing time and the counter, as numbers.
+std::pair<unsigned long long, unsigned long long> writtenAt(const std::string& name) {
+    size_t d1 = name.find('-');
+    size_t d2 = d1 == std::string::npos ? d1 : name.find('-', d1 + 1);
+    size_t d3 = d2 == std::string::npos ? d2 : name.find('-', d2 + 1);
+    if (d3 == std::string::npos) return {0, 0};
+    return {std::strtoull(name.c_str() + d2 + 1, nullptr, 16), std::strtoull(name.c_str() + d3 + 1, nullptr, 16)};
+}
+
+bool writtenBefore(const std::string& a, const std::string& b) {
+    return writtenAt(a) < writtenAt(b);
 }
 
 }  // namespace
@@ -108,7 +124,8 @@ bool KTrakkReporter::LoadPublicInfo() {
     if (info->getDataSize() <= 2) {
         const KTrakkHost& host = KTrakkHostHooks();
         info->setTableName("noteblitz2_public");
-        info->addString("uuid", KTrakkHostText(host.getUUID).c_str());
+        info->setDeviceId(KTrakkHostText(host.getUUID));
+        info->addString("uuid", info->deviceId().c_str());
         info->addString("xaid", KTrakkHostText(host.getAndroidId).c_str());
         info->addString("ver", KTrakkHostText(host.getVersionCode).c_str());
         info->addString("mcc", KTrakkHostText(host.getMcc).c_str());
@@ -124,6 +141,7 @@ bool KTrakkReporter::LoadPublicInfo() {
         info->addString("serial", "gp");
         if (!info->serialize()) eng::logError("ktrakk: public record cannot be built");
     }
+    deviceId_ = info->deviceId();
     return SetPublicData(info->getBuffer(), info->getDataSize());
 }
 
@@ -159,7 +177,7 @@ bool KTrakkReporter::Report() {
             WritePublicInfo(packet);
             packet.WriteBinary(pending_.GetStream(), pending_.GetSize());
             ok = ReportBuffer(control_->GetServerUrl(table->GetTableName().c_str()), packet,
-                              pendingRecords_ + 1, "");
+                              pendingRecords_ + 1, "", {});
         }
     }
     pending_.Clear();
@@ -195,6 +213,8 @@ bool KTrakkReporter::ReportCache(const char* tableName) {
             groupFor(control_->GetPriority(table->GetTableName().c_str())).push_back(f);
         }
     }
+    // Oldest first, as far as the names tell: by the writing time, then the write counter.
+    for (auto& group : groups) std::stable_sort(group.second.begin(), group.second.end(), writtenBefore);
     if (groups.empty()) {
         eng::logInfo("ReportCache is emtpy : %s", tableName ? tableName : "");
         return true;
@@ -213,21 +233,29 @@ bool KTrakkReporter::ReportFiles(const std::string& url, std::vector<std::string
         packet.WriteBinary(nullptr, kTrakkPacketHeadSize);
         WritePublicInfo(packet);
         std::string tag;
-        int added = 0;
-        while (next < files.size() && packet.GetSize() <= kPacketLimit) {
-            const std::string& name = files[next++];
-            if (AddInfoBlock(packet, name)) ++added;
+        std::vector<std::string> keys;
+        size_t keyBytes = 0;
+        while (next < files.size() && packet.GetSize() <= kPacketLimit && keyBytes <= kTrakkRecordsHeaderMax) {
+            const std::string& name = files[next];
+            BlockResult r = AddInfoBlock(packet, name);
+            if (r == BlockResult::NextPacket) break;  // starts the next packet instead
+            ++next;
+            if (r == BlockResult::MovedAside) continue;  // no longer in the cache
+            if (r == BlockResult::Added) {
+                keys.push_back(name);
+                keyBytes += name.size() + 1;
+            }
             tag += name + "&";
         }
-        if (added > 0) ReportBuffer(url, packet, added + 1, tag);
+        if (!keys.empty()) ReportBuffer(url, packet, static_cast<int>(keys.size()) + 1, tag, keys);
         Pause();
     }
     return true;
 }
 
-bool KTrakkReporter::AddInfoBlock(KStreamWriter& packet, const std::string& fileName) {
+KTrakkReporter::BlockResult KTrakkReporter::AddInfoBlock(KStreamWriter& packet, const std::string& fileName) {
     const KTableFormat* table = format_->GetTableFormat(static_cast<uint16_t>(tableIndexOfName(fileName)));
-    if (!table) return false;
+    if (!table) return BlockResult::Skipped;
     int probability = control_->GetProbability(table->GetTableName().c_str());
     if (probability <= 9999) {
         long draw;
@@ -235,21 +263,46 @@ bool KTrakkReporter::AddInfoBlock(KStreamWriter& packet, const std::string& file
             std::lock_guard<std::mutex> lock(randomMutex());
             draw = lrand48() % 10000;
         }
-        if (draw >= probability) return false;
+        if (draw >= probability) return BlockResult::Skipped;
     }
     size_t d1 = fileName.find('-');
     size_t d2 = d1 == std::string::npos ? std::string::npos : fileName.find('-', d1 + 1);
-    if (d2 == std::string::npos || d2 - d1 - 1 > 19) return false;
+    if (d2 == std::string::npos || d2 - d1 - 1 > 19) return BlockResult::Skipped;
     uint32_t expected =
         static_cast<uint32_t>(std::strtoull(fileName.substr(d1 + 1, d2 - d1 - 1).c_str(), nullptr, 16));
+    std::string path = cacheDir_ + fileName;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && FitsNoPacket(static_cast<size_t>(st.st_size))) {
+        MoveAside(fileName, static_cast<size_t>(st.st_size));
+        return BlockResult::MovedAside;
+    }
+    if (::stat(path.c_str(), &st) == 0 && packet.GetSize() + static_cast<size_t>(st.st_size) > kTrakkPacketMaxSize)
+        return BlockResult::NextPacket;
     char* buffer = nullptr;
     int size = 0;
-    bool ok = KFunction::LoadFileToBuffer((cacheDir_ + fileName).c_str(), &buffer, &size) && size > 0 &&
+    bool ok = KFunction::LoadFileToBuffer(path.c_str(), &buffer, &size) && size > 0 &&
               CRC32(0, buffer, static_cast<size_t>(size)) == expected &&
-              packet.GetSize() + static_cast<size_t>(size) <= 0xFFFF;  // the head's length is 16-bit
+              packet.GetSize() + static_cast<size_t>(size) <= kTrakkPacketMaxSize;
     if (ok) packet.WriteBinary(buffer, static_cast<size_t>(size));
     KFunction::ReleaseBuffer(buffer);
-    return ok;
+    return ok ? BlockResult::Added : BlockResult::Skipped;
+}
+
+bool KTrakkReporter::FitsNoPacket(size_t recordSize) const {
+    return kTrakkPacketHeadSize + publicData_.GetSize() + recordSize > kTrakkPacketMaxSize;
+}
+
+void KTrakkReporter::MoveAside(const std::string& fileName, size_t size) {
+    // Sending it is impossible and keeping it under its name would retry it for ever; the new
+    // name leaves every cache listing but keeps the record for a maintainer to look at.
+    std::string from = cacheDir_ + fileName;
+    std::string to = from + ".oversized";
+    if (::rename(from.c_str(), to.c_str()) == 0)
+        eng::logError("ktrakk: %s (%zu bytes) cannot fit in a packet; moved aside to %s", fileName.c_str(), size,
+                      to.c_str());
+    else
+        eng::logError("ktrakk: %s (%zu bytes) cannot fit in a packet and cannot be moved aside", fileName.c_str(),
+                      size);
 }
 
 bool KTrakkReporter::ReportCacheFile(const char* fileName) {
@@ -267,17 +320,23 @@ bool KTrakkReporter::ReportCacheFile(const char* fileName) {
         KFunction::ReleaseBuffer(buffer);
         return false;
     }
+    if (publicData_.GetSize() == 0) LoadPublicInfo();
+    if (FitsNoPacket(static_cast<size_t>(size))) {
+        KFunction::ReleaseBuffer(buffer);
+        MoveAside(name, static_cast<size_t>(size));
+        return false;
+    }
     KStreamWriter packet;
     packet.WriteBinary(nullptr, kTrakkPacketHeadSize);
     WritePublicInfo(packet);
     packet.WriteBinary(buffer, static_cast<size_t>(size));
     KFunction::ReleaseBuffer(buffer);
     // The file goes with its confirmation, not before: a lost reply must not lose the record.
-    return ReportBuffer(control_->GetServerUrl(table->GetTableName().c_str()), packet, 2, name + "&");
+    return ReportBuffer(control_->GetServerUrl(table->GetTableName().c_str()), packet, 2, name + "&", {name});
 }
 
 bool KTrakkReporter::ReportBuffer(const std::string& url, KStreamWriter& packet, int records,
-                                  const std::string& tag) {
+                                  const std::string& tag, const std::vector<std::string>& keys) {
     result_.clear();
     resultIni_.Clear();
     if (publicData_.GetSize() == 0) {
@@ -285,11 +344,22 @@ bool KTrakkReporter::ReportBuffer(const std::string& url, KStreamWriter& packet,
         eng::logError("ktrakk: no public record, upload skipped");
         return false;
     }
-    KWritePacketHead(packet, static_cast<uint8_t>(control_->GetProductID()), static_cast<uint16_t>(records));
+    if (!KWritePacketHead(packet, static_cast<uint8_t>(control_->GetProductID()), static_cast<uint16_t>(records))) {
+        eng::logError("ktrakk: a packet of %zu bytes exceeds the %zu-byte limit; not sent", packet.GetSize(),
+                      kTrakkPacketMaxSize);
+        return false;
+    }
+    std::vector<std::string> headers;
+    if (!keys.empty()) {
+        std::string list;
+        for (const std::string& k : keys) list += (list.empty() ? "" : " ") + k;
+        headers.push_back(std::string(kTrakkDeviceHeader) + ": " + KHeaderSafe(deviceId_));
+        headers.push_back(std::string(kTrakkRecordsHeader) + ": " + list);
+    }
     KHttpClient* http = KSingleton<KHttpClient>::Instance();
     KTrakkTimings t = GetTimings();
     http->Post(url.c_str(), packet.GetStream(), static_cast<int>(packet.GetSize()), t.connectTimeoutMs,
-               t.readTimeoutMs, tag.c_str());
+               t.readTimeoutMs, tag.c_str(), headers);
     KTrakkUploadOutcome outcome = http->GetLastOutcome();
     outcome.records = records;
     result_ = http->GetResponseText();
@@ -302,8 +372,9 @@ bool KTrakkReporter::ReportBuffer(const std::string& url, KStreamWriter& packet,
 // HTTP
 
 bool KHttpClient::Post(const char* url, const uint8_t* bytes, int length, long connectTimeoutMs,
-                       long readTimeoutMs, const char* tag) {
+                       long readTimeoutMs, const char* tag, const std::vector<std::string>& headers) {
     eng::HttpRequest request;
+    request.headers = headers;
     request.url = url ? url : "";
     if (bytes && length > 0) request.body.assign(bytes, bytes + length);
     request.tag = tag ? tag : "";
@@ -332,8 +403,9 @@ void KHttpClient::onHttpRequestCompleted(const Response* response) {
     for (const std::string& piece : KTrakkFile::split(response->tag, "&"))
         if (!piece.empty()) last_.files.push_back(piece);
     if (!response->succeeded) {
-        eng::logError("response failed");
-        eng::logError("error buffer: %s", response->error.c_str());
+        // One line per attempt: an unreachable server is a normal state of a phone's network.
+        eng::log(eng::LogLevel::Warn, "ktrakk: report upload to %s failed: %s", last_.url.c_str(),
+                 response->error.c_str());
         last_.error = response->error;
         return;
     }
@@ -354,7 +426,7 @@ void KHttpClient::onHttpRequestCompleted(const Response* response) {
     } else {
         last_.error = responseText_;
     }
-    eng::logInfo(" onHttpRequestCompleted  reslt : %s ", responseText_.c_str());
+    eng::log(eng::LogLevel::Debug, " onHttpRequestCompleted  reslt : %s ", responseText_.c_str());
 }
 
 KTrakkUploadOutcome KHttpClient::GetLastOutcome() const {

@@ -73,13 +73,26 @@ public:
 private:
     bool LoadPublicInfo();
     void WritePublicInfo(KStreamWriter& packet);
-    bool AddInfoBlock(KStreamWriter& packet, const std::string& fileName);
+    enum class BlockResult {
+        Added,       // the record is in the packet
+        Skipped,     // sampled out or damaged: named in the tag, deleted with the packet
+        NextPacket,  // does not fit beside what the packet holds; goes first in the next one
+        MovedAside,  // could not fit in any packet; renamed out of the cache
+    };
+    BlockResult AddInfoBlock(KStreamWriter& packet, const std::string& fileName);
+    bool FitsNoPacket(size_t recordSize) const;
+    void MoveAside(const std::string& fileName, size_t size);
     bool ReportFiles(const std::string& url, std::vector<std::string> files);
-    bool ReportBuffer(const std::string& url, KStreamWriter& packet, int records, const std::string& tag);
+    // keys: the cache file names of the data records, in packet order (the idempotency
+    // headers); empty for records that never were cache files.
+    bool ReportBuffer(const std::string& url, KStreamWriter& packet, int records, const std::string& tag,
+                      const std::vector<std::string>& keys);
+
     static void Pause();
 
     std::string cacheDir_;  // ends in "/"
     KStreamWriter publicData_;
+    std::string deviceId_;  // the public record's uuid, for the idempotency headers
     KStreamWriter pending_;
     int pendingRecords_ = 0;
     std::string result_;
@@ -95,7 +108,7 @@ public:
     // Performs the post now and handles the reply before returning (see the thread contract
     // above). The tag names the cache files to delete on result=1, each followed by "&".
     bool Post(const char* url, const uint8_t* bytes, int length, long connectTimeoutMs, long readTimeoutMs,
-              const char* tag);
+              const char* tag, const std::vector<std::string>& headers = {});
     static std::string byteToHexStr(const uint8_t* bytes, int length);
 
     KTrakkUploadOutcome GetLastOutcome() const;
@@ -130,8 +143,11 @@ public:
     const uint8_t* getBuffer() const { return serialize_.GetBuffer(); }
     int getDataSize() const { return static_cast<int>(serialize_.GetSize()); }
     std::mutex& mutex() { return mutex_; }  // held while the record is built or copied
+    void setDeviceId(const std::string& id) { deviceId_ = id; }
+    const std::string& deviceId() const { return deviceId_; }
 
 private:
+    std::string deviceId_;
     KSerialize serialize_;
     std::mutex mutex_;
 };

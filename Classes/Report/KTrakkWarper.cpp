@@ -66,6 +66,14 @@ void KTrakkWarper::queue(const char* table, const std::string& info) {
     request->initialize();
     request->setTableName(table);
     request->addInfo(info.c_str());
+    submit(std::move(request));
+}
+
+void KTrakkWarper::submit(std::unique_ptr<KTrakkHelper> request) {
+    // The record reaches the disk here, on the caller's thread, before the call returns: a
+    // kill or an exit from now on cannot lose it, whatever the worker is doing. The worker
+    // only ever uploads what the cache already holds.
+    request->writeCache();
     queue_->add(std::move(request));
 }
 
@@ -98,5 +106,5 @@ void KTrakkWarper::reportTime(bool firstFlag, bool secondFlag, int installTime, 
     request->addString("player_time", getPlayDate().c_str());
     request->addInt("source", source);
     request->addString("use_nun", KTrakkHostText(KTrakkHostHooks().getPhoneNumber).c_str());
-    queue_->add(std::move(request));
+    submit(std::move(request));
 }

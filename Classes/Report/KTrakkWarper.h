@@ -1,10 +1,12 @@
 #pragma once
-// The game's report calls. Each builds its record's values on the calling thread, wraps them
-// in a request and queues it; the one reporting worker writes the record to the cache and
-// uploads the cached records of its table. Callers learn nothing of the outcome.
+// The game's report calls. Each builds its record on the calling thread and writes it to the
+// report cache (atomically, synced) before returning, then queues an upload of its table for
+// the one reporting worker. Callers learn nothing of the outcome; a record whose call has
+// returned survives an exit or a kill and is uploaded by this run or a later one.
 //
-// Thread contract: report calls come from the main thread and the mixer's thread. The first
-// call loads the data files and asks for the device values on its thread.
+// Thread contract: report calls come from the main thread and the mixer's thread; each costs
+// one small synced file write there. The first call loads the data files and asks for the
+// device values on its thread.
 
 #include <memory>
 #include <string>
@@ -34,6 +36,7 @@ public:
 
 private:
     void queue(const char* table, const std::string& info);
+    void submit(std::unique_ptr<KTrakkHelper> request);
 
     std::unique_ptr<InnerQueue> queue_;
 };

@@ -65,6 +65,7 @@ bool configure(Transfer& t) {
     t.headers = curl_slist_append(t.headers, ("Content-Type: " + r.contentType).c_str());
     // Without this curl waits up to a second for "100 Continue" before sending a larger body.
     t.headers = curl_slist_append(t.headers, "Expect:");
+    for (const std::string& h : r.headers) t.headers = curl_slist_append(t.headers, h.c_str());
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, r.connectTimeoutMs > 0 ? r.connectTimeoutMs : 0L);
     long total = r.readTimeoutMs > 0 ? r.readTimeoutMs + (r.connectTimeoutMs > 0 ? r.connectTimeoutMs : 0L) : 0L;

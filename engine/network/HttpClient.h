@@ -29,6 +29,7 @@ struct HttpRequest {
     std::vector<uint8_t> body;
     std::string contentType = "application/octet-stream";
     std::string tag;
+    std::vector<std::string> headers;  // extra "Name: value" lines sent with the request
     long connectTimeoutMs = 10000;   // 0: curl's default
     // The transfer's limit once connected; the whole request is bounded by connect + read
     // time-outs together. 0: no limit.

@@ -2,8 +2,13 @@
 // the cache when the collector is down or refuses.
 #include <gtest/gtest.h>
 
+#include <httplib.h>
+
 #include <ctime>
 #include <sstream>
+
+#include "Report/KPacketReader.h"
+#include "Report/KTrakkClient.h"
 
 #include "Report/KTrakkWarper.h"
 #include "Report/ReporterBase.h"
@@ -216,4 +221,87 @@ TEST(ReportRows, PlayDateAndNetworkStatus) {
     base.set("z", "1");
     std::string data = base.getData();
     EXPECT_EQ(data.find("&z=1"), data.size() - 4) << "no trailing '&': " << data;
+}
+
+// A record is the game's to keep from the moment its report call returns: it is on disk
+// although the worker is stuck on a server that never answers, stopping the worker keeps it,
+// and the next run uploads it even when that run reports other tables only.
+TEST_F(EndToEndTest, RecordsAreCachedBeforeTheCallReturnsAndOutliveAStop) {
+    KTrakkTimings t = KTrakkReporter::GetTimings();
+    t.readTimeoutMs = 30000;
+    KTrakkReporter::SetTimings(t);
+    startCollector(0, collector::ReplyMode::Hang);
+    warper().reportData("noteblitz2_gameshow", gameshow(1).c_str(), true);
+    EXPECT_EQ(cacheFiles().size(), 1u);
+    KPlayerBeginInfo begin;
+    begin.levelId = 4;
+    warper().reportGameBegin(begin);
+    EXPECT_EQ(cacheFiles().size(), 2u) << "cached while the worker waits on the first upload";
+    warper().reportData("noteblitz2_gameshow", gameshow(3).c_str(), true);
+    EXPECT_EQ(cacheFiles().size(), 3u);
+    reporttest::resetReporting();  // the game stops; the hanging upload is cut short
+    EXPECT_EQ(cacheFiles().size(), 3u) << "stopping keeps every record";
+
+    collector_->setMode(collector::ReplyMode::Ok);
+    warper().reportTime(true, true, 77, 1);
+    warper().waitIdle();
+    EXPECT_TRUE(cacheFiles().empty());
+    EXPECT_EQ(collector_->store().rowCount("noteblitz2_gameshow"), 3);
+    EXPECT_EQ(collector_->store().rowCount("noteblitz2_player"), 1) << "a table this run did not report";
+}
+
+// The collector's side of exactly once: a resend is confirmed and not stored again, also by a
+// restarted collector; a key is the device and the name together; bad key headers are refused.
+TEST_F(EndToEndTest, TheCollectorStoresAResentRecordOnce) {
+    startCollector(0, collector::ReplyMode::Ok);
+    // One packet as the game sends it, taken off the wire.
+    KTrakkClient c;
+    ASSERT_TRUE(c.Initialize(KTrakkFile::getResPath().c_str()));
+    c.SetTableName("noteblitz2_gameshow");
+    ASSERT_TRUE(c.AddInfo(gameshow(5).c_str()));
+    ASSERT_TRUE(c.Serialize());
+    KStreamWriter packet;
+    packet.WriteBinary(nullptr, kTrakkPacketHeadSize);
+    KSerialize pub;
+    pub.SetDataFormat(KSingleton<KDataFormat>::Instance());
+    pub.SetTableName("noteblitz2_public");
+    for (const char* k : {"uuid", "xaid", "ver", "mcc", "mnc", "cl", "brand", "model", "serial"}) pub.AddString(k, "x");
+    for (const char* k : {"cn", "cn2", "prodid", "root", "capi"}) pub.AddInt(k, 1);
+    ASSERT_TRUE(pub.Serialize());
+    packet.WriteBinary(pub.GetBuffer(), pub.GetSize());
+    packet.WriteBinary(c.GetStream(), static_cast<size_t>(c.GetSize()));
+    ASSERT_TRUE(KWritePacketHead(packet, 66, 2));
+    std::string body(reinterpret_cast<const char*>(packet.GetStream()), packet.GetSize());
+
+    auto post = [&](const std::string& device, const std::string& names) {
+        httplib::Client http("127.0.0.1", collector_->port());
+        httplib::Headers h;
+        if (!names.empty()) h = {{kTrakkDeviceHeader, device}, {kTrakkRecordsHeader, names}};
+        auto res = http.Post("/c/", h, body, "application/octet-stream");
+        return res ? res->body : std::string("no reply");
+    };
+    const std::string ok = "[common]\nresult=1\n", refused = "[common]\nresult=0\n";
+    struct Step {
+        const char* what;
+        std::string device, names, reply;
+        int rows;  // game-show rows after the step
+    } steps[] = {
+        {"first upload", "dev-1", "3-1-2-3.ich", ok, 1},
+        {"resend after a lost reply", "dev-1", "3-1-2-3.ich", ok, 1},
+        {"the same name from another device", "dev-2", "3-1-2-3.ich", ok, 2},
+        {"a sender without keys cannot be deduplicated", "", "", ok, 3},
+        {"a key that is not a cache name", "dev-1", "../3-1-2-3.ich", refused, 3},
+        {"more keys than records", "dev-1", "3-1-2-4.ich 3-1-2-5.ich", refused, 3},
+        {"a device outside its encoding", "dev 1\r\nX: y", "3-1-2-6.ich", refused, 3},
+    };
+    for (const Step& s : steps) {
+        EXPECT_EQ(post(s.device, s.names), s.reply) << s.what;
+        EXPECT_EQ(collector_->store().rowCount("noteblitz2_gameshow"), s.rows) << s.what;
+    }
+    EXPECT_EQ(collector_->duplicateRecords(), 1);
+    EXPECT_EQ(collector_->store().rowCount("noteblitz2_public"), 3) << "a packet of resends adds no public row";
+
+    startCollector(0, collector::ReplyMode::Ok);  // a restart on the same database
+    EXPECT_EQ(post("dev-1", "3-1-2-3.ich"), ok);
+    EXPECT_EQ(collector_->store().rowCount("noteblitz2_gameshow"), 3) << "keys outlive the collector";
 }

@@ -4,6 +4,8 @@
 #include <httplib.h>
 
 #include <mutex>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "Report/KPacketReader.h"
@@ -20,6 +22,7 @@ public:
         server_.Post("/c/", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard<std::mutex> lock(mutex_);
             bodies_.push_back(req.body);
+            keys_.push_back(req.get_header_value(kTrakkRecordsHeader));
             res.set_content(reply_, "text/plain");
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
@@ -35,6 +38,10 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return bodies_;
     }
+    std::vector<std::string> keys() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return keys_;
+    }
     void setReply(const std::string& r) {
         std::lock_guard<std::mutex> lock(mutex_);
         reply_ = r;
@@ -46,6 +53,7 @@ private:
     int port_ = 0;
     std::mutex mutex_;
     std::vector<std::string> bodies_;
+    std::vector<std::string> keys_;  // the record names header of each packet
     std::string reply_ = "[common]\nresult=1\n";
 };
 
@@ -229,4 +237,43 @@ TEST(PacketSplit, RejectsEveryBadHead) {
         EXPECT_TRUE(records.empty()) << c.why;
     }
     EXPECT_FALSE(KSplitPacket(f, w.GetStream(), 9, 66, head, records, error)) << "shorter than a head";
+}
+
+TEST_F(UploadTest, NoPacketOutgrowsItsLengthFieldAndNoRecordIsLostToTheLimit) {
+    auto base = [](const std::string& path) { return path.substr(path.rfind('/') + 1); };
+    std::string huge = base(writeRecord("big", "s=" + std::string(65530, 'h')));  // fits no packet
+    // small leaves its packet under 3 KB, and a fits in a packet of its own but not beside
+    // small: a must open the next packet, not be dropped from this one.
+    std::string small = base(writeRecord("big", "s=small" + std::string(1995, 's')));
+    std::string a = base(writeRecord("big", "s=" + std::string(64496, 'a')));
+    std::string b = base(writeRecord("big", "s=" + std::string(40000, 'b')));
+    KTrakkReporter reporter;
+    ASSERT_TRUE(reporter.InitializeWithPath(KTrakkFile::getResPath().c_str()));
+    EXPECT_FALSE(reporter.ReportCacheFile(huge.c_str()));
+    std::vector<std::string> expected{a, b, huge + ".oversized", small};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(cacheFiles(), expected) << "moved out of the cache, kept for a maintainer";
+    ASSERT_TRUE(reporter.ReportCache("big"));
+
+    auto bodies = server_.bodies();
+    auto keys = server_.keys();
+    ASSERT_EQ(bodies.size(), 3u);
+    std::multiset<std::string> sent, named;
+    for (size_t p = 0; p < bodies.size(); ++p) {
+        EXPECT_LE(bodies[p].size(), kTrakkPacketMaxSize) << "packet " << p;
+        KPacketHead head;
+        auto records = split(bodies[p], head);
+        std::istringstream in(keys[p]);
+        size_t names = 0;
+        for (std::string n; in >> n; ++names) named.insert(n);
+        EXPECT_EQ(names, records.size() - 1) << "one key per data record, packet " << p;
+        for (size_t r = 1; r < records.size(); ++r) sent.insert(records[r].fields[0].text.substr(0, 5));
+    }
+    EXPECT_EQ(sent, (std::multiset<std::string>{std::string(5, 'a'), std::string(5, 'b'), "small"}));
+    EXPECT_EQ(named, (std::multiset<std::string>{a, b, small}));
+    EXPECT_EQ(cacheFiles(), std::vector<std::string>{huge + ".oversized"});
+
+    KStreamWriter w;
+    w.WriteBinary(nullptr, kTrakkPacketMaxSize + 1);
+    EXPECT_FALSE(KWritePacketHead(w, 66, 1)) << "a 16-bit length cannot describe it";
 }

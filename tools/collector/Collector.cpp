@@ -2,7 +2,11 @@
 
 #include <httplib.h>
 
+#include <sys/socket.h>
+
+#include <cctype>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "Report/KPacketReader.h"
@@ -42,18 +46,74 @@ bool loadFormatFile(const std::string& path, KDataFormat& format, std::string& e
     return true;
 }
 
+Committer::Committer(Store& store) : store_(store), thread_([this] { run(); }) {}
+
+Committer::~Committer() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void Committer::store(PacketJob& job) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (stop_) {
+        job.failure = StoreFailure::Unavailable;
+        job.error = "collector stopping";
+        return;
+    }
+    queue_.push_back(&job);
+    wake_.notify_one();
+    finished_.wait(lock, [&] { return done_.count(&job) > 0; });
+    done_.erase(&job);
+}
+
+void Committer::run() {
+    // Enough packets for one sync to pay off, few enough that one bad batch costs little.
+    constexpr size_t kMaxBatch = 64;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+        if (queue_.empty()) return;  // stopping, and nothing left to store
+        std::vector<PacketJob*> batch;
+        while (!queue_.empty() && batch.size() < kMaxBatch) {
+            batch.push_back(queue_.front());
+            queue_.pop_front();
+        }
+        lock.unlock();
+        store_.storePackets(batch);
+        lock.lock();
+        for (PacketJob* job : batch) done_.insert(job);
+        finished_.notify_all();
+    }
+}
+
 Collector::Collector() : server_(std::make_unique<httplib::Server>()) {}
 
 Collector::~Collector() {
     stop();
+    committer_.reset();  // after the server: no handler waits on it any more
 }
 
 bool Collector::init(const Options& options, std::string& error) {
     options_ = options;
     mode_.store(options.mode);
     if (!loadFormatFile(options.formatPath, format_, error)) return false;
-    if (!store_.open(options.dbPath, error)) return false;
-    server_->set_payload_max_length(1 << 20);
+    store_ = openStore(options.dbPath, error);
+    if (!store_ || !store_->prepare(format_, error)) return false;
+    committer_ = std::make_unique<Committer>(*store_);
+    // No packet is larger than its 16-bit length field allows.
+    server_->set_payload_max_length(kTrakkPacketMaxSize);
+    // Rebinding right after a restart must not fail on the earlier connections' TIME_WAIT
+    // sockets; SO_REUSEPORT stays off, so a second collector cannot share the port unseen.
+    // A reply goes out as head and body; without this the body waits for the peer's delayed ACK.
+    server_->set_tcp_nodelay(true);
+    server_->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     server_->Post("/c/", [this](const httplib::Request& req, httplib::Response& res) {
         ReplyMode mode = mode_.load();
         if (mode == ReplyMode::Hang) {
@@ -77,9 +137,12 @@ bool Collector::init(const Options& options, std::string& error) {
             return;
         }
         std::string why;
-        if (!handlePacket(req.body, why)) {
-            eng::logError("collector: packet of %zu bytes rejected: %s", req.body.size(), why.c_str());
-            res.status = 400;
+        StoreFailure f = handlePacket(req.body, req.get_header_value(kTrakkDeviceHeader),
+                                      req.get_header_value(kTrakkRecordsHeader), why);
+        if (f != StoreFailure::None) {
+            eng::logError("collector: packet of %zu bytes %s: %s", req.body.size(),
+                          f == StoreFailure::Unavailable ? "not stored now" : "rejected", why.c_str());
+            res.status = f == StoreFailure::Unavailable ? 503 : 400;
             res.set_content("[common]\nresult=0\n", "text/plain");
             return;
         }
@@ -101,18 +164,60 @@ bool Collector::init(const Options& options, std::string& error) {
     return true;
 }
 
-bool Collector::handlePacket(const std::string& body, std::string& error) {
-    KPacketHead head;
-    std::vector<KRecord> records;
-    if (!KSplitPacket(format_, reinterpret_cast<const uint8_t*>(body.data()), body.size(), options_.product,
-                      head, records, error) ||
-        !store_.storePacket(records, error)) {
-        rejected_.fetch_add(1);
+bool parseKeyHeaders(const std::string& device, const std::string& records, PacketKeys& keys, std::string& error) {
+    keys = PacketKeys();
+    if (records.empty()) return true;
+    if (device.size() > 256) {
+        error = "device header too long";
         return false;
     }
-    accepted_.fetch_add(1);
-    eng::logInfo("collector: stored %zu records", records.size());
+    for (unsigned char c : device) {
+        if (!(std::isalnum(c) || c == '.' || c == '_' || c == '~' || c == '-' || c == '%')) {
+            error = "device header holds a character outside its encoding";
+            return false;
+        }
+    }
+    keys.device = device;
+    static const std::regex name("[0-9]+-[0-9a-f]+-[0-9a-f]+-[0-9a-f]+\\.ich");
+    std::istringstream in(records);
+    for (std::string n; in >> n;) {
+        if (n.size() > 80 || !std::regex_match(n, name)) {
+            error = "record key " + n.substr(0, 80) + " is not a cache file name";
+            return false;
+        }
+        keys.names.push_back(n);
+    }
     return true;
+}
+
+StoreFailure Collector::handlePacket(const std::string& body, const std::string& deviceHeader,
+                                     const std::string& recordsHeader, std::string& error) {
+    KPacketHead head;
+    std::vector<KRecord> records;
+    PacketKeys keys;
+    StoreOutcome outcome;
+    StoreFailure f = StoreFailure::Rejected;
+    if (KSplitPacket(format_, reinterpret_cast<const uint8_t*>(body.data()), body.size(), options_.product, head,
+                     records, error) &&
+        parseKeyHeaders(deviceHeader, recordsHeader, keys, error)) {
+        PacketJob job;
+        job.records = &records;
+        job.keys = &keys;
+        committer_->store(job);
+        f = job.failure;
+        outcome = job.outcome;
+        error = job.error;
+    }
+    if (f != StoreFailure::None) {
+        rejected_.fetch_add(1);
+        return f;
+    }
+    accepted_.fetch_add(1);
+    stored_.fetch_add(outcome.stored);
+    duplicates_.fetch_add(outcome.duplicates);
+    eng::log(eng::LogLevel::Debug, "collector: stored %d records, %d already stored", outcome.stored,
+             outcome.duplicates);
+    return StoreFailure::None;
 }
 
 void Collector::start() {

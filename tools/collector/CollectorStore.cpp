@@ -2,10 +2,13 @@
 
 #include <sqlite3.h>
 
+#include <cassert>
 #include <cstdio>
 #include <ctime>
 #include <map>
 #include <set>
+
+#include "Report/KDataFormat.h"
 
 namespace collector {
 
@@ -18,7 +21,7 @@ const char* columnType(const std::string& keyType) {
 }
 
 std::string quoted(const std::string& identifier) {
-    return "\"" + identifier + "\"";
+    return quotedIdentifier(identifier);
 }
 
 // Leading bytes of a valid UTF-8 sequence starting at s[i]; 0 when invalid.
@@ -32,6 +35,51 @@ size_t utf8Length(const std::string& s, size_t i) {
 }
 
 }  // namespace
+
+std::string quotedIdentifier(const std::string& name) {
+    assert(isPlainIdentifier(name) || (name.size() > 1 && name[0] == '_' && isPlainIdentifier(name.substr(1))));
+    return "\"" + name + "\"";
+}
+
+std::string recordKey(const std::string& device, const std::string& name) {
+    return device + "/" + name;
+}
+
+StoreFailure Store::storePacket(const std::vector<KRecord>& records, const PacketKeys& keys, StoreOutcome& outcome,
+                                std::string& error) {
+    PacketJob job;
+    job.records = &records;
+    job.keys = &keys;
+    storePackets({&job});
+    outcome = job.outcome;
+    error = job.error;
+    return job.failure;
+}
+
+bool checkJobKeys(PacketJob& job) {
+    if (!job.keys->names.empty() && job.keys->names.size() + 1 != job.records->size()) {
+        job.failure = StoreFailure::Rejected;
+        job.error = "key count does not match the records";
+        return false;
+    }
+    return true;
+}
+
+void failJobs(const std::vector<PacketJob*>& jobs, StoreFailure failure, const std::string& error) {
+    for (PacketJob* job : jobs) {
+        if (job->failure != StoreFailure::None) continue;
+        job->failure = failure;
+        job->error = error;
+        job->outcome = StoreOutcome();
+    }
+}
+
+std::unique_ptr<Store> openStore(const std::string& spec, std::string& error) {
+    if (spec.rfind("postgresql://", 0) == 0 || spec.rfind("postgres://", 0) == 0)
+        return openPostgresStore(spec, error);
+    if (spec.rfind("sqlite:", 0) == 0) return openSqliteStore(spec.substr(7), error);
+    return openSqliteStore(spec, error);
+}
 
 bool isPlainIdentifier(const std::string& name) {
     if (name.empty() || name.size() > 64 || name[0] == '_') return false;
@@ -64,25 +112,57 @@ std::string jsonString(const std::string& bytes) {
     return out + "\"";
 }
 
-Store::~Store() {
-    if (db_) sqlite3_close(db_);
-}
 
-bool Store::open(const std::string& path, std::string& error) {
+namespace {
+
+class SqliteStore : public Store {
+public:
+    ~SqliteStore() override {
+        for (auto& [name, st] : inserts_) sqlite3_finalize(st);
+        sqlite3_finalize(keyInsert_);
+        if (db_) sqlite3_close(db_);
+    }
+    bool open(const std::string& path, std::string& error);
+    bool prepare(const KDataFormat& format, std::string& error) override;
+    void storePackets(const std::vector<PacketJob*>& jobs) override;
+    bool dump(std::ostream& out, std::string& error) override;
+    int rowCount(const std::string& table) override;
+    bool countInRange(const std::string& table, const std::string& column, long long lo, long long hi,
+                      long long& rows, long long& distinct, std::string& error) override;
+    const char* kind() const override { return "sqlite"; }
+
+private:
+    bool exec(const std::string& sql, std::string& error);
+    bool ensureTable(const KTableFormat& table, std::string& error);
+    bool insertRecord(const KRecord& r, long long now, std::string& error);
+    bool storeOne(PacketJob& job, long long now);  // REQUIRES: inside the batch's transaction
+    int schemaVersion();
+
+    std::mutex mutex_;
+    sqlite3* db_ = nullptr;
+    std::map<std::string, sqlite3_stmt*> inserts_;  // by table name, made by prepare()
+    sqlite3_stmt* keyInsert_ = nullptr;
+};
+
+bool SqliteStore::open(const std::string& path, std::string& error) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (sqlite3_open_v2(path.c_str(), &db_,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
         error = db_ ? sqlite3_errmsg(db_) : "cannot open database";
         if (db_) sqlite3_close(db_);
         db_ = nullptr;
         return false;
     }
-    sqlite3_busy_timeout(db_, 2000);
+    sqlite3_busy_timeout(db_, 5000);
+    // A reply of result=1 makes the sender delete its records: a commit must be on disk
+    // before the reply goes out, so the log is synced at every commit.
+    std::string ignored;
+    exec("PRAGMA journal_mode=WAL", ignored);
+    exec("PRAGMA synchronous=FULL", ignored);
     return true;
 }
 
-bool Store::exec(const std::string& sql, std::string& error) {
+bool SqliteStore::exec(const std::string& sql, std::string& error) {
     char* msg = nullptr;
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) {
         error = msg ? msg : "sqlite error";
@@ -92,102 +172,222 @@ bool Store::exec(const std::string& sql, std::string& error) {
     return true;
 }
 
-bool Store::ensureTable(const KRecord& record, std::string& error) {
-    if (!isPlainIdentifier(record.tableName)) {
-        error = "table name " + record.tableName + " is not a plain identifier";
+int SqliteStore::schemaVersion() {
+    sqlite3_stmt* st = nullptr;
+    int v = 0;
+    if (sqlite3_prepare_v2(db_, "SELECT MAX(version) FROM _schema", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        v = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    return v;
+}
+
+bool SqliteStore::ensureTable(const KTableFormat& table, std::string& error) {
+    const std::string& name = table.GetTableName();
+    if (!isPlainIdentifier(name)) {
+        error = "table name " + name + " is not a plain identifier";
         return false;
     }
-    std::string sql = "CREATE TABLE IF NOT EXISTS " + quoted(record.tableName) +
-                      " (_id INTEGER PRIMARY KEY AUTOINCREMENT, _received INTEGER";
-    for (const KFieldValue& f : record.fields) {
-        if (!isPlainIdentifier(f.name)) {
-            error = "key name " + f.name + " is not a plain identifier";
+    std::string sql =
+        "CREATE TABLE IF NOT EXISTS " + quoted(name) + " (_id INTEGER PRIMARY KEY AUTOINCREMENT, _received INTEGER";
+    for (int i = 0; i < table.GetKeyCount(); ++i) {
+        const KKeyFormat* k = table.GetKeyFormat(i);
+        if (!isPlainIdentifier(k->GetName())) {
+            error = "key name " + k->GetName() + " is not a plain identifier";
             return false;
         }
-        sql += ", " + quoted(f.name) + " " + columnType(f.type);
+        sql += ", " + quoted(k->GetName()) + " " + columnType(k->GetType());
     }
     if (!exec(sql + ")", error)) return false;
     // A format file that gained keys since the table was made: add the new columns.
     std::set<std::string> have;
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, ("PRAGMA table_info(" + quoted(record.tableName) + ")").c_str(), -1, &st,
-                           nullptr) == SQLITE_OK) {
-        while (sqlite3_step(st) == SQLITE_ROW)
-            have.insert(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+    if (sqlite3_prepare_v2(db_, ("PRAGMA table_info(" + quoted(name) + ")").c_str(), -1, &st, nullptr) ==
+        SQLITE_OK) {
+        while (sqlite3_step(st) == SQLITE_ROW) have.insert(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
     }
     sqlite3_finalize(st);
-    for (const KFieldValue& f : record.fields)
-        if (!have.count(f.name) && !exec("ALTER TABLE " + quoted(record.tableName) + " ADD COLUMN " +
-                                             quoted(f.name) + " " + columnType(f.type),
-                                         error))
+    std::string insert = "INSERT INTO " + quoted(name) + " (_received";
+    std::string marks = "?";
+    for (int i = 0; i < table.GetKeyCount(); ++i) {
+        const KKeyFormat* k = table.GetKeyFormat(i);
+        if (!have.count(k->GetName()) &&
+            !exec("ALTER TABLE " + quoted(name) + " ADD COLUMN " + quoted(k->GetName()) + " " + columnType(k->GetType()),
+                  error))
             return false;
+        insert += ", " + quoted(k->GetName());
+        marks += ", ?";
+    }
+    insert += ") VALUES (" + marks + ")";
+    sqlite3_stmt* ins = nullptr;
+    if (sqlite3_prepare_v2(db_, insert.c_str(), -1, &ins, nullptr) != SQLITE_OK) {
+        error = sqlite3_errmsg(db_);
+        return false;
+    }
+    sqlite3_finalize(inserts_[name]);
+    inserts_[name] = ins;
     return true;
 }
 
-bool Store::storePacket(const std::vector<KRecord>& records, std::string& error) {
+bool SqliteStore::prepare(const KDataFormat& format, std::string& error) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!db_) {
         error = "database not open";
         return false;
     }
     if (!exec("BEGIN IMMEDIATE", error)) return false;
-    long long now = static_cast<long long>(std::time(nullptr));
-    for (const KRecord& r : records) {
-        if (!ensureTable(r, error)) {
-            std::string ignored;
-            exec("ROLLBACK", ignored);
-            return false;
-        }
-        std::string sql = "INSERT INTO " + quoted(r.tableName) + " (_received";
-        std::string marks = "?";
-        for (const KFieldValue& f : r.fields) {
-            sql += ", " + quoted(f.name);
-            marks += ", ?";
-        }
-        sql += ") VALUES (" + marks + ")";
-        sqlite3_stmt* st = nullptr;
-        bool ok = sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) == SQLITE_OK;
-        if (ok) {
-            sqlite3_bind_int64(st, 1, now);
-            int i = 2;
-            for (const KFieldValue& f : r.fields) {
-                if (f.type == "string")
-                    sqlite3_bind_text(st, i, f.text.data(), static_cast<int>(f.text.size()),
-                                      SQLITE_TRANSIENT);
-                else if (f.type == "binary")
-                    sqlite3_bind_blob(st, i, f.text.data(), static_cast<int>(f.text.size()),
-                                      SQLITE_TRANSIENT);
-                else
-                    sqlite3_bind_int64(st, i, f.number);
-                ++i;
-            }
-            ok = sqlite3_step(st) == SQLITE_DONE;
-        }
-        if (!ok) error = sqlite3_errmsg(db_);
-        sqlite3_finalize(st);
-        if (!ok) {
-            std::string ignored;
-            exec("ROLLBACK", ignored);
-            return false;
-        }
+    bool ok = exec("CREATE TABLE IF NOT EXISTS _schema (version INTEGER NOT NULL)", error);
+    int version = ok ? schemaVersion() : 0;
+    if (ok && version > kSchemaVersion) {
+        error = "database schema version " + std::to_string(version) + " is newer than this collector's " +
+                std::to_string(kSchemaVersion);
+        ok = false;
+    }
+    // Version 1: the idempotency keys.
+    if (ok && version < 1)
+        ok = exec("CREATE TABLE IF NOT EXISTS _report_keys (key TEXT PRIMARY KEY, received INTEGER NOT NULL)", error);
+    if (ok && version < kSchemaVersion)
+        ok = exec("DELETE FROM _schema", error) &&
+             exec("INSERT INTO _schema (version) VALUES (" + std::to_string(kSchemaVersion) + ")", error);
+    for (int i = 0; ok && i < format.GetTableCount(); ++i) ok = ensureTable(*format.GetTableFormatAt(i), error);
+    if (ok && !keyInsert_ &&
+        sqlite3_prepare_v2(db_, "INSERT OR IGNORE INTO _report_keys (key, received) VALUES (?, ?)", -1, &keyInsert_,
+                           nullptr) != SQLITE_OK) {
+        error = sqlite3_errmsg(db_);
+        ok = false;
+    }
+    std::string ignored;
+    if (!ok) {
+        exec("ROLLBACK", ignored);
+        return false;
     }
     return exec("COMMIT", error);
 }
 
-int Store::rowCount(const std::string& table) {
+bool SqliteStore::insertRecord(const KRecord& r, long long now, std::string& error) {
+    auto it = inserts_.find(r.tableName);
+    if (it == inserts_.end()) {
+        error = "no table for " + r.tableName;
+        return false;
+    }
+    sqlite3_stmt* st = it->second;
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    sqlite3_bind_int64(st, 1, now);
+    int i = 2;
+    for (const KFieldValue& f : r.fields) {
+        if (f.type == "string")
+            sqlite3_bind_text(st, i, f.text.data(), static_cast<int>(f.text.size()), SQLITE_TRANSIENT);
+        else if (f.type == "binary")
+            sqlite3_bind_blob(st, i, f.text.data(), static_cast<int>(f.text.size()), SQLITE_TRANSIENT);
+        else
+            sqlite3_bind_int64(st, i, f.number);
+        ++i;
+    }
+    bool ok = sqlite3_step(st) == SQLITE_DONE;
+    if (!ok) error = sqlite3_errmsg(db_);
+    sqlite3_reset(st);
+    return ok;
+}
+
+bool SqliteStore::storeOne(PacketJob& job, long long now) {
+    const std::vector<KRecord>& records = *job.records;
+    const PacketKeys& keys = *job.keys;
+    StoreOutcome o;
+    for (size_t i = 1; i < records.size(); ++i) {
+        if (!keys.names.empty()) {
+            std::string key = recordKey(keys.device, keys.names[i - 1]);
+            sqlite3_reset(keyInsert_);
+            sqlite3_bind_text(keyInsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(keyInsert_, 2, now);
+            bool ok = sqlite3_step(keyInsert_) == SQLITE_DONE;
+            sqlite3_reset(keyInsert_);
+            if (!ok) {
+                job.error = sqlite3_errmsg(db_);
+                return false;
+            }
+            if (sqlite3_changes(db_) == 0) {
+                ++o.duplicates;
+                continue;
+            }
+        }
+        if (!insertRecord(records[i], now, job.error)) return false;
+        ++o.stored;
+    }
+    // The public record describes the sender of new records; a packet of resends adds none.
+    if (!records.empty() && (o.stored > 0 || records.size() == 1) && !insertRecord(records[0], now, job.error))
+        return false;
+    job.outcome = o;
+    return true;
+}
+
+void SqliteStore::storePackets(const std::vector<PacketJob*>& jobs) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!db_ || !keyInsert_) return failJobs(jobs, StoreFailure::Unavailable, "database not open");
+    std::string error, ignored;
+    if (!exec("BEGIN IMMEDIATE", error)) return failJobs(jobs, StoreFailure::Unavailable, error);
+    long long now = static_cast<long long>(std::time(nullptr));
+    for (PacketJob* job : jobs) {
+        if (!checkJobKeys(*job)) continue;
+        if (!exec("SAVEPOINT packet", job->error)) {
+            job->failure = StoreFailure::Unavailable;
+            continue;
+        }
+        if (storeOne(*job, now)) {
+            exec("RELEASE SAVEPOINT packet", ignored);
+        } else {
+            exec("ROLLBACK TO SAVEPOINT packet", ignored);
+            exec("RELEASE SAVEPOINT packet", ignored);
+            job->failure = StoreFailure::Rejected;
+            job->outcome = StoreOutcome();
+        }
+    }
+    if (!exec("COMMIT", error)) {
+        exec("ROLLBACK", ignored);
+        failJobs(jobs, StoreFailure::Unavailable, error);
+    }
+}
+
+bool SqliteStore::countInRange(const std::string& table, const std::string& column, long long lo, long long hi,
+                               long long& rows, long long& distinct, std::string& error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    rows = distinct = 0;
+    if (!db_ || !isPlainIdentifier(table) || !isPlainIdentifier(column)) {
+        error = "no such table or column";
+        return false;
+    }
+    std::string sql = "SELECT COUNT(*), COUNT(DISTINCT " + quoted(column) + ") FROM " + quoted(table) + " WHERE " +
+                      quoted(column) + " BETWEEN ? AND ?";
+    sqlite3_stmt* st = nullptr;
+    bool ok = sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) == SQLITE_OK;
+    if (ok) {
+        sqlite3_bind_int64(st, 1, lo);
+        sqlite3_bind_int64(st, 2, hi);
+        ok = sqlite3_step(st) == SQLITE_ROW;
+    }
+    if (ok) {
+        rows = sqlite3_column_int64(st, 0);
+        distinct = sqlite3_column_int64(st, 1);
+    } else {
+        error = sqlite3_errmsg(db_);
+    }
+    sqlite3_finalize(st);
+    return ok;
+}
+
+int SqliteStore::rowCount(const std::string& table) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!db_ || !isPlainIdentifier(table)) return -1;
     sqlite3_stmt* st = nullptr;
     int n = -1;
-    if (sqlite3_prepare_v2(db_, ("SELECT COUNT(*) FROM " + quoted(table)).c_str(), -1, &st, nullptr) ==
-            SQLITE_OK &&
+    if (sqlite3_prepare_v2(db_, ("SELECT COUNT(*) FROM " + quoted(table)).c_str(), -1, &st, nullptr) == SQLITE_OK &&
         sqlite3_step(st) == SQLITE_ROW)
         n = sqlite3_column_int(st, 0);
     sqlite3_finalize(st);
     return n;
 }
 
-bool Store::dump(std::ostream& out, std::string& error) {
+bool SqliteStore::dump(std::ostream& out, std::string& error) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!db_) {
         error = "database not open";
@@ -246,6 +446,14 @@ bool Store::dump(std::ostream& out, std::string& error) {
         sqlite3_finalize(st);
     }
     return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Store> openSqliteStore(const std::string& path, std::string& error) {
+    auto store = std::make_unique<SqliteStore>();
+    if (!store->open(path, error)) return nullptr;
+    return store;
 }
 
 }  // namespace collector

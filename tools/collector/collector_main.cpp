@@ -1,4 +1,5 @@
-// noteblitz-collector: receives the game's usage reports and keeps them in SQLite.
+// noteblitz-collector: receives the game's usage reports and keeps them in SQLite or
+// PostgreSQL; also dumps a store and generates load against collectors.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -6,10 +7,15 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "Report/KIniWrap.h"
+#include "engine/platform/ResourceRoot.h"
 #include "tools/collector/Collector.h"
+#include "tools/collector/LoadGenerator.h"
 
 namespace {
 
@@ -21,14 +27,23 @@ void onSignal(int) {
 
 void usage(FILE* out) {
     std::fprintf(out,
-                 "usage: noteblitz-collector [serve] [--host H] [--port N] [--db FILE] [--format kfmt.dat]\n"
+                 "usage: noteblitz-collector [serve] [--host H] [--port N] [--store STORE] [--format kfmt.dat]\n"
                  "                           [--control kctrl.dat | --product N] [--mode MODE]\n"
-                 "       noteblitz-collector dump --db FILE\n\n"
+                 "       noteblitz-collector dump --store STORE\n"
+                 "       noteblitz-collector load --url URL[,URL...] [--clients N] [--records M] [--store STORE]\n"
+                 "                           [--first ID] [--timeout MS]\n\n"
+                 "STORE is sqlite:FILE (the default, sqlite:collector.db), a plain FILE (SQLite), or a\n"
+                 "  PostgreSQL connection URI postgresql://[user[:password]@]host[:port]/dbname[?...]\n"
+                 "  (a password is better kept in ~/.pgpass or PGPASSWORD than on the command line).\n"
                  "serve (default): takes report packets at http://H:N/c/ (default 127.0.0.1:8790),\n"
-                 "  checks and stores every record, one SQLite table per report table.\n"
+                 "  checks and stores every record, once, one table per report table.\n"
                  "  --port 0 picks a free port and prints it. MODE is how it answers:\n"
                  "  ok (store, result=1), result0, 500, garbage, hang (the last four store nothing).\n"
-                 "dump: prints every stored row as a JSON line {\"table\": ..., \"fields\": {...}}.\n");
+                 "  --progress prints the totals whenever they change.\n"
+                 "dump: prints every stored row as a JSON line {\"table\": ..., \"fields\": {...}}.\n"
+                 "load: N clients (default 8) post M records in all (default 20000) as report packets,\n"
+                 "  each retried on the next URL until confirmed; with --store, counts what was stored.\n"
+                 "  Prints RESULT load clients=.. records=.. stored=.. duplicates=.. seconds=.. rate=..\n");
 }
 
 int productFromControl(const std::string& path) {
@@ -51,10 +66,15 @@ int main(int argc, char** argv) {
         first = 2;
     }
     collector::Options options;
-    std::string assets = NB_DEFAULT_ASSETS_DIR;
+    // The format and control files of the installed game (or of the source tree).
+    std::string assets, unused;
+    if (!eng::locateResourceRoot(assets, unused)) assets = NB_DEFAULT_ASSETS_DIR;
     options.formatPath = assets + "/res/ktrakk/kfmt.dat";
     std::string control = assets + "/res/ktrakk/kctrl.dat";
     bool productGiven = false;
+    bool storeGiven = false;
+    bool showProgress = false;
+    collector::LoadOptions load;
     for (int i = first; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -71,8 +91,21 @@ int main(int argc, char** argv) {
             options.host = value();
         } else if (a == "--port") {
             options.port = std::atoi(value().c_str());
-        } else if (a == "--db") {
+        } else if (a == "--db" || a == "--store") {
             options.dbPath = value();
+            storeGiven = true;
+        } else if (a == "--progress") {
+            showProgress = true;
+        } else if (a == "--url") {
+            load.urls = value();
+        } else if (a == "--clients") {
+            load.clients = std::atoi(value().c_str());
+        } else if (a == "--records") {
+            load.records = std::atoll(value().c_str());
+        } else if (a == "--first") {
+            load.firstId = std::atoll(value().c_str());
+        } else if (a == "--timeout") {
+            load.timeoutMs = std::atol(value().c_str());
         } else if (a == "--format") {
             options.formatPath = value();
         } else if (a == "--control") {
@@ -93,13 +126,19 @@ int main(int argc, char** argv) {
     }
 
     if (command == "dump") {
-        collector::Store store;
         std::string error;
-        if (!store.open(options.dbPath, error) || !store.dump(std::cout, error)) {
+        std::unique_ptr<collector::Store> store = collector::openStore(options.dbPath, error);
+        if (!store || !store->dump(std::cout, error)) {
             std::fprintf(stderr, "noteblitz-collector: %s\n", error.c_str());
             return 1;
         }
         return 0;
+    }
+    if (command == "load") {
+        load.formatPath = options.formatPath;
+        if (productGiven) load.product = options.product;
+        if (storeGiven) load.storeSpec = options.dbPath;
+        return collector::runLoad(load);
     }
     if (command != "serve") {
         usage(stderr);
@@ -118,13 +157,36 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "noteblitz-collector: %s\n", error.c_str());
         return 1;
     }
-    std::printf("noteblitz-collector: listening on http://%s:%d/c/ (database %s)\n", options.host.c_str(),
-                server.port(), options.dbPath.c_str());
+    // The store spec may hold a password: say which kind of store, not its address.
+    std::printf("noteblitz-collector: listening on http://%s:%d/c/ (%s store)\n", options.host.c_str(), server.port(),
+                server.store().kind());
     std::fflush(stdout);
     gRunning = &server;
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
+    std::thread progress;
+    std::atomic<bool> done{false};
+    if (showProgress) {
+        // A line each time the totals move, for scripts that watch a collector under load.
+        progress = std::thread([&] {
+            long long last = -1;
+            while (!done.load()) {
+                long long now = server.storedRecords();
+                if (now != last) {
+                    std::printf("collector: stored %lld records, %lld duplicates refused\n", now,
+                                server.duplicateRecords());
+                    std::fflush(stdout);
+                    last = now;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+    }
     server.serve();
+    done.store(true);
+    if (progress.joinable()) progress.join();
     gRunning = nullptr;
+    std::printf("collector: stopped; %lld records stored, %lld duplicates refused, %d packets rejected\n",
+                server.storedRecords(), server.duplicateRecords(), server.rejectedPackets());
     return 0;
 }

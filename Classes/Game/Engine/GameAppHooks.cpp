@@ -24,7 +24,7 @@ bool onLaunched() {
     director->setDesignResolutionSize(kDesignWidth, height);
     director->setDisplayStats(false);
     director->setAnimationInterval(1.0 / 60.0);
-    eng::logInfo("design resolution %.0f x %.2f for a %.0f x %.0f frame", kDesignWidth, height, frame.width,
+    eng::logNotice("design resolution %.0f x %.2f for a %.0f x %.0f frame", kDesignWidth, height, frame.width,
                  frame.height);
     CSingleton<GameClient>::GetInstance()->StartGame();
     return true;

@@ -297,8 +297,8 @@ void KWaveMixEngine::DoPlay3() {
         if (pos != last) {
             const uint32_t step = ComputeStep(last, pos, loopEnd, gap);
             last = pos;
-            if (pos % static_cast<uint32_t>(gap) != 0) CLog::log("un excepted pos: %d", static_cast<int>(pos));
-            if (step != 0 && step != static_cast<uint32_t>(gap)) CLog::log("un excepted gap: %d", static_cast<int>(step));
+            if (pos % static_cast<uint32_t>(gap) != 0) CLog::debug("un excepted pos: %d", static_cast<int>(pos));
+            if (step != 0 && step != static_cast<uint32_t>(gap)) CLog::debug("un excepted gap: %d", static_cast<int>(step));
             if (step != 0) {
                 const uint32_t writePos =
                     static_cast<uint32_t>((static_cast<uint64_t>(t.posAhead) + pos) % loopEnd);
@@ -488,6 +488,12 @@ std::string KWaveMixEngine::GetCacheFileName(const std::string& name) {
 
 bool KWaveMixEngine::TryLoadFromCacheFile(const std::string& name) {
     auto wav = std::make_unique<KWavFile>();
+    // A cached note holds its header and at most 2 s of 16-bit stereo at the output rate;
+    // anything else at that name (a runaway file, a device) is no cache of ours: decoded again.
+    const int64_t limitRate = outputSampleRate_.load() > 0 ? outputSampleRate_.load() : 192000;
+    struct stat st {};
+    if (stat(GetCacheFileName(name).c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 44 + 2 * limitRate * 4)
+        return false;
     if (!wav->LoadWav(GetCacheFileName(name), name)) return false;
     // A cache written while the output ran at another rate (another sound card, another
     // setting) would be refused by every Play: decode the note again, which also rewrites the

@@ -1,7 +1,11 @@
-// Mixing cost for 1, 8, 32 and 64 sounding notes at 48000 Hz.
+// Mixing cost for 0, 1, 8, 32 and 64 sounding notes at the game's rate and period (48000 Hz,
+// 128 frames).
 //
-//   bench_mixer_cost            real time on a virtual device (240-frame periods): CPU time of
-//                               the mixing thread per second of audio, as a share of one core
+//   bench_mixer_cost            real time on an exact-clock virtual device that takes its
+//                               periods as the sound card does (it wakes the mixer each period,
+//                               lead 0): CPU time of the mixing thread per second of audio, as
+//                               a share of one core. Prints RESULT mixer_idle core_pct=<x> and
+//                               RESULT mixer_notes notes=<n> core_pct=<x>.
 //   bench_mixer_cost --stepped  the same mixes stepped period by period (deterministic), for
 //                               instruction counts under callgrind:
 //     valgrind --tool=callgrind --toggle-collect='KWaveMixEngine::FillNextBuffer*'
@@ -15,6 +19,7 @@
 #include <thread>
 
 #include "BenchSupport.h"
+#include "Game/Core/music/KSdlAudioDevice.h"
 #include "Game/Core/music/KVirtualAudioDevice.h"
 #include "engine/base/Log.h"
 #include "engine/platform/AssetManager.h"
@@ -22,7 +27,7 @@
 namespace {
 
 constexpr int kRate = 48000;
-constexpr int kPeriod = 240;
+constexpr int kPeriod = KSdlAudioDevice::kGamePeriod;
 
 double threadCpuSeconds(pthread_t thread) {
     clockid_t clock;
@@ -43,6 +48,8 @@ struct Rig {
         o.sampleRate = kRate;
         o.periodFrames = kPeriod;
         o.clock = clock;
+        o.pull = true;   // real time only
+        o.minimumLead = KSdlAudioDevice::kLeadPeriods * kPeriod;
         device = std::make_shared<KVirtualAudioDevice>(o);
         KAudioDevice::setCurrent(device);
         bench::useOpenPolicy((dir / "files").string());
@@ -53,13 +60,13 @@ struct Rig {
         bench::fs::remove_all(dir);
     }
     bool start(bool stepped) {
-        // 64 different 2 s notes in the WAV cache (as the game has them after its first run),
+        // 64 different 4 s notes in the WAV cache (as the game has them after its first run),
         // written before the mixer starts so that a slow machine cannot stall the gap
         // measurement, and loaded once it is ready.
         for (int i = 0; i < 64; ++i) {
             const std::string note = "n" + std::to_string(i) + ".mp3";
             const auto cache = dir / "files/res/music/bench" / (note + ".wav");
-            bench::writeWav(cache.string(), bench::toneFrames(kRate, 2.0, 110.0 * (1 + i / 8.0), 400), kRate);
+            bench::writeWav(cache.string(), bench::toneFrames(kRate, 4.0, 110.0 * (1 + i / 8.0), 400), kRate);
             notes.push_back("res/music/" + note);
         }
         if (!mixer.Init(&eng::AssetManager::instance())) return false;
@@ -72,7 +79,7 @@ struct Rig {
         return mixer.IsReady() && device->waitForPlaying(true, 2000);
     }
     void play(int count) {
-        for (int i = 0; i < count; ++i) mixer.Play(notes[static_cast<size_t>(i)], 0.3f, 0, 1.9f, 0);
+        for (int i = 0; i < count; ++i) mixer.Play(notes[static_cast<size_t>(i)], 0.3f, 0, 3.9f, 0);
     }
 };
 
@@ -80,7 +87,7 @@ int realTime() {
     Rig rig(KVirtualAudioDevice::Clock::RealTime);
     if (!rig.start(false)) return 1;
     const pthread_t mixThread = rig.mixer.GetMixThreadHandle();
-    // Idle cost first: the thread still wakes every millisecond.
+    // Idle cost first: the thread still wakes once a period.
     std::printf("mixing thread CPU per second of audio at %d Hz (gap %d, fill size %d):\n", kRate,
                 rig.mixer.GetTiming().gap, rig.mixer.GetTiming().fillSize);
     for (int count : {0, 1, 8, 32, 64}) {
@@ -88,12 +95,16 @@ int realTime() {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));   // every note has joined the mix
         const double cpu0 = threadCpuSeconds(mixThread);
         const int64_t clock0 = rig.mixer.GetMixClock();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
         const double cpu = threadCpuSeconds(mixThread) - cpu0;
         const double audio = static_cast<double>(rig.mixer.GetMixClock() - clock0) / kRate;
         std::printf("  %2d notes: %7.3f ms CPU per s of audio = %5.2f %% of one core (%.2f s measured)\n", count,
                     1000 * cpu / audio, 100 * cpu / audio, audio);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));   // let them end
+        if (count == 0)
+            std::printf("RESULT mixer_idle core_pct=%.3f\n", 100 * cpu / audio);
+        else
+            std::printf("RESULT mixer_notes notes=%d core_pct=%.3f\n", count, 100 * cpu / audio);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));   // let them end
     }
     return 0;
 }

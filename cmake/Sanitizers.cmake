@@ -1,3 +1,7 @@
+# OFF, NO, FALSE or empty: no sanitizer (a cache left by an older option() still configures).
+if(NOT NB_SANITIZE)
+  set(NB_SANITIZE "")
+endif()
 if(NB_SANITIZE STREQUAL "address,undefined")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

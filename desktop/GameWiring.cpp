@@ -9,8 +9,10 @@
 #include "Game/Core/view/BattleMainLayer.h"
 #include "Game/Engine/GameAppHooks.h"
 #include "Game/UI/UIManager.h"
+#include "desktop/FatalMessage.h"
 #include "desktop/Host.h"
 #include "desktop/JavaSide.h"
+#include "desktop/RequiredResources.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 
@@ -21,6 +23,11 @@ void installGameHooks(const HostOptions& options) {
     const bool headless = options.headless;
     AppHooks hooks;
     hooks.launched = [headless] {
+        // A damaged shipped file ends the game here, named, rather than as an empty screen.
+        if (std::string error; !checkRequiredResources(error)) {
+            showFatalMessage(headless, error);
+            return false;
+        }
         JavaSideOptions java;
         if (!headless) {
             java.messageBox = [](const std::string& title, const std::string& text) {

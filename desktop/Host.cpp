@@ -1,13 +1,20 @@
 #include "desktop/Host.h"
 
+#include <SDL.h>
+
 #include <cstdio>
 #include <memory>
 
+#include "desktop/Autoplay.h"
+#include "desktop/FatalMessage.h"
+#include "desktop/FrameStats.h"
 #include "desktop/GameWiring.h"
+#include "desktop/HomeLock.h"
 #include "desktop/HostBackend.h"
 #include "desktop/InputScript.h"
 #include "desktop/ScenePreview.h"
 #include "engine/base/Log.h"
+#include "engine/platform/FileUtil.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/EventDispatcher.h"
 #include "engine/scene/Scene.h"
@@ -18,6 +25,12 @@ namespace {
 
 AppHooks g_hooks;
 ScreenshotHook g_screenshot;
+HostBackend* g_backend = nullptr;
+FrameHook g_frameHook;
+
+#ifndef NB_VERSION_TEXT
+#define NB_VERSION_TEXT "0"
+#endif
 
 // Until the game registers its start-up hook: a scene with one tinted full-screen layer, so the
 // loop, input and drawing have something to work on.
@@ -33,9 +46,12 @@ void showPlaceholderScene() {
 
 }  // namespace
 
+HostBackend* activeBackend() { return g_backend; }
+
 void setAppHooks(AppHooks hooks) { g_hooks = std::move(hooks); }
 const AppHooks& appHooks() { return g_hooks; }
 void setScreenshotHook(ScreenshotHook hook) { g_screenshot = std::move(hook); }
+void setFrameHook(FrameHook hook) { g_frameHook = std::move(hook); }
 
 void enterBackground() {
     eng::Director::getInstance()->getEventDispatcher()->cancelAllTouches();
@@ -59,6 +75,10 @@ int runWithOptions(const HostOptions& options) {
         std::printf("usage: noteblitz [options]\n%s", hostOptionsHelp().c_str());
         return 0;
     }
+    if (options.version) {
+        std::printf("noteblitz %s\n", NB_VERSION_TEXT);
+        return 0;
+    }
     std::string error;
     if (!applyPathOptions(options, error)) {
         std::fprintf(stderr, "noteblitz: %s\n", error.c_str());
@@ -70,6 +90,21 @@ int runWithOptions(const HostOptions& options) {
         return 2;
     }
 
+    // One game per home: held until this run ends.
+    HomeLock homeLock;
+    std::string home = eng::FileUtil::instance().getWritablePath();
+    if (home.size() > 1 && home.back() == '/') home.pop_back();
+    switch (homeLock.acquire(home, error)) {
+    case HomeLock::Result::Locked: break;
+    case HomeLock::Result::HeldElsewhere:
+        showFatalMessage(options.headless, "the game is already running with the home directory " + home +
+                                               "; close it first, or start this one with another --home");
+        return 1;
+    case HomeLock::Result::Unavailable:
+        // A home we cannot even lock cannot be saved to either; the game still runs.
+        eng::log(eng::LogLevel::Warn, "noteblitz: %s; running without the one-game lock", error.c_str());
+        break;
+    }
     std::unique_ptr<HostBackend> backend = options.headless ? createHeadlessBackend() : createWindowBackend();
     if (!backend) {
         std::fprintf(stderr,
@@ -99,36 +134,74 @@ int runWithOptions(const HostOptions& options) {
     }
 
     InputScriptPlayer player(std::move(script));
+    std::unique_ptr<Autoplay> bot;
+    if (options.autoplay != HostOptions::Autoplay::Off && options.sceneFile.empty())
+        bot = std::make_unique<Autoplay>(options, createInjector(options.autoplay, *backend));
+    const double interval = director->getAnimationInterval();
+    FrameStats stats(interval, backend->paced() ? 0.001 : 0.0);
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    Uint64 frameStart = 0;   // start of the last recorded frame's iteration; 0 before one
+    long startedFrame = -1;  // its number
+    g_backend = backend.get();
+
     int status = 0;
     size_t shotsTaken = 0;
+    double dt = interval;
     for (long frame = 0; options.frames < 0 || frame < options.frames; ++frame) {
-        if (backend->wantsQuit() || director->isEnded()) break;
+        if (backend->wantsQuit() || director->isEnded() || (bot && bot->finished())) break;
+        const Uint64 start = SDL_GetPerformanceCounter();
+        if (frameStart != 0) {
+            const double seconds = static_cast<double>(start - frameStart) / frequency;
+            if (options.stats) stats.record(seconds);
+            if (g_frameHook) g_frameHook(startedFrame, seconds);
+        }
+        frameStart = 0;
+        // Input that came while the last frame was drawn and shown goes first, at once; the
+        // script's input is queued for this frame's own dispatch, in line order.
         backend->pollEvents(*dispatcher);
-        const double dt = backend->nextFrameDelta(director->getAnimationInterval());
-        player.queueFrame(frame, *dispatcher);
+        dispatcher->dispatchQueued();
+        player.queueFrame(frame, *dispatcher, backend.get());
         // While the animation is stopped (in the background) the clock runs but nothing is
         // stepped or drawn.
-        if (!director->isAnimating()) continue;
-        director->drawFrame(static_cast<float>(dt));
-        for (const ScreenshotRequest& shot : options.screenshots) {
-            if (shot.frame != frame) continue;
-            ++shotsTaken;
-            if (!g_screenshot) {
-                eng::logError("noteblitz: no renderer to capture frame %ld for %s", frame, shot.path.c_str());
-                status = 1;
-            } else if (!g_screenshot(shot.path)) {
-                eng::logError("noteblitz: could not save the screenshot of frame %ld to %s", frame, shot.path.c_str());
-                status = 1;
+        if (director->isAnimating()) {
+            director->drawFrame(static_cast<float>(dt));
+            for (const ScreenshotRequest& shot : options.screenshots) {
+                if (shot.frame != frame) continue;
+                ++shotsTaken;
+                if (!g_screenshot) {
+                    eng::logError("noteblitz: no renderer to capture frame %ld for %s", frame, shot.path.c_str());
+                    status = 1;
+                } else if (!g_screenshot(shot.path)) {
+                    eng::logError("noteblitz: could not save the screenshot of frame %ld to %s", frame, shot.path.c_str());
+                    status = 1;
+                }
             }
+            backend->presentFrame();
+            // Frame 0 builds the first screen; the frames after it are the ones a player sees.
+            if (frame > 0) frameStart = start, startedFrame = frame;
+            if (bot) bot->afterFrame(frame);
         }
-        backend->presentFrame();
+        dt = backend->waitForNextFrame(*dispatcher, interval);
     }
+    // The last frame's time runs to the end of its wait, as every other frame's does.
+    if (frameStart != 0) {
+        const double seconds = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / frequency;
+        if (options.stats) stats.record(seconds);
+        if (g_frameHook) g_frameHook(startedFrame, seconds);
+    }
+    if (options.stats) {
+        std::printf("%s\n", stats.line().c_str());
+        std::fflush(stdout);
+    }
+    if (bot && bot->finished() && status == 0) status = bot->exitStatus();
+    if (bot && !bot->finished() && status == 0 && options.frames < 0) status = 1;   // the window closed first
     if (shotsTaken < options.screenshots.size()) {
         eng::logError("noteblitz: %zu screenshot(s) named frames that were not drawn",
                       options.screenshots.size() - shotsTaken);
         status = 1;
     }
     if (g_hooks.exiting) g_hooks.exiting();
+    g_backend = nullptr;
     backend->shutdown();
     director->reset();
     return status;
@@ -141,6 +214,7 @@ int runHost(int argc, char** argv) {
         std::fprintf(stderr, "noteblitz: %s\n", error.c_str());
         return 2;
     }
+    applyLogOptions(options);
     installGameHooks(options);
     const int status = runWithOptions(options);
     uninstallGameHooks();

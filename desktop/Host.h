@@ -31,6 +31,12 @@ const AppHooks& appHooks();
 using ScreenshotHook = std::function<bool(const std::string& path)>;
 void setScreenshotHook(ScreenshotHook hook);
 
+// Called once for every frame --stats counts, with its frame time in seconds (FrameStats.h
+// says what a frame's time is), right as the next frame begins; benchmarks read frames
+// through it. Null: none.
+using FrameHook = std::function<void(long frame, double seconds)>;
+void setFrameHook(FrameHook hook);
+
 // Called by backends on background/foreground changes. Active touches are cancelled on the way
 // out. With app hooks set, the hooks decide (the game stops and restarts the animation loop
 // itself); without them the host stops and restarts it.

@@ -2,12 +2,23 @@
 // What the host loop needs of a platform backend: the headless one (HeadlessBackend.cpp) or the
 // SDL window (WindowBackend.cpp). Main thread only.
 //
-// The loop, per frame:  pollEvents -> (if animating) Director::drawFrame(dt) -> presentFrame,
-// with dt from nextFrameDelta; it ends when wantsQuit() or the director has ended.
+// The loop, per frame (Host.cpp):
+//   pollEvents + dispatch        input that came while the last frame was drawn and shown
+//   script input of the frame    queued for the frame's own dispatch (Director step 5)
+//   Director::drawFrame(dt)      (only while animating)
+//   presentFrame
+//   waitForNextFrame             paces the window; input is dispatched the moment it arrives
+// It ends when wantsQuit() or the director has ended.
+//
+// Both backends read SDL's event queue, so an event pushed into it from anywhere (the autoplay
+// bot, a benchmark's thread) is handled exactly like a player's.
+
+#include <SDL.h>
 
 #include <memory>
 
 #include "desktop/HostOptions.h"
+#include "engine/base/Geometry.h"
 
 namespace eng {
 class EventDispatcher;
@@ -21,21 +32,39 @@ public:
     // Sets up the surface and tells the director its frame size. False: the host exits with 1
     // (the backend has logged why).
     virtual bool init(const HostOptions& options) = 0;
-    // Queues the input that arrived since the last call (design coordinates; see
-    // EventDispatcher::queueTouch and Director::convertWindowToDesign).
+    // Queues the input waiting in SDL's queue now (design coordinates; see
+    // EventDispatcher::queueTouch and Director::convertWindowToDesign). Does not dispatch.
     virtual void pollEvents(eng::EventDispatcher& queue) = 0;
-    // Waits as long as the backend paces frames and returns the frame time to step by: the
-    // headless backend returns `interval` at once (a software clock), a window measures real time.
-    virtual double nextFrameDelta(double interval) = 0;
+    // Handles one event as if it had come from SDL's queue (scripts).
+    virtual void handleEvent(const SDL_Event& event, eng::EventDispatcher& queue) = 0;
+    // Returns when the next frame is due, and the frame time to step it by. While waiting,
+    // each input event is queued and dispatched as it arrives, between frames. The headless
+    // backend does not wait: it dispatches what is queued and returns `interval` (a software
+    // clock); the window keeps 60 frames a second (FrameClock.h).
+    virtual double waitForNextFrame(eng::EventDispatcher& queue, double interval) = 0;
     // Shows the frame just drawn (no-op headless).
     virtual void presentFrame() = 0;
+    // The app goes to the background or comes back (the window's focus, a script).
+    virtual void setBackground(bool background) = 0;
     virtual void shutdown() = 0;
-    // The user closed the window (or the input ran out, headless with nothing else to do).
+    // The user closed the window.
     virtual bool wantsQuit() const = 0;
+    // True when frames are paced to real time (the window), false when unthrottled.
+    virtual bool paced() const = 0;
+    // Where a design point is in the coordinates SDL's events carry (window points), and the
+    // window's size in points (finger events carry fractions of it).
+    virtual eng::Vec2 designToWindow(const eng::Vec2& design) const = 0;
+    virtual eng::Size windowSize() const = 0;
+    // The SDL window id events name (0 headless).
+    virtual Uint32 windowId() const = 0;
 };
 
 std::unique_ptr<HostBackend> createHeadlessBackend();
 // Defined in WindowBackend.cpp; returns null when this build has no window support.
 std::unique_ptr<HostBackend> createWindowBackend();
+
+// The backend the running host loop uses, or null outside it (the autoplay bot and
+// benchmarks reach the window geometry through it).
+HostBackend* activeBackend();
 
 }  // namespace host

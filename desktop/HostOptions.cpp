@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/base/Log.h"
 #include "engine/platform/FileUtil.h"
+#include "engine/platform/ResourceRoot.h"
 
 namespace host {
 
@@ -56,6 +58,58 @@ OptionResult parseHostOption(const std::vector<std::string>& args, size_t& index
         return true;
     };
 
+    if (arg == "--version" || arg == "--stats" || arg == "--autoplay-all") {
+        if (hasInline) {
+            error = arg + " takes no value";
+            return OptionResult::Error;
+        }
+        if (arg == "--version") out.version = true;
+        if (arg == "--stats") out.stats = true;
+        if (arg == "--autoplay-all") {
+            out.autoplayAll = true;
+            if (out.autoplay == HostOptions::Autoplay::Off) out.autoplay = HostOptions::Autoplay::Touches;
+        }
+        ++index;
+        return OptionResult::Consumed;
+    }
+    if (arg == "--autoplay") {
+        // A value only in the "--autoplay=MODE" form: "--autoplay --level 2" must not eat "--level".
+        if (!hasInline || inlineValue == "touch") {
+            out.autoplay = HostOptions::Autoplay::Touches;
+        } else {
+            error = "--autoplay=" + inlineValue + ": unknown input (touch)";
+            return OptionResult::Error;
+        }
+        ++index;
+        return OptionResult::Consumed;
+    }
+    std::string sv;
+    if (arg == "--level") {
+        if (!value(sv)) return OptionResult::Error;
+        long n = 0;
+        if (!parseCount(sv, n) || n < 1 || n > 100000) {
+            error = "--level needs a level number (1 or more), not \"" + sv + "\"";
+            return OptionResult::Error;
+        }
+        out.level = static_cast<int>(n);
+        out.levelGiven = true;
+        ++index;
+        return OptionResult::Consumed;
+    }
+    if (arg == "--size") {
+        if (!value(sv)) return OptionResult::Error;
+        const size_t x = sv.find('x');
+        long w = 0, h = 0;
+        if (x == std::string::npos || !parseCount(sv.substr(0, x), w) || !parseCount(sv.substr(x + 1), h) || w < 16 ||
+            h < 16 || w > 8192 || h > 8192) {
+            error = "--size needs WIDTHxHEIGHT in pixels, each 16 to 8192, not \"" + sv + "\"";
+            return OptionResult::Error;
+        }
+        out.sizeWidth = static_cast<int>(w);
+        out.sizeHeight = static_cast<int>(h);
+        ++index;
+        return OptionResult::Consumed;
+    }
     if (arg == "--headless" || arg == "--help" || arg == "-h") {
         if (hasInline) {
             error = arg + " takes no value";
@@ -73,6 +127,44 @@ OptionResult parseHostOption(const std::vector<std::string>& args, size_t& index
             return OptionResult::Error;
         }
         (arg == "--res" ? out.resDir : arg == "--home" ? out.homeDir : arg == "--scene" ? out.sceneFile : out.inputFile) = v;
+        ++index;
+        return OptionResult::Consumed;
+    }
+    if (arg == "-v" || arg == "--verbose" || arg == "--fullscreen") {
+        if (hasInline) {
+            error = arg + " takes no value";
+            return OptionResult::Error;
+        }
+        if (arg == "--fullscreen") {
+            out.fullscreen = true;
+        } else {
+            out.logLevel = "debug";
+        }
+        ++index;
+        return OptionResult::Consumed;
+    }
+    if (arg == "--log-level") {
+        if (!value(v)) return OptionResult::Error;
+        eng::LogLevel level;
+        if (!eng::parseLogLevel(v, level)) {
+            error = "--log-level needs debug, info, warn or error, not \"" + v + "\"";
+            return OptionResult::Error;
+        }
+        out.logLevel = v;
+        ++index;
+        return OptionResult::Consumed;
+    }
+    if (arg == "--window") {
+        if (!value(v)) return OptionResult::Error;
+        const size_t x = v.find('x');
+        long w = 0, h = 0;
+        if (x == std::string::npos || !parseCount(v.substr(0, x), w) || !parseCount(v.substr(x + 1), h) || w < 100 ||
+            h < 100 || w > 16384 || h > 16384) {
+            error = "--window needs WIDTHxHEIGHT in pixels (100 to 16384 each), not \"" + v + "\"";
+            return OptionResult::Error;
+        }
+        out.windowWidth = static_cast<int>(w);
+        out.windowHeight = static_cast<int>(h);
         ++index;
         return OptionResult::Consumed;
     }
@@ -117,6 +209,14 @@ bool parseHostOptions(int argc, char** argv, HostOptions& out, std::string& erro
             case OptionResult::NotMine: error = "unknown option \"" + args[i] + "\" (see --help)"; return false;
         }
     }
+    if (parsed.sizeWidth > 0 && !parsed.headless) {
+        error = "--size sets the headless frame size; it needs --headless";
+        return false;
+    }
+    if (parsed.levelGiven && parsed.autoplay == HostOptions::Autoplay::Off) {
+        error = "--level chooses the level --autoplay plays; it needs --autoplay";
+        return false;
+    }
     out = std::move(parsed);
     return true;
 }
@@ -129,11 +229,30 @@ std::string hostOptionsHelp() {
            "  --input FILE           scripted input, one event per line:\n"
            "                           FRAME down|move|up ID X Y   (design points from the lower left)\n"
            "                           FRAME key CODE              (key release: 6 back, 18 menu, 21 home)\n"
+           "                           FRAME press|release KEY     (an SDL key name: Escape, D, Space)\n"
+           "                           FRAME background|foreground\n"
            "  --screenshot F:FILE    after drawing frame F save it to FILE (.png); repeatable\n"
            "  --scene FILE           show a scene file (resource name) and loop its timeline\n"
+           "  --size WxH             headless frame size in pixels (default 640x960)\n"
+           "  --stats                at exit print frames=, seconds=, fps=, p50_ms=, p99_ms=, max_ms=, late=\n"
+           "  --autoplay[=touch]     a bot taps through the menus and plays --level N perfectly, then exits\n"
+           "  --autoplay-all         the same, going on to the next level after each result\n"
+           "  --level N              the level autoplay plays (default 1)\n"
+           "  --version              print the version and exit\n"
+           "  -v, --verbose          log everything, per-frame detail included\n"
+           "  --log-level LEVEL      debug, info, warn or error (default: warnings, errors, start-up lines)\n"
+           "  --window WxH           window size in pixels (default: the last size, or one that fits the screen)\n"
+           "  --fullscreen           start in full screen (F11 or Alt+Enter toggles)\n"
            "  --help                 this text\n";
 }
 
+void applyLogOptions(const HostOptions& options) {
+    eng::LogLevel level = eng::LogLevel::Notice;
+    if (!options.logLevel.empty()) eng::parseLogLevel(options.logLevel, level);
+    eng::setLogLevel(level);
+}
+
+// --- resource root, home and resource names: where the game reads and writes ----------------
 bool applyPathOptions(const HostOptions& options, std::string& error) {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -143,14 +262,28 @@ bool applyPathOptions(const HostOptions& options, std::string& error) {
             return false;
         }
         eng::FileUtil::instance().setResourceRoot(options.resDir);
+    } else {
+        // An installed game finds its share/ folder; a build finds the source tree's assets/.
+        std::string root;
+        if (!eng::locateResourceRoot(root, error)) return false;
+        eng::FileUtil::instance().setResourceRoot(root);
+        eng::logNotice("noteblitz: resources from %s", root.c_str());
+    }
+    if (!options.sceneFile.empty() && !eng::isConfinedResourceName(options.sceneFile)) {
+        error = "--scene: \"" + options.sceneFile +
+                "\" is not a resource name (a path inside the resource root, without \"..\")";
+        return false;
     }
     if (!options.homeDir.empty()) {
-        if (!eng::FileUtil::createDirectory(options.homeDir)) {
+        // Absolute from here on: a relative home would be taken relative to itself wherever a
+        // path is built from the writable directory and a name.
+        const fs::path home = fs::absolute(options.homeDir, ec).lexically_normal();
+        if (ec || !eng::FileUtil::createDirectory(home.string())) {
             error = "--home: cannot create directory: " + options.homeDir;
             return false;
         }
         // The settings store opens <writable>/settings.json on first use, so this also moves it.
-        eng::FileUtil::instance().setWritablePath(options.homeDir);
+        eng::FileUtil::instance().setWritablePath(home.string());
     }
     return true;
 }

@@ -9,6 +9,17 @@
 //   --screenshot F:FILE    after drawing frame F, save the picture to FILE (repeatable)
 //   --scene FILE           show a scene file and loop its timeline instead of the game
 //   --help                 print the options and exit
+//   --version              print the version and exit
+//   --size WxH             headless frame size in pixels (default 640x960)
+//   --stats                print frame statistics at exit (FrameStats.h)
+//   --autoplay[=touch]     a bot plays: taps through the title and the level select, plays the
+//                          battle of --level N (default 1) perfectly, exits after the result
+//   --autoplay-all         the same, going on to the next level after each result
+//   --level N              the level autoplay starts
+//   -v, --verbose          log everything (same as --log-level debug)
+//   --log-level L          debug, info, warn or error (default: warnings, errors, start-up lines)
+//   --window WxH           open the window at this size (pixels) instead of the remembered one
+//   --fullscreen           start in full screen
 //
 // Bad options are reported with a message naming the option; nothing is half-applied.
 
@@ -31,6 +42,21 @@ struct HostOptions {
     std::string inputFile;
     std::string sceneFile;     // non-empty: preview this scene file instead of starting the game
     std::vector<ScreenshotRequest> screenshots;
+
+    // --- frames, autoplay, statistics, version -------------------------------------------
+    bool version = false;
+    bool stats = false;
+    int sizeWidth = 0, sizeHeight = 0;        // --size; 0: the default frame size
+    // How the autoplay bot's presses reach the game (createInjector in Autoplay.h).
+    enum class Autoplay { Off, Touches };
+    Autoplay autoplay = Autoplay::Off;
+    bool autoplayAll = false;
+    int level = 1;
+    bool levelGiven = false;
+    std::string logLevel;      // empty: the host's quiet default
+    int windowWidth = 0;       // 0: the remembered or fitted size
+    int windowHeight = 0;
+    bool fullscreen = false;
 };
 
 enum class OptionResult { Consumed, NotMine, Error };
@@ -48,5 +74,9 @@ std::string hostOptionsHelp();
 // Applies --res and --home to the file utility (resource root, writable path). Returns false
 // with a message when a directory cannot be used.
 bool applyPathOptions(const HostOptions& options, std::string& error);
+
+// Sets the engine log's level from -v / --log-level, or the quiet default (warnings, errors and
+// the start-up notices).
+void applyLogOptions(const HostOptions& options);
 
 }  // namespace host

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "desktop/HostBackend.h"
+#include "engine/platform/FileUtil.h"
 #include "engine/scene/EventDispatcher.h"
 
 namespace host {
@@ -56,9 +58,20 @@ bool parseInputScript(const std::string& text, const std::string& name, std::vec
         ScriptEvent ev;
         ev.line = lineNo;
         if (!toLong(f[0], ev.frame) || ev.frame < 0) return fail("frame must be a number >= 0, not \"" + f[0] + "\"");
-        if (f.size() < 2) return fail("missing event kind (down, move, up or key)");
+        if (f.size() < 2) return fail("missing event kind (down, move, up, key, press, release, background or foreground)");
         const std::string& kind = f[1];
-        if (kind == "key") {
+        if (kind == "press" || kind == "release") {
+            if (f.size() < 3) return fail("expected: FRAME " + kind + " KEY (an SDL key name)");
+            // Key names may hold spaces ("Left Shift", "Keypad Enter").
+            std::string keyName = f[2];
+            for (size_t i = 3; i < f.size(); ++i) keyName += " " + f[i];
+            ev.sdlKey = SDL_GetKeyFromName(keyName.c_str());
+            if (ev.sdlKey == SDLK_UNKNOWN) return fail("unknown key name \"" + keyName + "\" (SDL key names: Escape, D, Space, Left)");
+            ev.kind = kind == "press" ? ScriptEvent::Kind::Press : ScriptEvent::Kind::Release;
+        } else if (kind == "background" || kind == "foreground") {
+            if (f.size() != 2) return fail("expected: FRAME " + kind);
+            ev.kind = kind == "background" ? ScriptEvent::Kind::Background : ScriptEvent::Kind::Foreground;
+        } else if (kind == "key") {
             long code = 0;
             if (f.size() != 3) return fail("expected: FRAME key CODE");
             if (!toLong(f[2], code) || code < 0 || code > 100000) return fail("bad key code \"" + f[2] + "\"");
@@ -75,7 +88,7 @@ bool parseInputScript(const std::string& text, const std::string& name, std::vec
                       : kind == "move" ? ScriptEvent::Kind::Move
                                        : ScriptEvent::Kind::Up;
         } else {
-            return fail("unknown event kind \"" + kind + "\" (down, move, up or key)");
+            return fail("unknown event kind \"" + kind + "\" (down, move, up, key, press, release, background or foreground)");
         }
         events.push_back(ev);
     }
@@ -85,14 +98,12 @@ bool parseInputScript(const std::string& text, const std::string& name, std::vec
 
 bool loadInputScript(const std::string& path, std::vector<ScriptEvent>& out, std::string& error) {
     // A command-line path: relative to the working directory, not to the resource search paths.
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot read the input script";
+    std::string text;
+    if (eng::readRegularFile(path, eng::kInputScriptFileLimit, text, &error) != eng::FileReadStatus::Ok) {
+        error = "cannot read the input script: " + error;
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseInputScript(text.str(), path, out, error);
+    return parseInputScript(text, path, out, error);
 }
 
 InputScriptPlayer::InputScriptPlayer(std::vector<ScriptEvent> events) : events_(std::move(events)) {
@@ -100,7 +111,7 @@ InputScriptPlayer::InputScriptPlayer(std::vector<ScriptEvent> events) : events_(
                      [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
 }
 
-void InputScriptPlayer::queueFrame(long frame, eng::EventDispatcher& dispatcher) {
+void InputScriptPlayer::queueFrame(long frame, eng::EventDispatcher& dispatcher, HostBackend* backend) {
     // Events of frames already passed (a script starting below the first frame asked) go now.
     while (next_ < events_.size() && events_[next_].frame <= frame) {
         const ScriptEvent& ev = events_[next_++];
@@ -109,6 +120,24 @@ void InputScriptPlayer::queueFrame(long frame, eng::EventDispatcher& dispatcher)
             case ScriptEvent::Kind::Move: dispatcher.queueTouch(eng::TouchPhase::Moved, ev.id, {ev.x, ev.y}); break;
             case ScriptEvent::Kind::Up: dispatcher.queueTouch(eng::TouchPhase::Ended, ev.id, {ev.x, ev.y}); break;
             case ScriptEvent::Kind::Key: dispatcher.queueKey(ev.key, false); break;
+            case ScriptEvent::Kind::Press:
+            case ScriptEvent::Kind::Release: {
+                if (!backend) break;
+                SDL_Event e{};
+                e.type = ev.kind == ScriptEvent::Kind::Press ? SDL_KEYDOWN : SDL_KEYUP;
+                e.key.timestamp = SDL_GetTicks();
+                e.key.windowID = backend->windowId();
+                e.key.state = ev.kind == ScriptEvent::Kind::Press ? SDL_PRESSED : SDL_RELEASED;
+                e.key.keysym.sym = ev.sdlKey;
+                e.key.keysym.scancode = SDL_GetScancodeFromKey(ev.sdlKey);
+                e.key.keysym.mod = KMOD_NONE;
+                backend->handleEvent(e, dispatcher);
+                break;
+            }
+            case ScriptEvent::Kind::Background:
+            case ScriptEvent::Kind::Foreground:
+                if (backend) backend->setBackground(ev.kind == ScriptEvent::Kind::Background);
+                break;
         }
     }
 }

@@ -24,6 +24,7 @@
 #include "engine/base/MainThread.h"
 #include "engine/platform/FileUtil.h"
 #include "engine/platform/StaticMethods.h"
+#include "engine/ui/Notice.h"
 
 namespace host {
 namespace javaside {
@@ -38,11 +39,10 @@ static std::string trim(std::string s) {
 }
 
 static std::string readSmallFile(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) return {};
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    // user-dirs.dirs lives in the home: a FIFO or a link to /dev/zero there must not hang us.
+    std::string text;
+    eng::readRegularFile(path, eng::kSystemTextFileLimit, text);
+    return text;
 }
 
 std::string readDmi(const char* field) { return trim(readSmallFile(std::string("/sys/class/dmi/id/") + field)); }
@@ -139,7 +139,15 @@ static bool writeDurably(const std::string& path, const std::string& content) {
 }
 
 std::string loadOrCreateUuid(const std::string& file) {
-    std::string existing = trim(readSmallFile(file));
+    std::string text, error;
+    const eng::FileReadStatus status = eng::readRegularFile(file, eng::kDeviceIdFileLimit, text, &error);
+    if (status == eng::FileReadStatus::NotRegular || status == eng::FileReadStatus::TooLarge) {
+        // Out of the way like a bad settings file, so that a fresh id can take its place.
+        const std::string aside = eng::moveFileAside(file);
+        eng::log(eng::LogLevel::Error, "device id: %s; %s", error.c_str(),
+                 aside.empty() ? "cannot be moved aside" : ("moved aside to " + aside).c_str());
+    }
+    std::string existing = trim(text);
     if (existing.size() == 36) return existing;
     std::string id = makeUuid();
     if (!writeDurably(file, id + "\n")) eng::log(eng::LogLevel::Error, "cannot store the device id in %s", file.c_str());
@@ -201,7 +209,9 @@ void registerJavaSide(const JavaSideOptions& options) {
     text("getModel", product);
     text("getBrand", vendor);
     text("getManufacturer", vendor);
-    text("getDevice", un.nodename);
+    // The device name goes into the mix reports; a host name often carries the user's name, so
+    // the desktop sends one fixed value that identifies no one.
+    text("getDevice", "desktop");
     text("getHardware", un.machine);
     text("getBoard", javaside::readDmi("board_name"));
     text("getDisplay", javaside::osReleaseValue(osRelease, "PRETTY_NAME"));
@@ -239,11 +249,16 @@ void registerJavaSide(const JavaSideOptions& options) {
                           std::string dir = javaside::picturesDirectory();
                           std::string to = dir + "/noteblitz-" + std::to_string(std::time(nullptr)) + ".png";
                           javaside::fs::copy_file(from, to, javaside::fs::copy_options::overwrite_existing, ec);
-                          if (ec)
+                          // Sharing on the desktop is saving into the pictures folder; the
+                          // player is told where the picture went, or that it did not.
+                          if (ec) {
                               eng::log(eng::LogLevel::Error, "share: cannot copy %s to %s: %s", from.c_str(), to.c_str(),
                                        ec.message().c_str());
-                          else
-                              eng::logInfo("share: %s (%s) saved to %s", argText(args, 1).c_str(),
+                              eng::showNotice("Could not save the picture");
+                              return {};
+                          }
+                          eng::showNotice("Saved to " + to);
+                          eng::logInfo("share: %s (%s) saved to %s", argText(args, 1).c_str(),
                                            std::to_string(args.empty() || !std::holds_alternative<int>(args[0]) ? 0 : std::get<int>(args[0])).c_str(), to.c_str());
                           return {};
                       });

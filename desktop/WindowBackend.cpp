@@ -2,14 +2,25 @@
 // (letter-boxed by the renderer), F11 and Alt+Enter for full screen, the mouse and every touch
 // finger as engine touches, Escape as the back key, and minimising or losing focus as going to
 // the background.
+//
+// Pacing: with vsync on a 60 Hz display the present waits for the display; otherwise frames
+// are paced by a deadline clock (FrameClock.h) on the performance counter. Either way input is
+// taken the moment it arrives: the wait for the next frame blocks on SDL's event queue and
+// dispatches each event at once, between frames, rather than leaving it queued for the next
+// frame to pick up.
 #include <SDL.h>
 
 #include <algorithm>
-#include <map>
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <vector>
 
+#include "desktop/FrameClock.h"
 #include "desktop/Host.h"
 #include "desktop/HostBackend.h"
 #include "desktop/RendererSetup.h"
+#include "desktop/SdlInput.h"
 #include "engine/render/Renderer.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
@@ -20,7 +31,6 @@ namespace host {
 
 namespace {
 
-constexpr int kMouseTouchId = 0;       // fingers get ids from 1 up
 constexpr int kDefaultWidth = 540;     // portrait, fits a 1080p desktop with room to spare
 constexpr int kDefaultHeight = 960;
 
@@ -28,25 +38,36 @@ class WindowBackend : public HostBackend {
 public:
     bool init(const HostOptions& options) override;
     void pollEvents(eng::EventDispatcher& queue) override;
-    double nextFrameDelta(double interval) override;
+    void handleEvent(const SDL_Event& e, eng::EventDispatcher& queue) override;
+    double waitForNextFrame(eng::EventDispatcher& queue, double interval) override;
     void presentFrame() override;
+    void setBackground(bool background) override;
     void shutdown() override;
     bool wantsQuit() const override { return quit_; }
+    bool paced() const override { return true; }
+    eng::Vec2 designToWindow(const eng::Vec2& design) const override { return input_.toWindow(design); }
+    eng::Size windowSize() const override {
+        return {static_cast<float>(input_.windowWidth()), static_cast<float>(input_.windowHeight())};
+    }
+    Uint32 windowId() const override { return window_ ? SDL_GetWindowID(window_) : 0; }
 
 private:
     void updateFrameSize();
-    eng::Vec2 toDesign(float windowX, float windowY) const;   // window points -> design points
-    void setBackground(bool background);
     void toggleFullScreen();
-    int fingerId(SDL_FingerID finger, bool create);
+    bool chooseVsync();
+    void checkVsync(Uint64 now);
 
     SDL_Window* window_ = nullptr;
     bool quit_ = false;
     bool background_ = false;
-    bool mouseDown_ = false;
-    std::map<SDL_FingerID, int> fingers_;
-    int nextFinger_ = 1;
-    Uint64 lastFrame_ = 0;
+    SdlInput input_;
+    bool vsync_ = false;            // the present paces frames (a 60 Hz display)
+    FrameClock clock_{1, 1.0 / 60}; // paces frames without vsync; set up in init
+    Uint64 lastFrame_ = 0;          // counter value at the start of the last frame
+    Uint64 vsyncSince_ = 0;         // start of the vsync check window
+    int vsyncFrames_ = 0;           // frames presented in it
+    std::vector<double> wakeUs_;    // how long after its deadline each waited-for frame began
+    long overran_ = 0;              // frames whose work ran past their deadline (no wait)
 };
 
 bool WindowBackend::init(const HostOptions&) {
@@ -65,6 +86,8 @@ bool WindowBackend::init(const HostOptions&) {
         return false;
     }
     SDL_SetWindowMinimumSize(window_, 180, 320);
+    const bool wantVsync = chooseVsync();
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, wantVsync ? "1" : "0");
     if (!attachWindowRenderer(window_)) {
         SDL_DestroyWindow(window_);
         window_ = nullptr;
@@ -72,31 +95,61 @@ bool WindowBackend::init(const HostOptions&) {
         return false;
     }
     updateFrameSize();
-    lastFrame_ = SDL_GetPerformanceCounter();
+    if (wantVsync) {
+        SDL_RendererInfo info;
+        vsync_ = SDL_GetRendererInfo(SDL_GetRenderer(window_), &info) == 0 &&
+                 (info.flags & SDL_RENDERER_PRESENTVSYNC) && !(info.flags & SDL_RENDERER_SOFTWARE);
+    }
+    eng::logInfo("window: frames paced by %s", vsync_ ? "vsync (60 Hz display)" : "a deadline clock");
+    clock_ = FrameClock(SDL_GetPerformanceFrequency(), eng::Director::getInstance()->getAnimationInterval());
+    lastFrame_ = vsyncSince_ = SDL_GetPerformanceCounter();
+    clock_.start(lastFrame_);
     return true;
 }
 
-void WindowBackend::updateFrameSize() {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(SDL_GetRenderer(window_), &w, &h);
-    if (w > 0 && h > 0) eng::Director::getInstance()->setFrameSize(static_cast<float>(w), static_cast<float>(h));
+// Vsync only where it gives 60 frames a second: a display at another rate (or one that does
+// not say) gets the deadline clock, and so does SDL's software renderer, whose "vsync" is a
+// coarse sleep.
+bool WindowBackend::chooseVsync() {
+    const char* software = SDL_getenv("NOTEBLITZ_SOFTWARE_RENDERER");
+    if (software && *software == '1') return false;
+    SDL_DisplayMode mode;
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return false;
+    return mode.refresh_rate == 60;
 }
 
-eng::Vec2 WindowBackend::toDesign(float windowX, float windowY) const {
-    int ww = 0, wh = 0, pw = 0, ph = 0;
+// A display that claims 60 Hz but whose presents do not wait (a compositor, a driver setting)
+// or wait for another rate: after two seconds measured the clock takes over.
+void WindowBackend::checkVsync(Uint64 now) {
+    if (!vsync_) return;
+    ++vsyncFrames_;
+    const double seconds = static_cast<double>(now - vsyncSince_) / static_cast<double>(SDL_GetPerformanceFrequency());
+    if (seconds < 2.0) return;
+    const double fps = vsyncFrames_ / seconds;
+    if (std::fabs(fps - 60.0) > 0.3) {
+        eng::logInfo("window: vsync gave %.2f frames a second; pacing by a deadline clock instead", fps);
+        SDL_RenderSetVSync(SDL_GetRenderer(window_), 0);
+        vsync_ = false;
+        clock_.start(now);
+    }
+    vsyncSince_ = now;
+    vsyncFrames_ = 0;
+}
+
+void WindowBackend::updateFrameSize() {
+    int w = 0, h = 0, ww = 0, wh = 0;
+    SDL_GetRendererOutputSize(SDL_GetRenderer(window_), &w, &h);
     SDL_GetWindowSize(window_, &ww, &wh);
-    SDL_GetRendererOutputSize(SDL_GetRenderer(window_), &pw, &ph);
-    const float sx = ww > 0 ? static_cast<float>(pw) / static_cast<float>(ww) : 1.f;
-    const float sy = wh > 0 ? static_cast<float>(ph) / static_cast<float>(wh) : 1.f;
-    return eng::Director::getInstance()->convertWindowToDesign(eng::Vec2(windowX * sx, windowY * sy));
+    input_.setWindowGeometry(ww, wh, w, h);
+    if (w > 0 && h > 0) eng::Director::getInstance()->setFrameSize(static_cast<float>(w), static_cast<float>(h));
 }
 
 void WindowBackend::setBackground(bool background) {
     if (background == background_) return;
     background_ = background;
-    mouseDown_ = false;
-    fingers_.clear();
     if (background) {
+        input_.cancelAll(*eng::Director::getInstance()->getEventDispatcher());
         enterBackground();
     } else {
         enterForeground();
@@ -109,98 +162,90 @@ void WindowBackend::toggleFullScreen() {
     updateFrameSize();
 }
 
-int WindowBackend::fingerId(SDL_FingerID finger, bool create) {
-    auto it = fingers_.find(finger);
-    if (it != fingers_.end()) return it->second;
-    if (!create) return -1;
-    const int id = nextFinger_++;
-    if (nextFinger_ > 1000000) nextFinger_ = 1;
-    fingers_[finger] = id;
-    return id;
-}
-
 void WindowBackend::pollEvents(eng::EventDispatcher& queue) {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        switch (e.type) {
-        case SDL_QUIT:
-            quit_ = true;
+    while (SDL_PollEvent(&e)) handleEvent(e, queue);
+}
+
+void WindowBackend::handleEvent(const SDL_Event& e, eng::EventDispatcher& queue) {
+    switch (e.type) {
+    case SDL_QUIT:
+        quit_ = true;
+        break;
+    case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            updateFrameSize();
             break;
-        case SDL_WINDOWEVENT:
-            switch (e.window.event) {
-            case SDL_WINDOWEVENT_SIZE_CHANGED:
-                updateFrameSize();
-                break;
-            case SDL_WINDOWEVENT_MINIMIZED:
-            case SDL_WINDOWEVENT_FOCUS_LOST:
-                if (mouseDown_) queue.queueTouch(eng::TouchPhase::Cancelled, kMouseTouchId, eng::Vec2());
-                setBackground(true);
-                break;
-            case SDL_WINDOWEVENT_RESTORED:
-            case SDL_WINDOWEVENT_FOCUS_GAINED:
-                setBackground(false);
-                break;
-            default:
-                break;
-            }
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            setBackground(true);
             break;
-        case SDL_KEYDOWN:
-            if (e.key.keysym.sym == SDLK_F11 ||
-                ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT))) {
-                if (!e.key.repeat) toggleFullScreen();
-            } else if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) {
-                if (!e.key.repeat) queue.queueKey(eng::kKeyBack, true);
-            }
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            setBackground(false);
             break;
-        case SDL_KEYUP:
-            if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) queue.queueKey(eng::kKeyBack, false);
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-            mouseDown_ = true;
-            queue.queueTouch(eng::TouchPhase::Began, kMouseTouchId,
-                             toDesign(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
-            break;
-        case SDL_MOUSEMOTION:
-            if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
-            queue.queueTouch(eng::TouchPhase::Moved, kMouseTouchId,
-                             toDesign(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
-            break;
-        case SDL_MOUSEBUTTONUP:
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown_) break;
-            mouseDown_ = false;
-            queue.queueTouch(eng::TouchPhase::Ended, kMouseTouchId,
-                             toDesign(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
-            break;
-        case SDL_FINGERDOWN:
-        case SDL_FINGERMOTION:
-        case SDL_FINGERUP: {
-            const int id = fingerId(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
-            if (id < 0) break;
-            int ww = 0, wh = 0;
-            SDL_GetWindowSize(window_, &ww, &wh);
-            const eng::Vec2 at = toDesign(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh));
-            const eng::TouchPhase phase = e.type == SDL_FINGERDOWN   ? eng::TouchPhase::Began
-                                          : e.type == SDL_FINGERUP ? eng::TouchPhase::Ended
-                                                                   : eng::TouchPhase::Moved;
-            queue.queueTouch(phase, id, at);
-            if (e.type == SDL_FINGERUP) fingers_.erase(e.tfinger.fingerId);
-            break;
-        }
         default:
             break;
         }
+        break;
+    case SDL_KEYDOWN:
+        if (e.key.keysym.sym == SDLK_F11 ||
+            ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT))) {
+            if (!e.key.repeat) toggleFullScreen();
+            break;
+        }
+        input_.handle(e, queue);
+        break;
+    default:
+        input_.handle(e, queue);
+        break;
     }
 }
 
-double WindowBackend::nextFrameDelta(double interval) {
+double WindowBackend::waitForNextFrame(eng::EventDispatcher& queue, double interval) {
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-    double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - lastFrame_) / frequency;
-    if (elapsed < interval) {
-        SDL_Delay(static_cast<Uint32>((interval - elapsed) * 1000.0));
-        elapsed = static_cast<double>(SDL_GetPerformanceCounter() - lastFrame_) / frequency;
+    auto take = [&](const SDL_Event& e) {
+        handleEvent(e, queue);
+        queue.dispatchQueued();
+    };
+    Uint64 now = SDL_GetPerformanceCounter();
+    if (vsync_) {
+        // The present has waited for the display; what came meanwhile goes now.
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) take(e);
+        checkVsync(now);
+    } else {
+        const Uint64 deadline = clock_.nextDeadline();
+        const bool waits = now < deadline;
+        while (now < deadline && !quit_) {
+            const double remainingMs = static_cast<double>(deadline - now) * 1000.0 / frequency;
+            SDL_Event e;
+            if (remainingMs > 2.0) {
+                // Most of the way asleep in the event wait, which returns early for input; it
+                // may oversleep by a millisecond, so it stops short.
+                if (SDL_WaitEventTimeout(&e, static_cast<int>(remainingMs - 1.5))) take(e);
+            } else {
+                // The last stretch in short sleeps, taking input between them.
+                while (SDL_PollEvent(&e)) take(e);
+                const double sleepUs = std::min(remainingMs * 1000.0 - 50.0, 250.0);
+                if (sleepUs > 0) std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(sleepUs)));
+            }
+            now = SDL_GetPerformanceCounter();
+        }
+        if (!waits) {
+            ++overran_;
+        } else if (wakeUs_.size() < 1000000) {
+            wakeUs_.push_back(static_cast<double>(now - deadline) * 1e6 / frequency);
+        }
+        clock_.frameStarted(now);
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) take(e);
+        now = SDL_GetPerformanceCounter();
     }
-    lastFrame_ = SDL_GetPerformanceCounter();
+    const double elapsed = static_cast<double>(now - lastFrame_) / frequency;
+    lastFrame_ = now;
+    (void)interval;
     // A long stall (a dragged window, a debugger) must not turn into one giant step.
     return std::min(elapsed, 0.25);
 }
@@ -210,6 +255,15 @@ void WindowBackend::presentFrame() {
 }
 
 void WindowBackend::shutdown() {
+    // How precisely the clock woke, apart from what the drawing cost: one line for the figures.
+    if (!wakeUs_.empty() || overran_ > 0) {
+        std::vector<double> w = wakeUs_;
+        std::sort(w.begin(), w.end());
+        auto at = [&](double q) { return w.empty() ? 0.0 : w[std::min(w.size() - 1, static_cast<size_t>(q * static_cast<double>(w.size())))]; };
+        eng::logInfo("window: %zu frames waited for their deadline and began %.0f us (median), %.0f us (p99), %.0f us "
+                     "(max) after it; %ld frames' work ran past their deadline",
+                     w.size(), at(0.5), at(0.99), w.empty() ? 0.0 : w.back(), overran_);
+    }
     detachRenderer();
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;

@@ -13,6 +13,8 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev
   fonts-bebas-neue fonts-lato
   xvfb xauth
+  # packaging checks: the .deb (dpkg-shlibdeps, file), its validators and the manual pages
+  dpkg-dev file lintian desktop-file-utils appstream groff-base man-db
 )
 # Only the note-sample and picture generators need these; they are not needed to build or test.
 GENERATOR_PACKAGES=(fluidsynth fluid-soundfont-gm lame librsvg2-bin)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the whole test suite: the debug build (AddressSanitizer + UBSan)
-# runs every test; the tsan build runs the threaded areas; the fuzz build gives every fuzz
-# target a short smoke run over its seed corpus.
+# runs every test; the release build runs them again optimised and is installed and packaged
+# (scripts/check_package.sh); the tsan build runs the threaded areas; the fuzz build gives
+# every fuzz target a short smoke run over its seed corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -12,6 +13,17 @@ echo "== debug build (ASan + UBSan)"
 cmake --preset debug >/dev/null
 cmake --build --preset debug -j "$jobs"
 ctest --preset debug -j "$jobs"
+
+if [[ "${NB_SKIP_RELEASE:-0}" != 1 ]]; then
+  # Optimised, assertions compiled out: catches a test that leans on an assertion or on timing.
+  echo "== release build (optimised)"
+  cmake --preset release >/dev/null
+  cmake --build --preset release -j "$jobs"
+  ctest --preset release -j "$jobs"
+
+  echo "== packaging: staged install, desktop entry, metainfo, manual pages, .deb and lintian"
+  scripts/check_package.sh build/release
+fi
 
 if [[ "${NB_SKIP_CAMPAIGNS:-0}" != 1 ]]; then
   echo "== reporting campaigns (failing servers, kills, two collectors on PostgreSQL)"

@@ -19,3 +19,12 @@ void CLog::log(const char* format, ...) {
     va_end(args);
     eng::androidLogPrint(eng::ANDROID_LOG_INFO, "wavemix-info", "%s", buffer);
 }
+
+void CLog::debug(const char* format, ...) {
+    char buffer[kBufferSize];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(buffer, kMaxChars + 1, format, args);
+    va_end(args);
+    eng::androidLogPrint(eng::ANDROID_LOG_DEBUG, "wavemix-info", "%s", buffer);
+}

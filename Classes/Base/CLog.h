@@ -9,4 +9,7 @@ class CLog {
 public:
     // At most 16381 characters are kept; longer messages are cut.
     static void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    // The same line at DEBUG priority, for what repeats many times a second (the mixing
+    // thread's timing notes): shown only when the log is asked for detail.
+    static void debug(const char* format, ...) __attribute__((format(printf, 1, 2)));
 };

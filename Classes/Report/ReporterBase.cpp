@@ -14,14 +14,13 @@ ReporterBase::ReporterBase(const std::string& tableName) : tableName_(tableName)
 }
 
 std::string ReporterBase::getData() const {
-    eng::logInfo("tableName  %s", tableName_.c_str());
+    eng::logDebug("tableName  %s", tableName_.c_str());
     std::string out;
     for (const auto& [key, value] : values_) {
-        std::printf("key: %s, value: %s\n", key.c_str(), value.c_str());
+        eng::logDebug("key: %s, value: %s", key.c_str(), value.c_str());
         if (!out.empty()) out += "&";
         out += key + "=" + value;
     }
-    std::fflush(stdout);
     return out;
 }
 

@@ -9,12 +9,15 @@ WIDTH = 1080
 INNER_HEIGHT = 4300
 TOP_Y = 3700       # level 1; the stored default scroll position shows it on a first visit
 STEP_Y = 170
+HALL_POS = [540, 220]   # low enough that level 20's ring keeps clear of it
 PIC = "res/UI/UIMaster/pictures/"
 COMMON = "res/UI/Common/pictures/"
 
 
 def level_pos(n):
-    return [round(540 + 290 * math.sin((n - 1) * 0.85)), TOP_Y - (n - 1) * STEP_Y]
+    # A quarter turn per level: neighbours always stand 290 apart sideways as well as STEP_Y
+    # apart in height, so their rings never touch, and every other level sits on the centre line.
+    return [round(540 + 290 * math.sin((n - 1) * math.pi / 2)), TOP_Y - (n - 1) * STEP_Y]
 
 
 def stars(suffix, y):
@@ -41,7 +44,7 @@ def path_dots():
     dots = []
     for n in range(1, 21):
         a = level_pos(n)
-        b = level_pos(n + 1) if n < 20 else [540, 300]
+        b = level_pos(n + 1) if n < 20 else HALL_POS
         for k in (1, 2, 3):
             t = k / 4
             dots.append({"type": "sprite", "name": f"dot{n}_{k}", "picture": PIC + "dot.png",
@@ -51,7 +54,7 @@ def path_dots():
 
 hall = {
     "type": "button", "name": "button_hall", "picture": PIC + "hall_btn.png",
-    "pressedPicture": PIC + "hall_btn_pressed.png", "position": [540, 300], "z": 2,
+    "pressedPicture": PIC + "hall_btn_pressed.png", "position": HALL_POS, "z": 2,
     "children": [
         {"type": "text", "name": "hall_title", "text": "HALL", "font": "fonts/big_noodle_titling.ttf",
          "fontSize": 110, "position": [220, 112], "color": [90, 40, 0]},
@@ -70,7 +73,7 @@ scene = {
              "innerSize": [WIDTH, INNER_HEIGHT], "bounce": False, "z": 1,
              "children": path_dots() + [level_button(n) for n in range(1, 21)] + [hall] + [
                  {"type": "sprite", "name": "light_3", "picture": PIC + "light.png", "position": level_pos(1), "z": 1},
-                 {"type": "emitter", "name": "partical_4", "position": level_pos(1), "z": 3,
+                 {"type": "emitter", "name": "partical_4", "position": level_pos(1), "z": 1,
                   "emitter": {"rate": 14, "life": 2.4, "speed": 60, "speedVar": 25, "angle": 90, "angleVar": 25,
                               "gravity": [0, 10], "startSize": 16, "endSize": 4, "area": [150, 20],
                               "startColor": [190, 240, 255, 220], "endColor": [255, 230, 140, 0],

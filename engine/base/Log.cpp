@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
@@ -16,7 +17,7 @@ LogSink& sink() {
     static LogSink s;
     return s;
 }
-LogLevel g_minimum = LogLevel::Debug;
+std::atomic<LogLevel> g_minimum{LogLevel::Debug};
 
 void emit(const std::string& line) {
     std::lock_guard<std::mutex> lock(sinkMutex());
@@ -46,7 +47,8 @@ std::string vformat(const char* format, va_list args) {
 const char* levelName(LogLevel l) {
     switch (l) {
         case LogLevel::Debug: return "D";
-        case LogLevel::Info: return "I";
+        case LogLevel::Info:
+        case LogLevel::Notice: return "I";
         case LogLevel::Warn: return "W";
         case LogLevel::Error: return "E";
     }
@@ -81,6 +83,27 @@ void logError(const char* format, ...) {
     va_end(args);
 }
 
+void logWarn(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    logv(LogLevel::Warn, format, args);
+    va_end(args);
+}
+
+void logNotice(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    logv(LogLevel::Notice, format, args);
+    va_end(args);
+}
+
+void logDebug(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    logv(LogLevel::Debug, format, args);
+    va_end(args);
+}
+
 int androidLogPrint(int priority, const char* tag, const char* format, ...) {
     static const char kLetters[] = "??VDIWEF";
     char letter = (priority >= 0 && priority < 8) ? kLetters[priority] : '?';
@@ -103,5 +126,21 @@ void setLogSink(LogSink s) {
 }
 
 void setLogLevel(LogLevel minimum) { g_minimum = minimum; }
+LogLevel getLogLevel() { return g_minimum; }
+
+bool parseLogLevel(const std::string& name, LogLevel& out) {
+    static const struct {
+        const char* name;
+        LogLevel level;
+    } kNames[] = {{"debug", LogLevel::Debug}, {"info", LogLevel::Info},       {"notice", LogLevel::Notice},
+                  {"warn", LogLevel::Warn},   {"warning", LogLevel::Warn},    {"error", LogLevel::Error}};
+    for (const auto& n : kNames) {
+        if (name == n.name) {
+            out = n.level;
+            return true;
+        }
+    }
+    return false;
+}
 
 }  // namespace eng

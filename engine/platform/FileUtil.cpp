@@ -1,10 +1,14 @@
 #include "engine/platform/FileUtil.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 
 #include "engine/base/Log.h"
@@ -28,6 +32,90 @@ std::string defaultUserDataDir() {
     if (xdg && *xdg && xdg[0] == '/') return joinPath(xdg, "noteblitz");
     const char* home = std::getenv("HOME");
     return joinPath(home && *home ? home : "/tmp", ".local/share/noteblitz");
+}
+
+const char* fileReadStatusText(FileReadStatus status) {
+    switch (status) {
+        case FileReadStatus::Ok: return "was read";
+        case FileReadStatus::Missing: return "does not exist";
+        case FileReadStatus::NotRegular: return "is not a regular file";
+        case FileReadStatus::TooLarge: return "is larger than its limit";
+        case FileReadStatus::ReadError: return "cannot be read";
+    }
+    return "cannot be read";
+}
+
+static void describe(std::string* error, const std::string& path, FileReadStatus status, const std::string& detail) {
+    if (!error) return;
+    *error = path + " " + fileReadStatusText(status);
+    if (!detail.empty()) *error += " (" + detail + ")";
+}
+
+int openRegularFile(const std::string& path, size_t limit, FileReadStatus& status, std::string* error) {
+    // Non-blocking only for the open itself: opening a FIFO for reading would otherwise wait
+    // for a writer that never comes.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int saved = errno;
+        status = saved == ENOENT || saved == ENOTDIR ? FileReadStatus::Missing : FileReadStatus::ReadError;
+        describe(error, path, status, std::strerror(saved));
+        errno = saved;
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        status = FileReadStatus::ReadError;
+        describe(error, path, status, std::strerror(errno));
+    } else if (!S_ISREG(st.st_mode)) {
+        status = FileReadStatus::NotRegular;
+        describe(error, path, status,
+                 S_ISDIR(st.st_mode) ? "a directory" : S_ISFIFO(st.st_mode) ? "a pipe" : "a device or socket");
+    } else if (static_cast<unsigned long long>(st.st_size) > limit) {
+        status = FileReadStatus::TooLarge;
+        describe(error, path, status,
+                 std::to_string(st.st_size) + " bytes, at most " + std::to_string(limit) + " allowed");
+    } else {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        status = FileReadStatus::Ok;
+        return fd;
+    }
+    ::close(fd);
+    return -1;
+}
+
+FileReadStatus readRegularFile(const std::string& path, size_t limit, std::string& out, std::string* error) {
+    out.clear();
+    FileReadStatus status;
+    int fd = openRegularFile(path, limit, status, error);
+    if (fd < 0) return status;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            status = FileReadStatus::ReadError;
+            describe(error, path, status, std::strerror(errno));
+            break;
+        }
+        if (n == 0) break;
+        if (out.size() + static_cast<size_t>(n) > limit) {
+            status = FileReadStatus::TooLarge;
+            describe(error, path, status, "grew past " + std::to_string(limit) + " bytes while read");
+            break;
+        }
+        out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    if (status != FileReadStatus::Ok) out.clear();
+    return status;
+}
+
+std::string moveFileAside(const std::string& path) {
+    const std::string stamp = path + ".bad-" + std::to_string(static_cast<long long>(std::time(nullptr)));
+    std::string aside = stamp;
+    struct stat st {};
+    for (int i = 1; ::lstat(aside.c_str(), &st) == 0; ++i) aside = stamp + "-" + std::to_string(i);
+    return ::rename(path.c_str(), aside.c_str()) == 0 ? aside : std::string();
 }
 
 FileUtil& FileUtil::instance() {

@@ -10,6 +10,7 @@
 // Thread contract: configuration (setResourceRoot, addSearchPath, setWritablePath) happens on
 // the main thread at start-up; reads and lookups are safe from any thread afterwards.
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -57,6 +58,34 @@ private:
     std::vector<std::string> searchPaths_;   // absolute, each ending in '/'
     mutable std::string writablePath_;       // set lazily from XDG when not configured
 };
+
+// ---- Files from outside the package -----------------------------------------------------------
+// What the game and the tools read from the player's home, the command line or a cache is
+// refused unless it is a regular file within its kind's limit: a link to /dev/zero, a FIFO, a
+// directory or a runaway file must give a clear error, never a hang or an exhausted memory.
+// The limits, one per kind of file, all here:
+constexpr size_t kSettingsFileLimit = size_t{1} << 20;      // settings.json
+constexpr size_t kDeviceIdFileLimit = 4096;                 // device-uuid: one line
+constexpr size_t kInputScriptFileLimit = size_t{16} << 20;  // a --input script
+constexpr size_t kTableFileLimit = 2145728;                 // a game table, as much as a packed one holds
+constexpr size_t kSceneFileLimit = size_t{16} << 20;        // a scene file
+constexpr size_t kSystemTextFileLimit = size_t{64} << 10;   // os-release, user-dirs.dirs, a DMI value
+// (A decoded-note cache file holds its 44-byte header and at most 2 s of 16-bit stereo at the
+// output rate; the mixer checks that itself, as it reaches files only through its own code.)
+
+enum class FileReadStatus { Ok, Missing, NotRegular, TooLarge, ReadError };
+
+// Opens `path` for reading if it names a regular file of at most `limit` bytes; the
+// descriptor is blocking and close-on-exec. The open never blocks (a FIFO is seen and
+// refused). Returns -1 with `status` (and, when given, `error`: the path and the reason).
+int openRegularFile(const std::string& path, size_t limit, FileReadStatus& status, std::string* error = nullptr);
+// Reads the whole of such a file into `out` (empty unless Ok). A file that grows past the
+// limit while being read is refused as TooLarge.
+FileReadStatus readRegularFile(const std::string& path, size_t limit, std::string& out, std::string* error = nullptr);
+const char* fileReadStatusText(FileReadStatus status);   // "is not a regular file", ...
+// Renames a bad file of the home out of the way ("<path>.bad-<time>[-n]"), so the player's
+// data is kept for a look and the game can start afresh. The new name, or "" on failure.
+std::string moveFileAside(const std::string& path);
 
 // Joins with exactly one '/' between the parts.
 std::string joinPath(const std::string& a, const std::string& b);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/base/Log.h"
@@ -18,7 +19,52 @@ std::vector<Renderer*>& liveRenderers() {
     return renderers;
 }
 
+// Scaled copies unused for this many frames are dropped, and all of them together stay under
+// the byte bound (a new copy that does not fit is simply not made: the picture is drawn
+// directly instead).
+constexpr uint64_t kScaledIdleFrames = 60;
+constexpr size_t kScaledBudgetBytes = 32u << 20;
+
+uint32_t packColor(const Color4B& c) {
+    return static_cast<uint32_t>(c.r) << 24 | static_cast<uint32_t>(c.g) << 16 | static_cast<uint32_t>(c.b) << 8 | c.a;
+}
+
+// A source coordinate the copy call can take: whole texture pixels.
+bool wholePixel(float v, int& out) {
+    const float r = std::round(v);
+    if (std::fabs(v - r) > 1e-3f) return false;
+    out = static_cast<int>(r);
+    return true;
+}
+
+// The pixels whose centres lie inside the rectangle with corners (xa, ya) and (xb, yb), in
+// output pixels: what the triangle rasteriser covers. Each edge is placed on its own, so
+// quads that share an edge share it to the pixel: no seam, no overlap.
+SDL_Rect pixelRect(float xa, float ya, float xb, float yb) {
+    const int x0 = static_cast<int>(std::ceil(std::min(xa, xb) - 0.5f));
+    const int x1 = static_cast<int>(std::ceil(std::max(xa, xb) - 0.5f));
+    const int y0 = static_cast<int>(std::ceil(std::min(ya, yb) - 0.5f));
+    const int y1 = static_cast<int>(std::ceil(std::max(ya, yb) - 0.5f));
+    return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
 }  // namespace
+
+bool Renderer::ScaledKey::operator==(const ScaledKey& o) const {
+    return texture == o.texture && version == o.version && sx == o.sx && sy == o.sy && sw == o.sw && sh == o.sh &&
+           dw == o.dw && dh == o.dh && flip == o.flip && rgba == o.rgba;
+}
+
+size_t Renderer::ScaledKeyHash::operator()(const ScaledKey& k) const {
+    size_t h = std::hash<const void*>()(k.texture) ^ (std::hash<uint64_t>()(k.version) << 1);
+    for (int v : {k.sx, k.sy, k.sw, k.sh, k.dw, k.dh, k.flip}) h = h * 1000003u ^ std::hash<int>()(v);
+    return h * 1000003u ^ std::hash<uint32_t>()(k.rgba);
+}
+
+Renderer::Renderer() {
+    // NOTEBLITZ_QUAD_PATH=0 draws everything as triangles, to compare pictures and timings.
+    if (const char* quads = std::getenv("NOTEBLITZ_QUAD_PATH")) quadPath_ = *quads != '0';
+}
 
 std::unique_ptr<Renderer> Renderer::createOffscreen(int widthPx, int heightPx) {
     std::unique_ptr<Renderer> r(new Renderer());
@@ -29,6 +75,7 @@ std::unique_ptr<Renderer> Renderer::createOffscreen(int widthPx, int heightPx) {
         logError("renderer: cannot create an off-screen surface of %dx%d (%s)", widthPx, heightPx, SDL_GetError());
         return nullptr;
     }
+    r->software_ = true;
     liveRenderers().push_back(r.get());
     return r;
 }
@@ -36,12 +83,17 @@ std::unique_ptr<Renderer> Renderer::createOffscreen(int widthPx, int heightPx) {
 std::unique_ptr<Renderer> Renderer::createForWindow(SDL_Window* window, bool software) {
     std::unique_ptr<Renderer> r(new Renderer());
     r->window_ = window;
+    // We draw only through SDL's own calls, so SDL may queue and merge them (it does not when a
+    // renderer is chosen by name, e.g. SDL_RENDER_DRIVER=software, unless told).
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
     r->renderer_ = SDL_CreateRenderer(window, -1, software ? SDL_RENDERER_SOFTWARE : 0);
     if (!r->renderer_ && !software) r->renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!r->renderer_) {
         logError("renderer: cannot create a renderer for the window (%s)", SDL_GetError());
         return nullptr;
     }
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(r->renderer_, &info) == 0) r->software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     liveRenderers().push_back(r.get());
     return r;
 }
@@ -50,6 +102,9 @@ Renderer::~Renderer() {
     auto& live = liveRenderers();
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
     for (auto& [texture, upload] : uploads_) SDL_DestroyTexture(upload.texture);
+    for (auto& [key, copy] : scaled_) {
+        if (copy.texture) SDL_DestroyTexture(copy.texture);
+    }
     // Completions still owed are told the capture failed rather than never hearing back.
     for (auto& entry : captures_) {
         auto completion = entry.second;   // copied: clang 14 cannot capture structured bindings
@@ -67,6 +122,7 @@ Renderer* Renderer::current() {
 
 void Renderer::forgetTexture(const Texture* texture) {
     for (Renderer* r : liveRenderers()) {
+        r->dropScaled(texture);
         auto it = r->uploads_.find(texture);
         if (it == r->uploads_.end()) continue;
         SDL_DestroyTexture(it->second.texture);
@@ -98,6 +154,9 @@ void Renderer::beginFrame() {
     const int vh = static_cast<int>(std::lround(dh * scale_));
     viewport_ = SDL_Rect{(outW - vw) / 2, (outH - vh) / 2, vw, vh};
 
+    ++frame_;
+    stats_ = FrameStats{};
+    if (frame_ % 16 == 0) sweepScaled();
     clips_.clear();
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
@@ -106,17 +165,24 @@ void Renderer::beginFrame() {
     SDL_SetRenderDrawColor(renderer_, clearColor_.r, clearColor_.g, clearColor_.b, clearColor_.a);
     SDL_RenderFillRect(renderer_, &viewport_);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    applyClip();
 }
 
-void Renderer::endFrame() { runCaptures(); }
+void Renderer::endFrame() {
+    stats_.scaledBytes = scaledBytes_;
+    stats_.scaledCopies = 0;
+    for (const auto& [key, copy] : scaled_) stats_.scaledCopies += copy.texture ? 1 : 0;
+    lastStats_ = stats_;
+    runCaptures();
+}
 
 void Renderer::present() {
     if (window_) SDL_RenderPresent(renderer_);
 }
 
-SDL_Texture* Renderer::uploaded(Texture* texture) {
+Renderer::Upload* Renderer::uploaded(Texture* texture) {
     Upload& up = uploads_[texture];
-    if (up.texture && up.version == texture->version()) return up.texture;
+    if (up.texture && up.version == texture->version()) return &up;
     const Image& image = texture->image();
     if (up.texture && (up.width != image.width || up.height != image.height)) {
         SDL_DestroyTexture(up.texture);
@@ -134,10 +200,20 @@ SDL_Texture* Renderer::uploaded(Texture* texture) {
         SDL_SetTextureScaleMode(up.texture, SDL_ScaleModeLinear);
         up.width = image.width;
         up.height = image.height;
+        up.blend = SDL_BLENDMODE_BLEND;
+        up.scale = SDL_ScaleModeLinear;
+        up.mod = Color4B(255, 255, 255, 255);
     }
     SDL_UpdateTexture(up.texture, nullptr, image.rgba.data(), image.width * 4);
+    up.opaque = true;
+    for (size_t i = 3; i < image.rgba.size(); i += 4) {
+        if (image.rgba[i] != 255) {
+            up.opaque = false;
+            break;
+        }
+    }
     up.version = texture->version();
-    return up.texture;
+    return &up;
 }
 
 void Renderer::emit(SDL_Texture* texture, const Vec2 corners[4], const SDL_FPoint uv[4], const Color4B& color) {
@@ -152,15 +228,159 @@ void Renderer::emit(SDL_Texture* texture, const Vec2 corners[4], const SDL_FPoin
     }
     static const int kIndices[6] = {0, 1, 2, 0, 2, 3};
     SDL_RenderGeometry(renderer_, texture, vertices, 4, kIndices, 6);
+    ++stats_.triangles;
+}
+
+bool Renderer::emitQuad(Texture* texture, Upload& upload, const Vec2 corners[4], const Rect& source, bool flipX,
+                        bool flipY, const Color4B& color) {
+    SDL_Rect src;
+    if (!wholePixel(source.origin.x, src.x) || !wholePixel(source.origin.y, src.y) ||
+        !wholePixel(source.size.width, src.w) || !wholePixel(source.size.height, src.h) || src.w <= 0 || src.h <= 0) {
+        return false;
+    }
+    const float vx = static_cast<float>(viewport_.x);
+    const float vy = static_cast<float>(viewport_.y);
+    const float xa = vx + corners[0].x * scale_, xb = vx + corners[2].x * scale_;
+    const float ya = vy + (designHeight_ - corners[0].y) * scale_, yb = vy + (designHeight_ - corners[2].y) * scale_;
+    const SDL_Rect dst = pixelRect(xa, ya, xb, yb);
+    if (color.a == 0 || dst.w <= 0 || dst.h <= 0) return true;
+    ++stats_.quads;
+    const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
+    const bool plain = color == Color4B(255, 255, 255, 255);
+    if (software_ && (src.w != dst.w || src.h != dst.h || flip != 0 || !plain)) {
+        if (SDL_Texture* copy = scaledCopy(texture, upload, src, dst.w, dst.h, flip, color)) {
+            SDL_RenderCopy(renderer_, copy, nullptr, &dst);
+            return true;
+        }
+    }
+    // Set every time: SDL's software triangles change a texture's modulation behind our back.
+    SDL_SetTextureColorMod(upload.texture, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(upload.texture, color.a);
+    upload.mod = color;
+    // An opaque picture at full opacity covers what is under it whatever the blend; copying
+    // is exact and much cheaper than blending on the software renderer.
+    const SDL_BlendMode blend = upload.opaque && color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+    if (upload.blend != blend) {
+        SDL_SetTextureBlendMode(upload.texture, blend);
+        upload.blend = blend;
+    }
+    setScaleMode(upload, copyScaleMode());
+    const SDL_FRect to{static_cast<float>(dst.x), static_cast<float>(dst.y), static_cast<float>(dst.w),
+                       static_cast<float>(dst.h)};
+    if (flip != 0)
+        SDL_RenderCopyExF(renderer_, upload.texture, &src, &to, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
+    else
+        SDL_RenderCopyF(renderer_, upload.texture, &src, &to);
+    return true;
+}
+
+SDL_Texture* Renderer::scaledCopy(Texture* texture, const Upload& upload, const SDL_Rect& src, int dw, int dh, int flip,
+                                  const Color4B& color) {
+    const ScaledKey key{texture, upload.version, src.x, src.y, src.w, src.h, dw, dh, flip, packColor(color)};
+    auto [it, fresh] = scaled_.try_emplace(key);
+    Scaled& entry = it->second;
+    const uint64_t seen = entry.lastUsed;
+    entry.lastUsed = frame_;
+    if (entry.texture) return entry.texture;
+    // Only what is drawn the same way twice in a row (or twice in a frame) is worth a copy: a
+    // picture whose size or tint changes every frame would pay for a copy it never reuses.
+    if (fresh || seen + 1 < frame_) return nullptr;
+    const size_t bytes = static_cast<size_t>(dw) * static_cast<size_t>(dh) * 4;
+    if (scaledBytes_ + bytes > kScaledBudgetBytes) return nullptr;
+
+    if (src.x < 0 || src.y < 0 || src.x + src.w > upload.width || src.y + src.h > upload.height) return nullptr;
+    // SDL scales the copy itself, into a texture of its own, so the copy holds exactly the
+    // texels (filtered, mirrored and tinted) a direct draw would blend.
+    SDL_Texture* copy = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, dw, dh);
+    if (!copy) return nullptr;
+    SDL_Texture* source = upload.texture;
+    SDL_SetTextureColorMod(source, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(source, color.a);
+    SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(source, copyScaleMode());
+    SDL_SetRenderTarget(renderer_, copy);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopyEx(renderer_, source, &src, nullptr, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    // The source's settings as the quad path last left them.
+    SDL_SetTextureColorMod(source, upload.mod.r, upload.mod.g, upload.mod.b);
+    SDL_SetTextureAlphaMod(source, upload.mod.a);
+    SDL_SetTextureBlendMode(source, upload.blend);
+    SDL_SetTextureScaleMode(source, upload.scale);
+    applyClip();
+    const bool opaque = upload.opaque && color.a == 255;
+    SDL_SetTextureBlendMode(copy, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    entry.texture = copy;
+    entry.bytes = bytes;
+    scaledBytes_ += bytes;
+    return copy;
+}
+
+SDL_ScaleMode Renderer::copyScaleMode() const {
+    // The software renderer's triangles sample axis-aligned pictures at the nearest texel
+    // (it hands them to its own copy code); its copy call would filter them.
+    return software_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+}
+
+void Renderer::setScaleMode(Upload& upload, SDL_ScaleMode mode) {
+    if (upload.scale == mode) return;
+    SDL_SetTextureScaleMode(upload.texture, mode);
+    upload.scale = mode;
+}
+
+void Renderer::sweepScaled() {
+    for (auto it = scaled_.begin(); it != scaled_.end();) {
+        if (it->second.lastUsed + kScaledIdleFrames < frame_) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            scaledBytes_ -= it->second.bytes;
+            it = scaled_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void Renderer::dropScaled(const Texture* texture) {
+    for (auto it = scaled_.begin(); it != scaled_.end();) {
+        if (it->first.texture == texture) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            scaledBytes_ -= it->second.bytes;
+            it = scaled_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void Renderer::drawRegion(const AffineTransform& world, const Rect& dest, const TextureRegion& region,
                              const Rect& part, const Color4B& color) {
     if (!region.texture || dest.size.width == 0 || dest.size.height == 0) return;
-    SDL_Texture* texture = uploaded(region.texture);
-    if (!texture) return;
+    Upload* upload = uploaded(region.texture);
+    if (!upload) return;
     const Vec2 corners[4] = {world.apply(dest.origin), world.apply({dest.getMaxX(), dest.getMinY()}),
                              world.apply({dest.getMaxX(), dest.getMaxY()}), world.apply({dest.getMinX(), dest.getMaxY()})};
+    if (quadPath_ && !region.rotated && world.b == 0 && world.c == 0) {
+        // Corner 0 shows the part's lower left, corner 2 its upper right; the picture is
+        // mirrored on an axis where the node's mapping and the part's direction disagree.
+        const bool flipX = ((corners[2].x - corners[0].x) < 0) != (part.size.width < 0);
+        const bool flipY = ((corners[2].y - corners[0].y) < 0) != (part.size.height < 0);
+        const Rect source(region.rect.origin.x + std::min(part.getMinX(), part.getMaxX()),
+                          region.rect.origin.y + std::min(part.getMinY(), part.getMaxY()), std::fabs(part.size.width),
+                          std::fabs(part.size.height));
+        if (emitQuad(region.texture, *upload, corners, source, flipX, flipY, color)) return;
+    }
+    // Triangles take the vertex colour and blend; undo what the quad path left on the texture.
+    SDL_SetTextureColorMod(upload->texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(upload->texture, 255);
+    upload->mod = Color4B(255, 255, 255, 255);
+    if (upload->blend != SDL_BLENDMODE_BLEND) {
+        SDL_SetTextureBlendMode(upload->texture, SDL_BLENDMODE_BLEND);
+        upload->blend = SDL_BLENDMODE_BLEND;
+    }
+    setScaleMode(*upload, SDL_ScaleModeLinear);
     // Corners of `part` in the picture (top-left origin), in the order of `corners`.
     const Vec2 pic[4] = {{part.getMinX(), part.getMaxY()}, {part.getMaxX(), part.getMaxY()},
                          {part.getMaxX(), part.getMinY()}, {part.getMinX(), part.getMinY()}};
@@ -179,12 +399,28 @@ void Renderer::drawRegion(const AffineTransform& world, const Rect& dest, const 
         }
         uv[i] = SDL_FPoint{sx / tw, sy / th};
     }
-    emit(texture, corners, uv, color);
+    emit(upload->texture, corners, uv, color);
 }
 
 void Renderer::drawRect(const AffineTransform& world, const Rect& dest, const Color4B& color) {
     const Vec2 corners[4] = {world.apply(dest.origin), world.apply({dest.getMaxX(), dest.getMinY()}),
                              world.apply({dest.getMaxX(), dest.getMaxY()}), world.apply({dest.getMinX(), dest.getMaxY()})};
+    if (quadPath_ && world.b == 0 && world.c == 0) {
+        if (color.a == 0) return;
+        const float vx = static_cast<float>(viewport_.x);
+        const float vy = static_cast<float>(viewport_.y);
+        const float xa = vx + corners[0].x * scale_, xb = vx + corners[2].x * scale_;
+        const float ya = vy + (designHeight_ - corners[0].y) * scale_, yb = vy + (designHeight_ - corners[2].y) * scale_;
+        const SDL_Rect dst = pixelRect(xa, ya, xb, yb);
+        if (dst.w <= 0 || dst.h <= 0) return;
+        ++stats_.rects;
+        SDL_SetRenderDrawBlendMode(renderer_, color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
+        const SDL_FRect to{static_cast<float>(dst.x), static_cast<float>(dst.y), static_cast<float>(dst.w),
+                           static_cast<float>(dst.h)};
+        SDL_RenderFillRectF(renderer_, &to);
+        return;
+    }
     emit(nullptr, corners, nullptr, color);
 }
 
@@ -197,26 +433,27 @@ void Renderer::pushClip(const AffineTransform& world, const Rect& rect) {
     const int y0 = static_cast<int>(std::floor(vy + (designHeight_ - bounds.getMaxY()) * scale_));
     const int y1 = static_cast<int>(std::ceil(vy + (designHeight_ - bounds.getMinY()) * scale_));
     SDL_Rect clip{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
-    if (!clips_.empty()) {
-        SDL_Rect both;
-        if (!SDL_IntersectRect(&clips_.back(), &clip, &both)) both = SDL_Rect{0, 0, 0, 0};
-        clip = both;
-    }
+    const SDL_Rect& outer = clips_.empty() ? viewport_ : clips_.back();
+    SDL_Rect both;
+    if (!SDL_IntersectRect(&outer, &clip, &both)) both = SDL_Rect{0, 0, 0, 0};
+    clip = both;
     clips_.push_back(clip);
-    // An empty clip rectangle would switch clipping off in SDL; clip to one pixel off-screen.
-    SDL_Rect applied = clip.w > 0 && clip.h > 0 ? clip : SDL_Rect{-2, -2, 1, 1};
-    SDL_RenderSetClipRect(renderer_, &applied);
+    applyClip();
 }
 
 void Renderer::popClip() {
     if (clips_.empty()) return;
     clips_.pop_back();
-    if (clips_.empty()) {
-        SDL_RenderSetClipRect(renderer_, nullptr);
-    } else {
-        SDL_Rect applied = clips_.back().w > 0 && clips_.back().h > 0 ? clips_.back() : SDL_Rect{-2, -2, 1, 1};
-        SDL_RenderSetClipRect(renderer_, &applied);
-    }
+    applyClip();
+}
+
+void Renderer::applyClip() {
+    // Nothing of a scene is drawn outside the design area: the bars stay black whatever a
+    // background spills over its edges.
+    const SDL_Rect& clip = clips_.empty() ? viewport_ : clips_.back();
+    // An empty clip rectangle would switch clipping off in SDL; clip to one pixel off-screen.
+    SDL_Rect applied = clip.w > 0 && clip.h > 0 ? clip : SDL_Rect{-2, -2, 1, 1};
+    SDL_RenderSetClipRect(renderer_, &applied);
 }
 
 bool Renderer::readPixels(Image& out) const {

@@ -1,12 +1,22 @@
 #pragma once
-// The drawing layer over SDL_Renderer. One drawing path serves the window and the headless
-// host: every picture, nine-slice piece, colour layer and label is a pair of textured,
-// coloured triangles (SDL_RenderGeometry), so affine transforms, tint and opacity come out the
-// same whether the target is a window or an off-screen software surface.
+// The drawing layer over SDL_Renderer. The same calls serve the window and the headless host.
+// Almost everything the game draws is an axis-aligned picture or rectangle; those go through
+// SDL's copy and fill calls (the quad path), which every renderer does fastest and can batch.
+// Whatever is rotated, skewed or stored turned in its sheet is drawn as a pair of textured,
+// coloured triangles (SDL_RenderGeometry). Both paths cover the same pixels: a quad covers the
+// pixels whose centres lie inside it, as the triangle rasteriser does, so switching paths
+// does not move an edge and quads that share an edge leave no seam.
+//
+// On SDL's software renderer a scaled, blended blit is several times slower than an unscaled
+// one. A picture drawn at the same size and tint frame after frame (white cells, tiles,
+// backgrounds) is therefore kept scaled, flipped and tinted in a copy of its own, and drawn
+// unscaled from then on; pictures whose size changes every frame are drawn directly. The
+// copies are bounded in bytes and dropped when unused for a second.
 //
 // Geometry: nodes draw in design points (origin lower left, y up). Each frame the renderer
 // fits the director's design size into its output with the show-all policy (uniform scale,
-// centred, black bars on the other axis) and maps points to pixels accordingly.
+// centred, black bars on the other axis) and maps points to pixels accordingly. Drawing is
+// clipped to the design area, so nothing spills into the bars.
 //
 // Capture: a requested capture reads the design area of the frame just drawn (in endFrame),
 // writes it as PNG and posts the completion to the main thread. A window shows the frame only
@@ -85,6 +95,22 @@ public:
     // Captures the frame drawn next, or, when called between frames, the one being drawn next.
     void requestCapture(const std::string& path, CaptureCompletion completion);
 
+    // The quad path can be switched off to draw everything as triangles (comparisons, benches;
+    // NOTEBLITZ_QUAD_PATH=0 in the environment does it for every renderer).
+    void setQuadPath(bool enabled) { quadPath_ = enabled; }
+    bool quadPath() const { return quadPath_; }
+
+    // What the last finished frame drew: pictures and rectangles by path, and the scaled copies.
+    struct FrameStats {
+        int quads = 0;          // pictures through the copy call
+        int rects = 0;          // flat rectangles through the fill call
+        int triangles = 0;      // pictures and rectangles drawn as triangle pairs
+        int scaledCopies = 0;   // copies alive at the end of the frame
+        size_t scaledBytes = 0;
+        int draws() const { return quads + rects + triangles; }
+    };
+    const FrameStats& lastFrameStats() const { return lastStats_; }
+
     SDL_Renderer* sdlRenderer() const { return renderer_; }
     SDL_Window* window() const { return window_; }
     // The renderer most recently created and still alive (message boxes, captures).
@@ -94,16 +120,46 @@ public:
     static void forgetTexture(const Texture* texture);
 
 private:
-    Renderer() = default;
-    SDL_Texture* uploaded(Texture* texture);
-    void emit(SDL_Texture* texture, const Vec2 corners[4], const SDL_FPoint uv[4], const Color4B& color);
-    void runCaptures();
-
     struct Upload {
         SDL_Texture* texture = nullptr;
         uint64_t version = 0;
         int width = 0, height = 0;
+        bool opaque = false;   // every pixel has alpha 255
+        Color4B mod{255, 255, 255, 255};   // the colour and alpha modulation last set on it
+        SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+        SDL_ScaleMode scale = SDL_ScaleModeLinear;
     };
+    // A scaled (and maybe flipped and tinted) copy of part of a texture, keyed by all of that.
+    struct ScaledKey {
+        const Texture* texture;
+        uint64_t version;
+        int sx, sy, sw, sh, dw, dh;
+        int flip;
+        uint32_t rgba;
+        bool operator==(const ScaledKey& o) const;
+    };
+    struct ScaledKeyHash {
+        size_t operator()(const ScaledKey& k) const;
+    };
+    struct Scaled {
+        SDL_Texture* texture = nullptr;   // null while only seen once
+        uint64_t lastUsed = 0;            // frame number
+        size_t bytes = 0;
+    };
+
+    Renderer();
+    Upload* uploaded(Texture* texture);
+    void emit(SDL_Texture* texture, const Vec2 corners[4], const SDL_FPoint uv[4], const Color4B& color);
+    bool emitQuad(Texture* texture, Upload& upload, const Vec2 corners[4], const Rect& source, bool flipX, bool flipY,
+                  const Color4B& color);
+    SDL_Texture* scaledCopy(Texture* texture, const Upload& upload, const SDL_Rect& src, int dw, int dh, int flip,
+                            const Color4B& color);
+    void sweepScaled();
+    void applyClip();
+    SDL_ScaleMode copyScaleMode() const;
+    static void setScaleMode(Upload& upload, SDL_ScaleMode mode);
+    void dropScaled(const Texture* texture);
+    void runCaptures();
 
     SDL_Surface* surface_ = nullptr;   // off-screen target, owned
     SDL_Window* window_ = nullptr;     // not owned
@@ -115,6 +171,12 @@ private:
     float designHeight_ = 0;
     std::vector<std::pair<std::string, CaptureCompletion>> captures_;
     std::vector<SDL_Rect> clips_;
+    bool quadPath_ = true;
+    bool software_ = false;   // SDL's software renderer: scaled copies pay off
+    uint64_t frame_ = 0;
+    FrameStats stats_, lastStats_;
+    std::unordered_map<ScaledKey, Scaled, ScaledKeyHash> scaled_;
+    size_t scaledBytes_ = 0;
 };
 
 }  // namespace eng

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -24,7 +25,11 @@
 namespace eng {
 namespace {
 
-constexpr unsigned kParseFlags = rapidjson::kParseNanAndInfFlag | rapidjson::kParseFullPrecisionFlag;
+// Iterative: a file nested thousands deep must be refused, not overflow the stack.
+constexpr unsigned kParseFlags =
+    rapidjson::kParseNanAndInfFlag | rapidjson::kParseFullPrecisionFlag | rapidjson::kParseIterativeFlag;
+// A file holding more numbers out of range than this is no store of ours: moved aside whole.
+constexpr int kMaxRepairs = 64;
 using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>,
                                      rapidjson::CrtAllocator, rapidjson::kWriteNanAndInfFlag>;
 
@@ -33,28 +38,6 @@ std::string parentDirectory(const std::string& path) {
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
-}
-
-// Reads the whole file; false with errno set when it cannot be opened or read.
-bool readWholeFile(const std::string& path, std::string& out) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    out.clear();
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int saved = errno;
-            ::close(fd);
-            errno = saved;
-            return false;
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return true;
 }
 
 bool writeAll(int fd, const char* data, size_t size) {
@@ -66,6 +49,22 @@ bool writeAll(int fd, const char* data, size_t size) {
         size -= static_cast<size_t>(n);
     }
     return true;
+}
+
+// Parses `text`; a number too large for a double (which fails the whole parse) is replaced by
+// null in `text`, so that only its key falls back to its default. Returns the parse result.
+rapidjson::ParseErrorCode parseRepairing(std::string& text, rapidjson::Document& doc) {
+    for (int repairs = 0;; ++repairs) {
+        doc.Parse<kParseFlags>(text.data(), text.size());
+        if (!doc.HasParseError() || doc.GetParseError() != rapidjson::kParseErrorNumberTooBig || repairs == kMaxRepairs)
+            return doc.GetParseError();
+        size_t begin = doc.GetErrorOffset();
+        size_t end = begin;
+        if (end < text.size() && text[end] == '-') ++end;
+        while (end < text.size() && std::strchr("0123456789.eE+-", text[end]) && text[end] != '\0') ++end;
+        if (end - begin < 4) return doc.GetParseError();   // no room for "null": leave the error
+        text.replace(begin, end - begin, std::string("null") + std::string(end - begin - 4, ' '));
+    }
 }
 
 bool syncDirectory(const std::string& dir) {
@@ -87,6 +86,14 @@ bool parseNumber(const std::string& text, double& out) {
     if (end == begin || errno == ERANGE) return false;
     out = v;
     return true;
+}
+
+// A double beyond float's range becomes the infinity a float overflows to; the plain
+// conversion would be undefined.
+float toFloat(double v) {
+    if (v > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
+    if (v < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(v);
 }
 
 int clampToInt(double v, int fallback) {
@@ -111,11 +118,8 @@ void Settings::ensureLoaded() {
 }
 
 void Settings::moveAside(const std::string& why) {
-    std::string aside = path_ + ".bad-" + std::to_string(static_cast<long long>(std::time(nullptr)));
-    struct stat st;
-    for (int i = 1; ::lstat(aside.c_str(), &st) == 0; ++i)
-        aside = path_ + ".bad-" + std::to_string(static_cast<long long>(std::time(nullptr))) + "-" + std::to_string(i);
-    if (::rename(path_.c_str(), aside.c_str()) == 0)
+    std::string aside = moveFileAside(path_);
+    if (!aside.empty())
         log(LogLevel::Error, "settings: %s %s; moved aside to %s, starting empty", path_.c_str(), why.c_str(),
             aside.c_str());
     else
@@ -125,15 +129,14 @@ void Settings::moveAside(const std::string& why) {
 
 void Settings::loadFile() {
     values_.clear();
-    std::string text;
-    if (!readWholeFile(path_, text)) {
-        if (errno == ENOENT || errno == ENOTDIR) return;   // first run: nothing saved yet
-        moveAside(std::string("is unreadable (") + std::strerror(errno) + ")");
-        return;
+    std::string text, error;
+    switch (readRegularFile(path_, kSettingsFileLimit, text, &error)) {
+        case FileReadStatus::Ok: break;
+        case FileReadStatus::Missing: return;   // first run: nothing saved yet
+        default: moveAside(error.substr(std::min(error.size(), path_.size() + 1))); return;
     }
     rapidjson::Document doc;
-    doc.Parse<kParseFlags>(text.data(), text.size());
-    if (doc.HasParseError()) {
+    if (parseRepairing(text, doc) != rapidjson::kParseErrorNone) {
         moveAside(std::string("cannot be parsed (") + rapidjson::GetParseError_En(doc.GetParseError()) +
                   " at offset " + std::to_string(doc.GetErrorOffset()) + ")");
         return;
@@ -153,9 +156,12 @@ void Settings::loadFile() {
         else if (v.IsInt())
             values_[key] = v.GetInt();
         else if (v.IsNumber())
-            values_[key] = static_cast<float>(v.GetDouble());
+            values_[key] = toFloat(v.GetDouble());
         else if (v.IsString())
             values_[key] = std::string(v.GetString(), v.GetStringLength());
+        else if (v.IsNull())
+            log(LogLevel::Warn, "settings: %s: key \"%s\" holds no readable value; its default is used",
+                path_.c_str(), key.c_str());
         else
             log(LogLevel::Warn, "settings: %s: key \"%s\" holds no bool, number or text; ignored", path_.c_str(),
                 key.c_str());
@@ -227,7 +233,7 @@ float Settings::getFloat(const std::string& key, float defaultValue) {
     if (auto* i = std::get_if<int>(&v)) return static_cast<float>(*i);
     if (auto* b = std::get_if<bool>(&v)) return *b ? 1.0f : 0.0f;
     double d;
-    return parseNumber(std::get<std::string>(v), d) ? static_cast<float>(d) : defaultValue;
+    return parseNumber(std::get<std::string>(v), d) ? toFloat(d) : defaultValue;
 }
 
 std::string Settings::getString(const std::string& key, const std::string& defaultValue) {
@@ -326,7 +332,13 @@ bool Settings::flush() {
         log(LogLevel::Error, "settings: cannot sync directory %s: %s", dir.c_str(), std::strerror(errno));
         return false;
     }
+    ++flushes_;
     return true;
+}
+
+unsigned long Settings::flushCount() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return flushes_;
 }
 
 }  // namespace eng

@@ -4,8 +4,10 @@
 // Values are typed (bool, int, float, text) and kept in memory; flush() makes them durable:
 // the whole store is written to a temporary file beside the real one, synced, renamed over it
 // and the directory synced, so a crash or kill at any moment leaves the old or the new
-// content, never a torn file. A file that cannot be parsed at load is moved aside (renamed
-// with a ".bad-<time>" suffix) with a log line, never silently discarded.
+// content, never a torn file. A file that cannot be parsed at load, or that is no regular file
+// of at most kSettingsFileLimit bytes, is moved aside (renamed with a ".bad-<time>" suffix)
+// with a log line, never silently discarded. A single value that cannot be read (a number
+// beyond double's range) costs only its key: it keeps its default, with a log line naming it.
 //
 // On disk the store is one JSON object; each value keeps its JSON type (true/false, an
 // integer, a number with a fraction, a string), so a float stays a float across a reload.
@@ -43,6 +45,8 @@ public:
     // Writes the store durably (see above). Returns false, with a log line, on I/O failure;
     // the in-memory values are kept so a later flush can succeed.
     bool flush();
+    // Flushes that reached the disk since start: what a kill can split is what took more than one.
+    unsigned long flushCount();
 
     // Uses `path` as the backing file from now on and loads it (tests, --home); the values in
     // memory are replaced by the file's. An empty path goes back to the default file, loaded
@@ -61,6 +65,7 @@ private:
     std::map<std::string, Value> values_;
     std::string path_;
     bool loaded_ = false;
+    unsigned long flushes_ = 0;
 };
 
 }  // namespace eng

@@ -396,7 +396,8 @@ bool parseSceneFile(const char* text, size_t size, SceneDesc& out, std::string& 
     out = SceneDesc{};
     Context ctx{error};
     rapidjson::Document doc;
-    doc.Parse<rapidjson::kParseStopWhenDoneFlag>(text, size);
+    // Iterative: nesting is bounded below (nodes), but the parse itself must not recurse.
+    doc.Parse<rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseIterativeFlag>(text, size);
     if (doc.HasParseError()) {
         const size_t offset = std::min(doc.GetErrorOffset(), size);
         const long line = 1 + std::count(text, text + offset, '\n');

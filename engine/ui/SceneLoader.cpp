@@ -98,14 +98,13 @@ std::shared_ptr<const SceneDesc> SceneLoader::loadDesc(const std::string& file) 
         return nullptr;
     }
     if (auto it = cache().find(full); it != cache().end()) return it->second;
-    std::vector<uint8_t> bytes;
-    if (!FileUtil::instance().getFileData(full, bytes)) {
-        logError("scene file %s: cannot read the file", file.c_str());
+    std::string bytes, error;
+    if (readRegularFile(full, kSceneFileLimit, bytes, &error) != FileReadStatus::Ok) {
+        logError("scene file %s: cannot read the file: %s", file.c_str(), error.c_str());
         return nullptr;
     }
     auto desc = std::make_shared<SceneDesc>();
-    std::string error;
-    if (!parseSceneFile(reinterpret_cast<const char*>(bytes.data()), bytes.size(), *desc, error)) {
+    if (!parseSceneFile(bytes.data(), bytes.size(), *desc, error)) {
         logError("scene file %s: %s", file.c_str(), error.c_str());
         return nullptr;
     }

@@ -88,27 +88,44 @@ TEST(MixerCache, FirstRunWritesTheCacheLaterRunsLoadItAndNewVersionsReplaceIt) {
     fs::remove_all(files);
 }
 
-TEST(MixerCache, BrokenCacheIsDecodedAgainAndForeignRateIsLoadedButNotPlayed) {
+TEST(MixerCache, BrokenOrForeignRateCacheIsDecodedAgainAndRewritten) {
     const fs::path files = mixer_test::makeTempDir("cache2");
     fs::create_directories(files / "res/music/v1");
     std::ofstream(files / "res/music/v1/mixer_a.mp3.wav") << "RIFF garbage";
-    // A cache written while the output ran at 44100 Hz.
+    // A cache written while the output ran at 44100 Hz; the rig's output runs at 48000 Hz.
     auto* frames = new int16_t[2 * 100]();
     KWavFile foreign;
     foreign.Init(frames, 400, 44100, kNoteB);
-    ASSERT_TRUE(foreign.Save((files / "res/music/v1/mixer_b.mp3.wav").string()));
+    const fs::path foreignPath = files / "res/music/v1/mixer_b.mp3.wav";
+    ASSERT_TRUE(foreign.Save(foreignPath.string()));
 
+    {
+        LogCapture log;
+        MixerRig rig({}, cacheSettings(files, "v1"));
+        ASSERT_TRUE(rig.init());
+        for (const std::string& note : {kNoteA, kNoteB}) {
+            ASSERT_TRUE(rig.mixer->preload(note)) << note;
+            EXPECT_TRUE(log.contains("decode " + note + " success")) << note;
+            EXPECT_EQ(rig.mixer->FindSound(note)->GetSampleRate(), 48000) << note;
+        }
+        ASSERT_TRUE(rig.stepUntilReady());
+        EXPECT_TRUE(rig.mixer->Play(kNoteB, 1, 0, 1.2f, 0));
+        EXPECT_TRUE(rig.mixer->Play(kNoteA, 1, 0, 1.2f, 0));
+        EXPECT_FALSE(log.contains("sample rate not match"));
+        rig.mixer->OnPreloadFinish();
+        rig.mixer->WaitForSave();
+    }
+    // Both files now hold the notes at the output rate, so the next start loads them.
+    for (const char* file : {"mixer_a.mp3.wav", "mixer_b.mp3.wav"}) {
+        KWavFile saved;
+        ASSERT_TRUE(saved.LoadWav((files / "res/music/v1" / file).string(), file)) << file;
+        EXPECT_EQ(saved.GetSampleRate(), 48000) << file;
+    }
     LogCapture log;
     MixerRig rig({}, cacheSettings(files, "v1"));
     ASSERT_TRUE(rig.init());
-    ASSERT_TRUE(rig.mixer->preload(kNoteA));
-    EXPECT_TRUE(log.contains("decode res/music/mixer_a.mp3 success"));
     ASSERT_TRUE(rig.mixer->preload(kNoteB));
-    EXPECT_EQ(rig.mixer->FindSound(kNoteB)->GetSampleRate(), 44100);
-    ASSERT_TRUE(rig.stepUntilReady());
-    EXPECT_FALSE(rig.mixer->Play(kNoteB, 1, 0, 1.2f, 0));
-    EXPECT_TRUE(log.contains("sample rate not match"));
-    EXPECT_TRUE(rig.mixer->Play(kNoteA, 1, 0, 1.2f, 0));
+    EXPECT_FALSE(log.contains("decode " + kNoteB + " success"));
     fs::remove_all(files);
 }
 

@@ -222,4 +222,50 @@ TEST_F(MixerRecorded, PauseStopsTheTrackAndTheClockAndResumeContinues) {
     EXPECT_TRUE(rig.mixer->Play(kNoteA, 1, 0, 1.2f, 0));
 }
 
+TEST(MixerEngine, OutputThatSignalsWakesTheMixerEachPeriodWithItsDeclaredLead) {
+    KVirtualAudioDevice::Options options;
+    options.periodFrames = 128;
+    options.handshake = false;   // a clock that does not wait for the mixer signals instead
+    options.minimumLead = 128;
+    MixerRig rig(options);
+    ASSERT_TRUE(rig.init());
+    ASSERT_TRUE(rig.mixer->preload(kNoteA));
+    // The gap measurement polls every millisecond: step slower than that, so it sees each step.
+    for (int i = 0; i < 5000 && !rig.mixer->IsReady(); ++i) {
+        rig.device->step(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    ASSERT_TRUE(rig.mixer->IsReady());
+    ASSERT_TRUE(rig.device->waitForPlaying(true, 2000));
+    const auto t = rig.mixer->GetTiming();
+    EXPECT_EQ(t.gap, 128);
+    EXPECT_EQ(t.posAhead, 128) << "the declared lead, not the 10 ms rule";
+    EXPECT_EQ(t.fillGap, 256);
+
+    // Each period moves the mix clock by one gap; wait for the fill, as nothing paces the device.
+    auto stepAndWait = [&](int periods) {
+        for (int i = 0; i < periods; ++i) {
+            const int64_t before = rig.mixer->GetMixClock();
+            rig.device->step(1);
+            for (int w = 0; w < 2000 && rig.mixer->GetMixClock() == before; ++w)
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            ASSERT_EQ(rig.mixer->GetMixClock(), before + t.gap) << "period " << i;
+        }
+    };
+    stepAndWait(3);
+    rig.device->startRecording();
+    ASSERT_TRUE(rig.mixer->Play(kNoteA, 0.5f, 0, 1.2f, 0));
+    stepAndWait(8);
+    const std::vector<int16_t> rec = rig.device->recording();
+    const auto first = std::find_if(rec.begin(), rec.end(), [](int16_t v) { return v != 0; }) - rec.begin();
+    // Picked up by the fill after the next period, written one lead beyond the play position.
+    EXPECT_GE(first / 2, t.posAhead + t.gap);
+    EXPECT_LT(first / 2, t.posAhead + t.gap + 200);
+
+    // A device that does not move does not make the mixer look: no 1 ms polling.
+    const uint64_t reads = rig.device->positionReads();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LE(rig.device->positionReads() - reads, 20u) << "woken by the device, not by a 1 ms timer";
+}
+
 }  // namespace

@@ -6,24 +6,29 @@
 namespace {
 
 struct TimingCase {
-    int gap, rate;
+    int gap, rate, lead;   // lead: what the output declares, -1 for the 10 ms rule
     int fillGap, posAhead, fillSize, loopEnd;
 };
 
 TEST(MixerTiming, GeometryFollowsTheMeasuredGap) {
     const TimingCase cases[] = {
-        {240, 48000, 480, 240, 960, 19200},     // doubled once to reach 10 ms
-        {1024, 44100, 1024, 0, 2048, 18432},    // already past 10 ms
-        {441, 44100, 441, 0, 882, 19404},       // exactly 10 ms
-        {100, 48000, 800, 700, 1600, 18400},    // doubled three times
-        {256, 48000, 512, 256, 1024, 19456},
+        {240, 48000, -1, 480, 240, 960, 19200},     // doubled once to reach 10 ms
+        {1024, 44100, -1, 1024, 0, 2048, 18432},    // already past 10 ms
+        {441, 44100, -1, 441, 0, 882, 19404},       // exactly 10 ms
+        {100, 48000, -1, 800, 700, 1600, 18400},    // doubled three times
+        {256, 48000, -1, 512, 256, 1024, 19456},
+        // An output that wakes the mixer declares its own lead, rounded up to whole periods.
+        {128, 48000, 128, 256, 128, 512, 19968},
+        {128, 48000, 0, 128, 0, 256, 20224},
+        {240, 48000, 100, 480, 240, 960, 19200},
+        {64, 48000, 192, 256, 192, 512, 19968},
     };
     for (const auto& c : cases) {
-        const auto t = KWaveMixEngine::ComputeTiming(c.gap, c.rate);
-        EXPECT_EQ(t.fillGap, c.fillGap) << c.gap << "@" << c.rate;
-        EXPECT_EQ(t.posAhead, c.posAhead) << c.gap << "@" << c.rate;
-        EXPECT_EQ(t.fillSize, c.fillSize) << c.gap << "@" << c.rate;
-        EXPECT_EQ(t.loopEnd, c.loopEnd) << c.gap << "@" << c.rate;
+        const auto t = KWaveMixEngine::ComputeTiming(c.gap, c.rate, c.lead);
+        EXPECT_EQ(t.fillGap, c.fillGap) << c.gap << "@" << c.rate << " lead " << c.lead;
+        EXPECT_EQ(t.posAhead, c.posAhead) << c.gap << "@" << c.rate << " lead " << c.lead;
+        EXPECT_EQ(t.fillSize, c.fillSize) << c.gap << "@" << c.rate << " lead " << c.lead;
+        EXPECT_EQ(t.loopEnd, c.loopEnd) << c.gap << "@" << c.rate << " lead " << c.lead;
         EXPECT_EQ(t.loopEnd % c.gap, 0) << "the loop must end on a period boundary";
     }
 }

@@ -22,6 +22,8 @@
 #include "Game/Core/music/KPhoneConfig.h"
 #include "Game/Core/music/KVirtualAudioDevice.h"
 #include "Game/Core/music/KWaveMixEngine.h"
+#include "Game/Core/music/SimpleAudioMixEngine.h"
+#include "Game/Engine/GameAppHooks.h"
 #include "engine/base/Log.h"
 #include "engine/platform/AssetManager.h"
 #include "engine/platform/FileUtil.h"
@@ -480,6 +482,26 @@ TEST_F(PolicyWithMixer, MeasuredStartReportsOneSuccessAndClearsTheMarker) {
     EXPECT_EQ(got[0], want);
     mixer.reset();
     EXPECT_EQ(rows().size(), 1u);
+}
+
+TEST_F(PolicyWithMixer, AnOrderlyExitDuringTheGapMeasurementLeavesNoMarker) {
+    // The game's own path: the facade starts the mixer with the real policy, on a device that
+    // has not moved yet, so the mixing thread is still measuring when the player quits.
+    registerIdentity();
+    eng::StaticMethods::instance().registerMethod(
+        kNativeUtil, "getAssetManager", "()Landroid/content/res/AssetManager;",
+        [](const std::vector<eng::StaticArg>&) -> eng::StaticResult { return 1; });
+    KAudioDevice::setCurrent(std::make_shared<KVirtualAudioDevice>(KVirtualAudioDevice::Options{}));
+    SimpleAudioMixEngine* facade = SimpleAudioMixEngine::getInstance();
+    ASSERT_NE(facade->getMixer(), nullptr);
+    ASSERT_TRUE(facade->getMixer()->IsRunning());
+    EXPECT_TRUE(fs::exists(crashFile())) << "the marker covers the measurement";
+
+    GameAppHooks::onExiting();
+    EXPECT_FALSE(fs::exists(crashFile())) << "a quit is not a crash";
+    EXPECT_FALSE(facade->getMixer()->IsRunning()) << "the mixing thread is stopped";
+    EXPECT_FALSE(makePolicy()->detectLastCrash()) << "the next start may use the mixer";
+    EXPECT_TRUE(rows().empty()) << "a quit reports no start-up error";
 }
 
 }  // namespace

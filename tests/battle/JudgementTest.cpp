@@ -1,6 +1,10 @@
 // The touch pipeline and the judgement of every tile kind.
 #include "BattleRig.h"
 #include "Game/Core/model/BounusRowNode.h"
+#include "Game/Core/music/KMusicBlock.h"
+#include "Game/Core/music/KMusicCell.h"
+
+#include <algorithm>
 
 using namespace battletest;
 
@@ -194,4 +198,110 @@ TEST_F(Judgement, InningsAndSectionChangeCountOncePerSection) {
     EXPECT_EQ(settlement_.GetInnings(), 1);
     EXPECT_EQ(field()->getBaseBpm(), 100);
     EXPECT_FLOAT_EQ(field()->getOriginalSpeed(), 100.0f / 60 / 0.25f);
+}
+
+namespace {
+
+std::vector<float> gainsOf(const KMusicBlock* block) {
+    std::vector<float> out;
+    for (const KMusicCell* cell : block->GetCells()) out.push_back(cell->getGain());
+    return out;
+}
+
+}  // namespace
+
+// The generator's heavy double tile (the notation has no mark for it; a double row turned
+// into one here): the chord sounds at 1.5, a first half left alone at 0.5, and the booked
+// cell says whether the halves came together.
+TEST_F(Judgement, HeavyDoubleTileGainsAndCellValues) {
+    const struct {
+        float gap;
+        int together;   // the cell's first value
+        std::vector<std::string> notes;
+    } cases[] = {{0.1f, 1, {"c1", "e1"}}, {0.3f, 0, {"c1", "e1", "c1", "e1"}}};
+    for (const auto& c : cases) {
+        startWith("5<c1[L],e1[L]>");
+        notes_.notes.clear();
+        RowNode* d = row(0);
+        ASSERT_EQ(d->getType(), ROW_DOUBLE);
+        d->setType(ROW_DOUBLE_LONG);
+        const KMusicBlock* block = field()->getBuilder()->GetBlocks()[static_cast<size_t>(d->getMusicIndex())];
+        const int first = tileOf(d), second = static_cast<int>(d->getLattice()) - first;
+        const int before = score();
+        press(0.5f, d, first);
+        advance(0.5f + std::min(c.gap, 0.25f) - 0.001f);
+        if (c.gap > 0.2f) EXPECT_EQ(gainsOf(block), (std::vector<float>{0.5f, 0.5f})) << "the lone half, softly";
+        press(0.5f + c.gap, d, second);
+        EXPECT_EQ(gainsOf(block), (std::vector<float>{1.5f, 1.5f})) << "gap " << c.gap;
+        const CBlockCell cell = settlement_.GetLastCell();
+        EXPECT_EQ(cell.kind, ROW_DOUBLE_LONG);
+        EXPECT_EQ(cell.a, c.together) << "gap " << c.gap;
+        EXPECT_EQ(cell.b, 2);
+        EXPECT_EQ(score() - before, 2);
+        // Long enough for the chord's second note, a quarter of a second into the block.
+        for (float t = 0.5f + c.gap; t < 0.5f + c.gap + 0.27f; t += 1.0f / 60) advance(t);
+        EXPECT_EQ(notes_.notes, c.notes) << "gap " << c.gap;
+        field()->reset();
+        q()->reset();
+    }
+}
+
+// A wrong tap books a failure cell "wrong" whose kind each observer chooses: its own kind,
+// except that both long kinds book ROW_LONG.
+TEST_F(Judgement, AWrongTapBooksTheKindItsObserverChooses) {
+    const struct {
+        const char* first;
+        int longTicks;
+        RowType forced;   // ROW_BLANK: as generated
+        RowType rowKind, booked;
+    } cases[] = {
+        {"c1[L]", -1, ROW_BLANK, ROW_SINGLE, ROW_SINGLE},
+        {"3<c1[L],d1[L]>", -1, ROW_BLANK, ROW_BIG, ROW_BIG},
+        {"5<c1[L],e1[L]>", -1, ROW_BLANK, ROW_DOUBLE, ROW_DOUBLE},
+        {"5<c1[L],e1[L]>", -1, ROW_DOUBLE_LONG, ROW_DOUBLE_LONG, ROW_DOUBLE_LONG},
+        {"c1[KL]", 1000, ROW_BLANK, ROW_LONG, ROW_LONG},
+        {"g1[J]", -1, ROW_BLANK, ROW_ACCOMPANY, ROW_LONG},
+    };
+    for (const auto& c : cases) {
+        startWith(c.first, c.rowKind == ROW_ACCOMPANY ? "c[L],e[L],f[L],a[L]" : "", c.longTicks);
+        RowNode* r = row(0);
+        if (c.forced != ROW_BLANK) r->setType(c.forced);
+        ASSERT_EQ(r->getType(), c.rowKind) << c.first;
+        const int wrong = emptyOf(r);
+        press(0.5f, r, wrong);
+        EXPECT_TRUE(field()->getIsDead()) << c.first;
+        EXPECT_EQ(field()->getDeadLattice(), wrong) << c.first;
+        const CBlockCell& cell = settlement_.GetLastCell();
+        EXPECT_TRUE(cell.fail) << c.first;
+        EXPECT_EQ(cell.text, "wrong") << c.first;
+        EXPECT_EQ(cell.kind, c.booked) << "row kind " << c.rowKind;
+        field()->reset();
+        q()->reset();
+    }
+}
+
+// An unpressed long tile ends the run with a "miss" cell of the row's own kind, values 0 and 0
+// and no position code.
+TEST_F(Judgement, AnUnpressedLongTileBooksAMissOfItsOwnKind) {
+    const struct {
+        const char* first;
+        const char* accompany;
+        int longTicks;
+        RowType kind;
+    } cases[] = {{"c1[KL]", "", 1000, ROW_LONG}, {"g1[J]", "c[L],e[L],f[L],a[L]", -1, ROW_ACCOMPANY}};
+    for (const auto& c : cases) {
+        startWith(c.first, c.accompany, c.longTicks);
+        ASSERT_EQ(row(0)->getType(), c.kind);
+        advance(q()->getLongDropCmd()->getExeTime());
+        ASSERT_TRUE(field()->getIsDead()) << c.first;
+        const CBlockCell& cell = settlement_.GetLastCell();
+        EXPECT_TRUE(cell.fail);
+        EXPECT_EQ(cell.text, "miss");
+        EXPECT_EQ(cell.kind, c.kind);
+        EXPECT_EQ(cell.a, 0);
+        EXPECT_EQ(cell.b, 0);
+        EXPECT_EQ(cell.positionCode, 0);
+        field()->reset();
+        q()->reset();
+    }
 }

@@ -47,6 +47,9 @@ TEST_F(Model, TableRemovesTheLowestRowWhateverItIsGiven) {
 }
 
 TEST_F(ModelDeath, AddingANodeThatHasAParentAsserts) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "these are assertions, which an optimised build compiles out";
+#endif
     EXPECT_DEATH(
         {
             BattleNode* p = BattleNode::create();
@@ -131,6 +134,19 @@ TEST_F(Model, SetupRefusesASongWithoutBlocks) {
     level.id = level.bgm = 1;
     EXPECT_FALSE(field()->setupWithBuilders(level, {}));
     EXPECT_EQ(field()->getNode("tableNode"), nullptr);
+}
+
+// Speed and the settlement's base score divide by BaseBeats: such a section is refused.
+TEST_F(Model, SetupRefusesSectionsWithoutPlayableBaseBeats) {
+    start(Song().add(singles(10), "", 120, 0.0f).add(singles(6), "", 90, 0.5f));
+    EXPECT_EQ(field()->getBuilders().size(), 1u);
+    EXPECT_FLOAT_EQ(field()->getSpeed(), 3.0f);   // 90 / 60 / 0.5, from the section kept
+    EXPECT_EQ(settlement_.getBaseScore(), 22);    // 90 / 0.5 / 8
+
+    Song bad = Song().add(singles(4), "", 120, -1.0f);
+    CLevelInfo level;
+    level.id = level.bgm = 1;
+    EXPECT_FALSE(field()->setupWithBuilders(level, bad.builders())) << "no playable section left";
 }
 
 TEST_F(Model, BridgeAnimationStartsWhereTheRestOfTheSectionLastsLongEnough) {

@@ -132,3 +132,30 @@ TEST_F(Motion, ScrollSchedulesTheNextSectionsLoop) {
     EXPECT_FLOAT_EQ(loop->getLength(), 10.0f - 4.0f);
     EXPECT_FLOAT_EQ(loop->getExeTime(), t + 6.0f / 4);
 }
+
+TEST_F(Motion, ScrollSchedulesTheSectionsBridgeWhereItsAnimationFitsTheRest) {
+    // Ten 0.25 s blocks and a 0.9 s bridge: it starts at block 6, 0.1 s into it. When block 6 is
+    // generated on top, the rows below it (nine) must scroll past the four on screen first.
+    field()->setAnimTimeSource([](int, float* s) {
+        *s = 0.9f;
+        return true;
+    });
+    start(Song().add(kSingles, "", 120, 0.5f, 1, 11).add(kSingles, "", 120, 0.5f, 2, 12));
+    ASSERT_EQ(field()->getAnimIndex(), 6);
+    begin(0.0f);
+    float t = 0.0f;
+    while (table()->getLastChild()->getMusicIndex() != 6) {
+        EXPECT_EQ(q()->getTransDropCmd(), nullptr) << "nothing before block 6 is on top";
+        t += 0.25f;
+        tapNext(t - 0.25f);
+        advance(t);
+    }
+    auto* bridge = static_cast<AddBGTaskCmd*>(q()->getTransDropCmd());
+    ASSERT_NE(bridge, nullptr);
+    EXPECT_EQ(bridge->getAnimID(), 11);
+    EXPECT_EQ(bridge->getAnimType(), BG_ANIM_BRIDGE);
+    const float u = 9.0f - 4.0f;
+    EXPECT_FLOAT_EQ(bridge->getExeTime(), t + u / 4 + 0.1f);
+    EXPECT_FLOAT_EQ(bridge->getLength(), 0.1f * 4 + u);
+    EXPECT_FLOAT_EQ(bridge->getStartDis(), field()->getMovedDistance());
+}

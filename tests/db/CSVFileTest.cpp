@@ -2,6 +2,9 @@
 // written to a temporary package directory.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -106,6 +109,63 @@ TEST_F(CSVFileTest, EveryOpenReplacesTheWritableCopy) {
     EXPECT_EQ(again.CSVFindRow("Id", "99"), -1);
     EXPECT_TRUE(again.isFileExist("copy.csv"));
     EXPECT_FALSE(again.isFileExist(nullptr));
+}
+
+// A home that cannot take the copy must neither truncate the copy of an earlier run nor make
+// the table unreadable: the packaged file is read instead.
+TEST_F(CSVFileTest, HomeThatCannotTakeTheCopyKeepsTheOldCopyAndReadsThePackage) {
+    struct Case {
+        const char* name;
+        bool fullDisk;          // every write beyond 4 bytes fails, as on a full disk
+        bool homeIsAFile;       // the copy cannot even be created
+    };
+    const Case cases[] = {{"full disk", true, false}, {"home is not a directory", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = package("music.csv", "Id,Name\n101,first\n102,second\n");
+        fs::path home = root_ / "home";
+        {
+            CSVFile earlier;   // a good copy from an earlier run
+            ASSERT_TRUE(earlier.Open(true, path, "", true));
+        }
+        const std::string goodCopy = "Id,Name\n101,first\n102,second\n";
+        if (c.homeIsAFile) {
+            std::ofstream(root_ / "plain") << "x";
+            eng::FileUtil::instance().setWritablePath((root_ / "plain").string());
+        }
+        for (bool loadAll : {true, false}) {
+            CSVFile t;
+            bool opened;
+            if (c.fullDisk) {
+                struct rlimit saved {};
+                ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+                struct rlimit tiny = saved;
+                tiny.rlim_cur = 4;
+                auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+                ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+                opened = t.Open(true, path, "", loadAll);
+                setrlimit(RLIMIT_FSIZE, &saved);
+                signal(SIGXFSZ, oldHandler);
+            } else {
+                opened = t.Open(true, path, "", loadAll);
+            }
+            ASSERT_TRUE(opened) << (loadAll ? "in memory" : "on disk");
+            EXPECT_EQ(t.CSVFindRow("Id", "102"), 2) << (loadAll ? "in memory" : "on disk");
+        }
+        std::ifstream in(home / "music.csv", std::ios::binary);
+        std::string copy((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(copy, goodCopy) << "the earlier copy is kept whole";
+        EXPECT_FALSE(fs::exists(home / "music.csv.tmp"));
+        eng::FileUtil::instance().setWritablePath(home.string());
+    }
+}
+
+TEST_F(CSVFileTest, TableLargerThanItsLimitIsRefused) {
+    std::string path = package("big.csv", "Id\n" + std::string(eng::kTableFileLimit, '1') + "\n");
+    CSVFile t;
+    EXPECT_FALSE(t.Open(true, path, "", true));
+    EXPECT_EQ(t.CSVFindRow("Id", "1"), -1);
+    EXPECT_FALSE(fs::exists(root_ / "home" / "big.csv")) << "nothing copied";
 }
 
 TEST_F(CSVFileTest, MissingPackageFileFailsAndKeepsEveryLookupEmpty) {

@@ -98,6 +98,8 @@ TEST_F(HostRunTest, OptionErrorsAndHelp) {
         {"missing value", "--headless --res", 2, "--res needs a value"},
         {"resource root must exist", "--headless --res /nonexistent/nb", 2, "--res: not a directory"},
         {"missing input file", "--headless --input /nonexistent/nb.txt", 2, "cannot read the input script"},
+        {"input script is a directory", "--headless --input /tmp", 2, "is not a regular file (a directory)"},
+        {"input script is a device", "--headless --input /dev/zero", 2, "is not a regular file (a device"},
     };
     for (const Case& c : cases) {
         const HostRun r = runHost(c.args);

@@ -73,6 +73,22 @@ TEST(SceneFileParse, DeepNestingIsRefusedNotRecursedInto) {
     EXPECT_NE(error.find("deeper than 64"), std::string::npos) << error;
 }
 
+// Nesting below the node tree (any value, valid or cut short) must not recurse in the parser.
+TEST(SceneFileParse, JsonNestedThousandsDeepIsAnErrorNotACrash) {
+    const std::string deep(300000, '[');
+    const std::string cases[] = {
+        R"({"version":1,"root":{"name":)" + deep,
+        R"({"version":1,"root":{"name":)" + deep + std::string(300000, ']') + "}}",
+        R"({"version":1,"root":{"x":)" + std::string(100000, '{') + "}",
+    };
+    for (const std::string& text : cases) {
+        eng::SceneDesc desc;
+        std::string error;
+        EXPECT_FALSE(eng::parseSceneFile(text.data(), text.size(), desc, error));
+        EXPECT_FALSE(error.empty());
+    }
+}
+
 class SceneLoaderTest : public RenderFixture {};
 
 TEST_F(SceneLoaderTest, BuildsTheTypedTreeWithItsProperties) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -121,6 +122,45 @@ TEST(FileUtilPaths, UserDataDirFollowsXdgThenHome) {
     EXPECT_EQ(eng::joinPath("a/", "/b"), "a/b");
     EXPECT_EQ(eng::joinPath("a", "b"), "a/b");
     EXPECT_EQ(eng::joinPath("", "b"), "b");
+}
+
+}  // namespace
+
+namespace {
+
+// Files from outside the package: only a regular file within its limit is read, and nothing
+// may block (a FIFO) or run away (a link to /dev/zero).
+TEST(ReadRegularFile, RefusesWhatIsNoSmallRegularFile) {
+    TempDir dir;
+    writeFile(dir / "small", "12345");
+    writeFile(dir / "big", "123456");
+    std::filesystem::create_symlink(dir / "small", dir / "link-to-small");
+    std::filesystem::create_symlink("/dev/zero", dir / "zero");
+    std::filesystem::create_directory(dir / "folder");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+    using S = eng::FileReadStatus;
+    struct Case {
+        const char* name;
+        S status;
+        const char* says;
+    } cases[] = {
+        {"small", S::Ok, ""},
+        {"link-to-small", S::Ok, ""},
+        {"big", S::TooLarge, "at most 5"},
+        {"zero", S::NotRegular, "a device"},
+        {"folder", S::NotRegular, "a directory"},
+        {"fifo", S::NotRegular, "a pipe"},
+        {"missing", S::Missing, "does not exist"},
+    };
+    for (const Case& c : cases) {
+        std::string out = "stale", error;
+        EXPECT_EQ(eng::readRegularFile(dir / c.name, 5, out, &error), c.status) << c.name;
+        EXPECT_EQ(out, c.status == S::Ok ? "12345" : "") << c.name;
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.name << ": " << error;
+        if (c.status != S::Ok) {
+            EXPECT_NE(error.find(dir / c.name), std::string::npos) << c.name << ": names the file";
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +9,8 @@
 #include <chrono>
 #include <climits>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -92,6 +95,8 @@ TEST_F(SettingsTest, MissingKeysGiveDefaultsAndOtherTypesConvert) {
     EXPECT_EQ(s.getInt("num"), 12);
     EXPECT_EQ(s.getFloat("num"), 12.5f);
     EXPECT_EQ(s.getInt("word", -1), -1);
+    s.setString("beyond float", "1e300");
+    EXPECT_EQ(s.getFloat("beyond float"), std::numeric_limits<float>::infinity()) << "as a float overflows";
     EXPECT_TRUE(s.getBool("word", true));
 
     s.setInt("i", 8);   // a set replaces, also across types
@@ -125,6 +130,65 @@ TEST_F(SettingsTest, UnparsableFileIsMovedAsideWithALogLine) {
         ASSERT_TRUE(Settings::instance().flush());
         Settings::instance().openFile(path);
         EXPECT_EQ(Settings::instance().getInt("CurCoin"), 6);
+    }
+}
+
+// One value that cannot be read costs that key only, not the player's whole progress.
+TEST_F(SettingsTest, UnreadableValueFallsBackToItsDefaultAndTheRestIsKept) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    struct Case {
+        const char* name;
+        std::string value;   // of "GameTimes"
+    } cases[] = {
+        {"below double's range", "-1e400"},
+        {"above double's range", "1e99999"},
+        {"a huge integer", "1" + std::string(400, '0')},
+        {"nested thousands deep", deep},
+        {"out of range inside an array", "[1, 1e400, 2]"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string path = dir / "settings.json";
+        const std::string text = "{\"CurCoin\": 7, \"GameTimes\": " + c.value + ", \"CurStar\": \"3*1e400*\"}";
+        writeFile(path, text);
+        LogCapture logs;
+        Settings::instance().openFile(path);
+        EXPECT_EQ(Settings::instance().getInt("GameTimes", 11), 11) << c.name;
+        EXPECT_EQ(Settings::instance().getInt("CurCoin"), 7) << c.name;
+        EXPECT_EQ(Settings::instance().getString("CurStar"), "3*1e400*") << c.name << ": text is never touched";
+        EXPECT_TRUE(logs.contains("\"GameTimes\"")) << c.name << ": the log names the key";
+        EXPECT_FALSE(logs.contains("moved aside")) << c.name;
+        EXPECT_EQ(readFile(path), text) << c.name << ": the file stays until the next flush";
+    }
+}
+
+// Whatever sits at the settings path must not hang, exhaust memory or crash the start-up; it
+// is moved aside and the game starts afresh.
+TEST_F(SettingsTest, FileThatIsNoSmallRegularFileIsMovedAside) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+    } cases[] = {
+        {"link to /dev/zero", [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+        {"FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+        {"directory", [](const std::string& p) { std::filesystem::create_directory(p); }},
+        {"over 1 MB", [](const std::string& p) { writeFile(p, "{\"k\": \"" + std::string(eng::kSettingsFileLimit, 'x') + "\"}"); }},
+        {"nested 300000 deep", [](const std::string& p) { writeFile(p, std::string(300000, '[')); }},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string path = dir / "settings.json";
+        c.make(path);
+        LogCapture logs;
+        Settings::instance().openFile(path);
+        EXPECT_EQ(Settings::instance().getInt("CurCoin", -1), -1) << c.name;
+        EXPECT_TRUE(logs.contains("moved aside")) << c.name;
+        std::error_code ec;
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path, ec))) << c.name;
+        Settings::instance().setInt("CurCoin", 6);
+        ASSERT_TRUE(Settings::instance().flush()) << c.name;
+        Settings::instance().openFile(path);
+        EXPECT_EQ(Settings::instance().getInt("CurCoin"), 6) << c.name;
     }
 }
 

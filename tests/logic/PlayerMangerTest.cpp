@@ -145,6 +145,38 @@ TEST_F(PlayerMangerTest, OnlyImprovementsAreWritten) {
     EXPECT_EQ(store().getString("CurStar"), twenty("2") + "0*");
 }
 
+// A kill between two flushes kept the best score without the stars that unlock the next level.
+TEST_F(PlayerMangerTest, OneResultIsOneDurableWrite) {
+    CPlayerManger p;
+    CLevelRecord r;
+    r.level = 1;
+    r.score = 40;
+    r.stars = 2;
+    const unsigned long before = store().flushCount();
+    p.SetLevelRecord(&r);
+    EXPECT_EQ(store().flushCount() - before, 1u);
+
+    restart();
+    levels()->SetMaxLevel(1);
+    CPlayerManger again;
+    EXPECT_EQ(again.GetLevelRecord(1)->bestScore, 40);
+    EXPECT_EQ(again.GetLevelRecord(1)->bestStars, 2);
+    EXPECT_EQ(levels()->GetMaxLevel(), 2);
+}
+
+// Numbers out of int's range keep their side's limit, so the clamps downstream see them.
+TEST_F(PlayerMangerTest, OutOfRangeSavedNumbersKeepTheirLimit) {
+    store().setString("CurRecord", "99999999999*1e39*-1e39*");
+    store().setString("CurStar", "5*99999999999*0*");
+    CPlayerManger p;
+    EXPECT_EQ(p.GetLevelRecord(1)->bestScore, INT_MAX);
+    EXPECT_EQ(p.GetLevelRecord(2)->bestScore, INT_MAX);
+    EXPECT_EQ(p.GetLevelRecord(3)->bestScore, 0) << "a low best score never lowers the record";
+    EXPECT_EQ(p.GetLevelRecord(2)->bestStars, INT_MAX);
+    EXPECT_EQ(levels()->GetMaxLevel(), 3) << "the second level's stars unlock the third";
+    EXPECT_EQ(p.GetTotalStar(), INT_MAX) << "the sum saturates";
+}
+
 TEST_F(PlayerMangerTest, HPAtStartUp) {
     struct Case { int stored; int after; bool timer; bool frozen; };
     const Case cases[] = {{30, 31, true, false}, {5, 6, false, false}, {0, 0, false, true}, {-3, -3, false, true}};

@@ -12,6 +12,7 @@
 #include "Game/Core/music/KMusicMark.h"
 #include "Game/DB/CSV/CDataManager.h"
 #include "engine/base/AutoreleasePool.h"
+#include "engine/base/Log.h"
 #include "engine/platform/FileUtil.h"
 
 namespace {
@@ -99,4 +100,17 @@ TEST_F(MusicDeduce, BaseBeatsSetTheLongCellThreshold) {
     EXPECT_EQ(blocks[0]->GetMark(), nullptr);  // 16 ticks: exactly half a beat
     ASSERT_NE(blocks[1]->GetMark(), nullptr);  // 17 ticks
     ASSERT_NE(blocks[2]->GetMark(), nullptr);
+}
+
+// Tempo and speed divide by BaseBeats and a row's ticks are BaseBeats * 32 as an int: a
+// section that cannot give either is left out, and the log names its row.
+TEST_F(MusicDeduce, RowsWithoutPlayableBaseBeatsAreRefusedByName) {
+    std::string log;
+    eng::setLogSink([&log](const std::string& line) { log += line + "\n"; });
+    CMusicDeduce song;
+    song.ParseMusic(5);
+    eng::setLogSink({});
+    EXPECT_EQ(ids(song), (std::vector<int>{506}));
+    for (const char* row : {"501", "502", "503", "504", "505"})
+        EXPECT_NE(log.find(std::string("music row ") + row), std::string::npos) << row << " in:\n" << log;
 }

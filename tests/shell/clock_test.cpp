@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <climits>
 #include <cmath>
 #include <ctime>
 #include <cstdint>
@@ -70,6 +72,12 @@ TEST(Xstring, ConversionsFollowStreamRules) {
     EXPECT_EQ(Xstring::StrToNum<int>("ab12"), 0);
     EXPECT_EQ(Xstring::StrToNum<long>("1434000000"), 1434000000L);
     EXPECT_FLOAT_EQ(Xstring::StrToNum<float>("2.5x"), 2.5f);
+    // Out of range: the limit on that side, not 0.
+    EXPECT_EQ(Xstring::StrToNum<int>("99999999999"), INT_MAX);
+    EXPECT_EQ(Xstring::StrToNum<int>("-99999999999"), INT_MIN);
+    EXPECT_EQ(Xstring::StrToNum<long>("99999999999999999999"), LONG_MAX);
+    EXPECT_EQ(Xstring::StrToNum<float>("1e39"), FLT_MAX);
+    EXPECT_EQ(Xstring::StrToNum<float>("-1e39"), -FLT_MAX);
     EXPECT_EQ(Xstring::NumtoStr<int>(-7), "-7");
     EXPECT_EQ(Xstring::NumtoStr<long>(1434000000L), "1434000000");
     EXPECT_EQ(Xstring::NumtoStr<bool>(true), "1");

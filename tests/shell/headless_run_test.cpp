@@ -29,7 +29,7 @@ struct GameRun {
 
 GameRun runGame(const std::string& args) {
     GameRun r;
-    const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 " + std::string(NB_HOST_PATH) + " " + args + " 2>&1";
+    const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 " + std::string(NB_HOST_PATH) + " --log-level debug " + args + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
     std::array<char, 4096> buf{};
@@ -133,8 +133,12 @@ TEST_F(HeadlessGame, FirstLevelStartsItsBattleAndAnUnplayedSongFails) {
     ASSERT_NE(battle, std::string::npos) << r.output;
     EXPECT_LT(r.output.find("game state: enter home"), battle);
     EXPECT_NE(r.output.find("error:  UI, Failure...2", battle), std::string::npos) << "the failure screen took its record";
-    EXPECT_NE(r.output.find("background frame pictures", battle), std::string::npos)
-        << "the missing frame pictures are skipped, not loaded and failed";
+    // The pictures of the level's loop and bridge go to the image worker at entry; the missing
+    // frame-sequence pictures are skipped, not loaded and failed.
+    for (const char* picture : {"dusk_sky.png", "dusk_hills.png", "ripple_flash.png", "ripple_ring.png"}) {
+        EXPECT_NE(r.output.find(std::string("LOAD IMAGE  res/Animation/") + picture, battle), std::string::npos) << picture;
+    }
+    EXPECT_NE(r.output.find("background frame pictures", battle), std::string::npos);
     EXPECT_EQ(r.output.find("bgani_1.png: cannot read"), std::string::npos);
 
     const size_t total = 640 * 960;

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -96,6 +101,35 @@ TEST(JavaSide, DeviceIdIsMadeOnceAndKept) {
     std::filesystem::remove_all(dir);
 }
 
+// A device-id file that is no small regular file must not hang or exhaust memory: it is moved
+// aside and a new id is made and kept.
+TEST(JavaSide, BadDeviceIdFileIsMovedAsideAndReplaced) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        void (*make)(const std::string&);
+    } cases[] = {
+        {"link to /dev/zero", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }},
+        {"FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+        {"huge", [](const std::string& p) { std::ofstream(p) << std::string(1 << 20, 'a'); }},
+    };
+    for (const Case& c : cases) {
+        auto dir = fs::temp_directory_path() / ("nb-uuid-bad-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        const std::string file = (dir / "device-uuid").string();
+        c.make(file);
+        const std::string id = host::javaside::loadOrCreateUuid(file);
+        EXPECT_EQ(id.size(), 36u) << c.name;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file))) << c.name << ": a fresh id file";
+        EXPECT_EQ(host::javaside::loadOrCreateUuid(file), id) << c.name << ": and it is kept";
+        int aside = 0;
+        for (const auto& e : fs::directory_iterator(dir)) aside += e.path().filename().string().rfind("device-uuid.bad-", 0) == 0;
+        EXPECT_EQ(aside, 1) << c.name;
+        fs::remove_all(dir);
+    }
+}
+
 TEST(JavaSide, RegisteredMethodsAnswerThroughTheBridge) {
     auto dir = std::filesystem::temp_directory_path() / ("nb-java-" + std::to_string(::getpid()));
     eng::FileUtil::instance().setWritablePath(dir.string());
@@ -110,6 +144,11 @@ TEST(JavaSide, RegisteredMethodsAnswerThroughTheBridge) {
     EXPECT_EQ(NativeUtils::getUUID(), NativeUtils::getAndroidId());
     EXPECT_EQ(NativeUtils::getVersionCode(), std::to_string(NB_VERSION_CODE));
     EXPECT_EQ(NativeUtils::getMcc(), "");
+    // The device name is reported to the server: never the machine's host name.
+    char hostName[256] = {};
+    ::gethostname(hostName, sizeof hostName - 1);
+    EXPECT_EQ(NativeUtils::callStringGetter("getDevice"), "desktop");
+    EXPECT_NE(NativeUtils::callStringGetter("getDevice"), hostName);
     std::string net = NativeUtils::getNetWork();
     EXPECT_TRUE(net == "0" || net == "1") << net;
     EXPECT_EQ(NativeUtils::callStringGetter("getFilesDir"), dir.string() + "/files");

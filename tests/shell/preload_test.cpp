@@ -17,10 +17,13 @@ namespace {
 using namespace std::chrono_literals;
 
 // Records what it loads; loading "gate" blocks until open() is called.
+// Every load is also written to `log` when one is given (it outlives the worker).
 class RecordingWorker : public CResThread {
 public:
-    RecordingWorker() { start(); }
+    explicit RecordingWorker(std::vector<std::string>* log = nullptr) : log_(log) { start(); }
     ~RecordingWorker() override {
+        // The flag first: a name queued behind the gate must then stay unloaded.
+        requestStop();
         open();
         stop();
     }
@@ -51,6 +54,7 @@ protected:
             changed_.wait(lock, [this] { return gateOpen_; });
         }
         loaded_.push_back(name);
+        if (log_) log_->push_back(name);
         changed_.notify_all();
     }
 
@@ -60,6 +64,7 @@ private:
     bool gateOpen_ = false;
     bool inGate_ = false;
     std::vector<std::string> loaded_;
+    std::vector<std::string>* log_;   // written under mutex_; read once the worker is gone
 };
 
 TEST(ResourceWorker, NamesQueuedDuringALoadAreTheNextBatchInOrder) {
@@ -85,13 +90,15 @@ TEST(ResourceWorker, NamesQueuedDuringALoadAreTheNextBatchInOrder) {
 TEST(ResourceWorker, StopsWhileWaitingAndWhileLoading) {
     const auto started = std::chrono::steady_clock::now();
     { RecordingWorker idle; }   // waits on its condition: woken by the stop flag and joined
+    std::vector<std::string> log;
     {
-        RecordingWorker busy;
+        RecordingWorker busy(&log);
         busy.AddRes("gate");
         ASSERT_TRUE(busy.waitInGate());
         busy.AddRes("never");
-    }   // the destructor opens the gate; the stop flag keeps "never" from loading
+    }   // the destructor stops while "gate" loads, then opens the gate
     EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+    EXPECT_EQ(log, std::vector<std::string>{"gate"}) << "the load in progress ends; \"never\" is not loaded";
 }
 
 using ImageWorker = shelltest::ShellTest;

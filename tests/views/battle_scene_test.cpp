@@ -2,6 +2,7 @@
 // a run, the realignment after the background and the speed tint.
 #include <cmath>
 
+#include "Game/Core/model/DisplayTaskNode.h"
 #include "Game/Engine/CAnimationManager.h"
 #include "battle_rig.h"
 #include "engine/render/Label.h"
@@ -12,6 +13,10 @@ namespace {
 
 class BattleScene : public BattleViewTest {
 protected:
+    void SetUp() override {
+        BattleViewTest::SetUp();
+        eng::FileUtil::instance().addSearchPath("res/Animation");   // the background scenes
+    }
     // Starts the run with the first tile and lets the judgement see it.
     void begin() {
         showScene();
@@ -162,4 +167,121 @@ TEST_F(BattleScene, SpeedLevelsAndTheirTint) {
     const eng::Color3B top = main_->getLevelColor(9);
     EXPECT_EQ(top.r, 55);
     EXPECT_EQ(top.g, 155);
+}
+
+namespace {
+
+// Six taps `rate` apart in time ending at `clock`, so both the average and the recent rate
+// are `rate` taps a second.
+void tapsAt(float rate, float clock) {
+    for (int k = 5; k >= 0; --k) BattleField::getInstance()->addTouchTime(clock - static_cast<float>(k) / rate);
+}
+
+}  // namespace
+
+// The tint in a running battle: the ocean loop's levels step by one base rate (2 taps a second
+// here) from 2; a level held longer than 8 s earns one bonus level; nothing moves while a
+// bridge plays or when the average and the recent rate disagree.
+TEST_F(BattleScene, TapRateMovesTheSpeedLevelInsideItsBandAndEarnsABonus) {
+    start(Song().add(kSingles, "", 60, 0.5f, 2));
+    showScene();   // no frames: the clock is driven by hand below
+    ASSERT_NE(main_->getTintedNode(), nullptr);
+
+    tapsAt(3.5f, 10.0f);
+    main_->updateBGSprite(10.0f);
+    EXPECT_EQ(main_->getSpeedLevel(), 2) << "3.5 taps a second is past the level 0 band";
+    EXPECT_EQ(main_->getBonusLevel(), 0);
+    EXPECT_EQ(main_->getTintedNode()->getNumberOfRunningActions(), 1u) << "tinting";
+
+    const struct {
+        const char* what;
+        float clock;
+        int level, bonus;
+    } steps[] = {
+        {"inside the band, 6 s at the level", 16.0f, 2, 0},
+        {"inside the band, over 8 s", 18.5f, 2, 1},
+        {"the bonus is given once", 30.0f, 2, 1},
+    };
+    for (const auto& s : steps) {
+        tapsAt(3.5f, s.clock);
+        main_->updateBGSprite(s.clock);
+        EXPECT_EQ(main_->getSpeedLevel(), s.level) << s.what;
+        EXPECT_EQ(main_->getBonusLevel(), s.bonus) << s.what;
+    }
+
+    // Average fast, last tap slow: the two disagree about the direction; nothing changes.
+    for (float t : {30.0f, 30.1f, 30.2f, 30.3f, 30.4f}) field()->addTouchTime(t);
+    field()->addTouchTime(31.5f);
+    main_->updateBGSprite(31.6f);
+    EXPECT_EQ(main_->getSpeedLevel(), 2);
+
+    // While a bridge plays, even a clearly faster rate leaves the level alone.
+    field()->pushTask(BackgroundTaskNode::create(BG_ANIM_BRIDGE, 11));
+    main_->checkBGAnimation();
+    ASSERT_TRUE(main_->isTransitionPlaying());
+    tapsAt(6.5f, 40.0f);
+    main_->updateBGSprite(40.0f);
+    EXPECT_EQ(main_->getSpeedLevel(), 2);
+}
+
+// One background task a frame, the newest first: a loop replaces the current loop (and the
+// node that takes the tint); a bridge plays over it for its length.
+TEST_F(BattleScene, BackgroundTasksSwapTheLoopAndPlayBridgesForTheirLength) {
+    start(Song().add(kSingles, "", 120, 0.5f, 1));
+    showScene();
+    frames(1);   // the scene's own first task (its loop again)
+    ASSERT_EQ(main_->getCurrentAnimation(), 1);
+    ASSERT_EQ(field()->getTaskSize(), 0);
+
+    field()->pushTask(BackgroundTaskNode::create(BG_ANIM_LOOP, 3));
+    field()->pushTask(BackgroundTaskNode::create(BG_ANIM_LOOP, 4));
+    main_->checkBGAnimation();
+    EXPECT_EQ(main_->getCurrentAnimation(), 4) << "the newest task first";
+    EXPECT_EQ(field()->getTaskSize(), 1);
+    main_->checkBGAnimation();
+    EXPECT_EQ(main_->getCurrentAnimation(), 3);
+    EXPECT_NE(main_->getTintedNode(), nullptr);
+    EXPECT_EQ(main_->getLoopLayer()->getChildrenCount(), 1u) << "the old loop has gone";
+
+    field()->pushTask(BackgroundTaskNode::create(BG_ANIM_BRIDGE, 11));   // 1.0 s long
+    frames(1);
+    EXPECT_TRUE(main_->isTransitionPlaying());
+    EXPECT_EQ(main_->getCurrentAnimation(), 3) << "a bridge plays over the loop";
+    EXPECT_GT(main_->getTransitionLayer()->getChildrenCount(), 0u);
+    frames(50);
+    EXPECT_TRUE(main_->isTransitionPlaying());
+    frames(15);
+    EXPECT_FALSE(main_->isTransitionPlaying());
+}
+
+// Back from the background with the next rows already played ahead: time moves on so that the
+// first row still to tap stands one row above the bottom edge.
+TEST_F(BattleScene, RealignmentAfterRowsPlayedAheadPutsTheNextTileOneRowUp) {
+    start(Song().add(kSingles, "", 120, 0.5f));
+    begin();
+    for (int k = 0; k < 3; ++k) tapNext();   // three rows ahead of the scrolling
+    ASSERT_TRUE(row(0)->getIsTouched());
+    const float before = main_->getClock();
+    field()->setPhase(PHASE_RESUMED);
+    frames(1);
+    ASSERT_EQ(field()->getPhase(), PHASE_ALIGNED);
+    EXPECT_GT(main_->getClock(), before);
+    int next = 0;
+    while (row(next)->getIsTouched()) ++next;
+    BattleRowLayer* view = tableView()->getRows()[static_cast<size_t>(next)];
+    EXPECT_NEAR(view->convertToWorldSpace(eng::Vec2(0, 0)).y, rh(), 0.5f) << "one row above the bottom";
+    ASSERT_EQ(main_->getHintLabels().size(), 1u) << "a hint on that tile";
+}
+
+// The HUD's line: rows scrolled over the rows of every section once, up to full.
+TEST_F(BattleScene, FirstPassProgressCountsScrolledRowsOfEverySectionOnce) {
+    // Ten one-row blocks, then ten half-row blocks (16 ticks at 1 beat a row): 15 rows a pass.
+    start(Song().add(kSingles, "", 120, 0.5f).add(kSingles, "", 120, 1.0f));
+    const struct {
+        float moved, progress;
+    } cases[] = {{0, 0}, {3, 0.2f}, {7.5f, 0.5f}, {15, 1}, {40, 1}};
+    for (const auto& c : cases) {
+        field()->setMovedDistance(c.moved);
+        EXPECT_NEAR(firstPassProgress(*field()), c.progress, 1e-5) << c.moved << " rows scrolled";
+    }
 }

@@ -2,6 +2,7 @@
 // and that taps fall through it to the battle underneath.
 #include <gtest/gtest.h>
 
+#include "Game/Engine/BattleSeam.h"
 #include "Game/Logic/HUDCell.h"
 #include "Game/UI/UIBattleMaster.h"
 #include "ScreensFixture.h"
@@ -117,6 +118,34 @@ TEST_F(Hud, BigTileHitBurstsWhereItWasHitAndCleansUp) {
     EXPECT_EQ(hud->getChildrenCount(), before + 2);
     frames(4);
     EXPECT_EQ(hud->getChildrenCount(), before) << "gone after two seconds";
+}
+
+TEST_F(Hud, EarnedStarsSitBesideTheScoreAndTheTopLineFollowsTheFirstPass) {
+    const struct {
+        int score, stars;
+    } cells[] = {{0, 0}, {7, 1}, {3456, 2}, {90, 3}};
+    for (const auto& c : cells) {
+        send(c.score, c.stars);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(hud->GetEarnedStar(i)->isVisible(), i < c.stars) << "star " << i << " with " << c.stars << " earned";
+        eng::Text* score = hud->GetScoreText();
+        const float digitsRight = score->getPositionX() + score->getContentSize().width * score->getScaleX() / 2;
+        const eng::Node* first = hud->GetEarnedStar(0);
+        const float starLeft = first->getParent()->convertToWorldSpace(first->getPosition()).x -
+                               first->getContentSize().width * first->getScaleX() / 2;
+        EXPECT_GT(starLeft, digitsRight) << "the stars stay clear of the score " << c.score;
+        EXPECT_FLOAT_EQ(score->getPositionX(), 320) << "the score itself stays centred";
+    }
+
+    BattleSeam saved = battleSeam();
+    float progress = 0.25f;
+    battleSeam().getProgress = [&progress] { return progress; };
+    frames(1);
+    EXPECT_FLOAT_EQ(hud->GetProgress(), 0.25f);
+    progress = 1.7f;   // later passes: the line stays full
+    frames(1);
+    EXPECT_FLOAT_EQ(hud->GetProgress(), 1.0f);
+    battleSeam() = saved;
 }
 
 TEST_F(Hud, StartOfPlayHidesThePanelAndDropsTheTempoControls) {

@@ -2,6 +2,9 @@
 // position kept between visits.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
 #include "Game/DB/CSV/CDataManager.h"
 #include "Game/Engine/BattleSeam.h"
 #include "Game/UI/UIMaster.h"
@@ -113,6 +116,7 @@ TEST_F(LevelSelect, TheHallOpensAtLevelTwenty) {
         ASSERT_NE(screen, nullptr);
         bringIntoView(screen, 999);
         frames(1);
+        EXPECT_EQ(shown(screen->GetRoot(), "hall_title"), max == 20) << "the lock hides the title; max level " << max;
         tapNode(screen->GetLevelButton(999));
         EXPECT_EQ(pendingState(), max == 20 ? "battle:999" : "") << "max level " << max;
     }
@@ -147,3 +151,91 @@ TEST_F(LevelSelect, ALevelWithoutMusicLeadsBackHome) {
     battleSeam() = saved;
     CDataManager::GetInstance()->UnloadData(DB_LEVEL);
 }
+
+namespace {
+
+// The light marks what to play next: the current level, or the one its win opened. The
+// records add up from case to case, as a player's would.
+TEST_F(LevelSelect, TheLightMarksTheLevelToPlayNext) {
+    const struct {
+        const char* name;
+        std::vector<std::array<int, 2>> records;   // level, best stars
+        int max, current, marked;
+    } cases[] = {
+        {"new player", {{1, 0}}, 1, 1, 1},
+        {"first win", {{1, 2}, {2, 0}}, 2, 1, 2},
+        {"a won level replayed, the next won too", {{2, 1}, {3, 0}}, 3, 1, 1},
+        {"won, the next not open yet", {{3, 1}}, 3, 3, 3},
+        {"level 20 won opens the hall", {{20, 3}}, 20, 20, 999},
+    };
+    for (const auto& c : cases) {
+        for (const auto& [level, stars] : c.records) giveRecord(level, stars * 10, stars);
+        levels()->SetMaxLevel(c.max);
+        CLevelInfo info;
+        ASSERT_TRUE(levels()->LoadLeve(c.current, info)) << c.name;
+        UIMaster* screen = open();
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screen->GetMarkedLevel(), c.marked) << c.name;
+        eng::Node* light = UIBase::seekNodeByName(screen->GetRoot(), "light_3");
+        const eng::Vec2 at = screen->GetLevelButton(c.marked)->getPosition();
+        EXPECT_FLOAT_EQ(light->getPositionX(), at.x) << c.name;
+        EXPECT_FLOAT_EQ(light->getPositionY(), at.y - 150) << c.name;
+    }
+}
+
+// A press starts its level when the map moved at most 10 points under the finger, in either
+// direction (down to just above 10 below); the scroll view itself lets a drag of under 8 go by.
+TEST_F(LevelSelect, APressStartsItsLevelWhenTheMapMovedTenPointsOrLess) {
+    levels()->SetMaxLevel(3);   // level 3 can be scrolled to the middle, both ways
+    const struct {
+        float moved;   // world points the map moved during the press
+        bool starts;
+    } cases[] = {{0, true}, {9.5f, true}, {-9.5f, true}, {10.5f, false}, {-10.5f, false}};
+    for (const auto& c : cases) {
+        UIMaster* screen = open();
+        ASSERT_NE(screen, nullptr);
+        bringIntoView(screen, 3);
+        frames(1);
+        eng::Button* button = screen->GetLevelButton(3);
+        eng::ScrollView* view = screen->GetScrollView();
+        screen->buttonTouchEvent(button, eng::TouchEventType::Began);
+        const float scale = view->getParent()->convertToWorldSpace(eng::Vec2(1, 0)).x -
+                            view->getParent()->convertToWorldSpace(eng::Vec2(0, 0)).x;
+        view->setInnerContainerPosition(view->getInnerContainerPosition() + eng::Vec2(0, c.moved / scale));
+        screen->buttonTouchEvent(button, eng::TouchEventType::Ended);
+        EXPECT_EQ(pendingState(), c.starts ? "battle:3" : "") << "map moved " << c.moved << " (scale " << scale << ")";
+        GameStateController::shared()->reset();
+        game()->TouchHome();
+    }
+
+    UIMaster* screen = open();
+    bringIntoView(screen, 3);
+    frames(1);
+    // 3 points are about 5 of the scroll view's units, under its 8: the map stays and the press
+    // is not cancelled.
+    const float before = screen->GetScrollView()->getInnerContainerPosition().y;
+    drag(centreOf(screen->GetLevelButton(3)), 3);
+    EXPECT_FLOAT_EQ(screen->GetScrollView()->getInnerContainerPosition().y, before) << "under the scroll threshold";
+    EXPECT_EQ(pendingState(), "battle:3") << "a finger that wobbles a little still starts the level";
+}
+
+TEST_F(LevelSelect, TheLightFadesInStepsOfTwoAndStopsAtItsEnds) {
+    UIMaster* screen = open();
+    ASSERT_NE(screen, nullptr);
+    eng::Node* light = UIBase::seekNodeByName(screen->GetRoot(), "light_3");
+    eng::Node* particles = UIBase::seekNodeByName(screen->GetRoot(), "partical_4");
+    const struct {
+        bool out;
+        int steps, opacity;
+    } steps[] = {{true, 1, 253}, {true, 125, 3}, {true, 1, 1}, {true, 1, 0}, {true, 3, 0},
+                 {false, 1, 2}, {false, 126, 254}, {false, 1, 255}, {false, 2, 255}};
+    for (const auto& s : steps) {
+        for (int i = 0; i < s.steps; ++i) s.out ? screen->lightFadeOutLogic(0.01f) : screen->lightFadeInLogic(0.01f);
+        EXPECT_EQ(screen->GetLightOpacity(), s.opacity) << (s.out ? "fading out" : "fading in");
+        EXPECT_EQ(light->getOpacity(), s.opacity);
+        EXPECT_EQ(particles->getOpacity(), s.opacity);
+    }
+}
+
+}  // namespace
+

@@ -113,6 +113,24 @@ TEST_F(Results, SuccessShowsTheRecordStarsAndANewBest) {
     EXPECT_FALSE(shown(lower, "bestsp"));
 }
 
+// The new-best ribbon stands beside the digits, however many there are, and inside the card.
+TEST_F(Results, TheNewBestRibbonKeepsClearOfTheScore) {
+    for (int score : {7, 128, 4096}) {
+        UIBase* screen = show(UI_SUCCESS, 1, score, score, 1);
+        eng::Node* ribbon = UIBase::seekNodeByName(screen, "bestsp");
+        eng::Node* digits = UIBase::seekNodeByName(screen, "score");
+        eng::Node* card = UIBase::seekNodeByName(screen, "card");
+        ASSERT_TRUE(ribbon && digits && card);
+        ASSERT_TRUE(ribbon->isVisible());
+        const float digitsRight = digits->getPositionX() + digits->getContentSize().width / 2;
+        const float ribbonLeft = ribbon->getPositionX() - ribbon->getAnchorPoint().x * ribbon->getContentSize().width;
+        const float cardRight = card->getPositionX() + card->getContentSize().width / 2;
+        if (digitsRight + ribbon->getContentSize().width < cardRight)
+            EXPECT_GT(ribbonLeft, digitsRight) << "score " << score;
+        EXPECT_LE(ribbonLeft + ribbon->getContentSize().width, cardRight) << "score " << score;
+    }
+}
+
 TEST_F(Results, FailureShowsTheRecordAndIgnoresANullPayload) {
     UIBase* screen = show(UI_FAILURE, 3, 12, 40, 0);
     screen->Notify(nullptr);

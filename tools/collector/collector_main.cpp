@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "Report/KIniWrap.h"
+#include "engine/platform/ResourceRoot.h"
 #include "tools/collector/Collector.h"
 #include "tools/collector/LoadGenerator.h"
 
@@ -65,7 +66,9 @@ int main(int argc, char** argv) {
         first = 2;
     }
     collector::Options options;
-    std::string assets = NB_DEFAULT_ASSETS_DIR;
+    // The format and control files of the installed game (or of the source tree).
+    std::string assets, unused;
+    if (!eng::locateResourceRoot(assets, unused)) assets = NB_DEFAULT_ASSETS_DIR;
     options.formatPath = assets + "/res/ktrakk/kfmt.dat";
     std::string control = assets + "/res/ktrakk/kctrl.dat";
     bool productGiven = false;

@@ -11,7 +11,13 @@ static void printHelp(FILE* out) {
     std::fprintf(out, "usage: noteblitz-tool COMMAND [ARGS...]\n\ncommands:\n");
     auto list = tool::commands();
     std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
-    for (const auto& c : list) std::fprintf(out, "  %-44s %s\n", c.usage.c_str(), c.summary.c_str());
+    // A usage too long for its column gets a line of its own, the summary below it.
+    for (const auto& c : list) {
+        if (c.usage.size() <= 44)
+            std::fprintf(out, "  %-44s %s\n", c.usage.c_str(), c.summary.c_str());
+        else
+            std::fprintf(out, "  %s\n  %-44s %s\n", c.usage.c_str(), "", c.summary.c_str());
+    }
     if (list.empty()) std::fprintf(out, "  (none yet)\n");
 }
 

@@ -44,6 +44,8 @@
 #include "engine/scene/Scheduler.h"
 #include "tools/tool/MusicJson.h"
 #include "tools/tool/ToolCommand.h"
+#include "tools/tool/ToolInput.h"
+#include "tools/tool/ToolOptionParsers.h"
 
 namespace tool {
 namespace {
@@ -57,7 +59,7 @@ constexpr const char* kUsage =
     "       noteblitz-tool render-song [--res DIR] --live [--fallback] NUMBER\n";
 
 struct Options {
-    std::string res = NB_DEFAULT_ASSETS_DIR;
+    std::string res = defaultResourceRoot();
     int rate = 48000;
     bool live = false;
     bool fallback = false;
@@ -520,4 +522,10 @@ const ToolCommandRegistrar registrar(
      "perform a song flawlessly through the note mixer into a WAV file, or live on the sound card", runRenderSong});
 
 }  // namespace
+
+bool parseRenderSongOptions(const std::vector<std::string>& args) {
+    Options o;
+    return parseArgs(args, &o);
+}
+
 }  // namespace tool

@@ -12,6 +12,7 @@
 #include "Report/KTrakkWarper.h"
 #include "engine/platform/FileUtil.h"
 #include "tools/tool/ToolCommand.h"
+#include "tools/tool/ToolInput.h"
 
 namespace tool {
 namespace {
@@ -23,7 +24,8 @@ int runReport(const std::vector<std::string>& args) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         bool hasValue = i + 1 < args.size();
-        if (a == "--assets" && hasValue)
+        // --res as every other command names the resource root; --assets is its older name.
+        if ((a == "--res" || a == "--assets") && hasValue)
             assets = args[++i];
         else if (a == "--home" && hasValue)
             home = args[++i];
@@ -37,13 +39,13 @@ int runReport(const std::vector<std::string>& args) {
     }
     if (positional.size() != 2 || timeoutMs <= 0) {
         std::fprintf(stderr,
-                     "usage: noteblitz-tool report TABLE INFO [--assets DIR] [--home DIR] [--timeout MS]\n"
+                     "usage: noteblitz-tool report TABLE INFO [--res DIR] [--home DIR] [--timeout MS]\n"
                      "  INFO is key=value&key=value...; the record is cached under HOME/ktrakk/ and the\n"
                      "  cached records of TABLE are uploaded to the server kctrl.dat names for it.\n");
         return 2;
     }
     auto& files = eng::FileUtil::instance();
-    if (!assets.empty()) files.setResourceRoot(assets);
+    files.setResourceRoot(assets.empty() ? defaultResourceRoot() : assets);
     if (!home.empty()) files.setWritablePath(home);
 
     // A maintainer waits for one answer, not for the game's pacing between packets.
@@ -89,7 +91,7 @@ int runReport(const std::vector<std::string>& args) {
     return confirmed ? 0 : 3;
 }
 
-ToolCommandRegistrar reg({"report", "report TABLE INFO [--home DIR]",
+ToolCommandRegistrar reg({"report", "report TABLE INFO [--res DIR] [--home DIR] [--timeout MS]",
                           "send one report record through the cache to the collector", runReport});
 
 }  // namespace

@@ -1,4 +1,4 @@
-// noteblitz-tool score TEXT: what one score text parses into, for song authors.
+// noteblitz-tool score: what one score text parses into, for song authors.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,13 +9,27 @@
 #include "engine/base/Log.h"
 #include "tools/tool/MusicJson.h"
 #include "tools/tool/ToolCommand.h"
+#include "tools/tool/ToolInput.h"
 
 namespace tool {
 namespace {
 
+// A whole song's score is a few kilobytes; this leaves room for any a table can hold.
+constexpr size_t kMaxScoreBytes = 4u << 20;
+
 int runScore(const std::vector<std::string>& args) {
-    if (args.size() != 1) {
-        std::fprintf(stderr, "usage: noteblitz-tool score TEXT\n");
+    // TEXT itself, --file FILE, or "-" for standard input (a shell caps an argument at 128 KB).
+    std::string text;
+    if (args.size() == 1 && args[0] != "-" && args[0] != "--file") {
+        text = args[0];
+    } else if ((args.size() == 1 && args[0] == "-") || (args.size() == 2 && args[0] == "--file")) {
+        std::string error;
+        if (!readToolInput(args.size() == 1 ? "-" : args[1], kMaxScoreBytes, text, error)) {
+            std::fprintf(stderr, "noteblitz-tool score: %s\n", error.c_str());
+            return 1;
+        }
+    } else {
+        std::fprintf(stderr, "usage: noteblitz-tool score TEXT | --file FILE | -\n");
         return 2;
     }
     // The parser's debug line would repeat the error the JSON already carries.
@@ -24,7 +38,7 @@ int runScore(const std::vector<std::string>& args) {
     std::vector<KMusicCell*> cells;
     std::vector<KMusicMark*> marks;
     std::string error;
-    const bool ok = KMusicBlockBuilder::parseMusicCells(args[0], cells, marks, &error);
+    const bool ok = KMusicBlockBuilder::parseMusicCells(text, cells, marks, &error);
 
     rapidjson::StringBuffer buffer;
     JsonWriter w(buffer);
@@ -65,7 +79,7 @@ int runScore(const std::vector<std::string>& args) {
     return ok ? 0 : 1;
 }
 
-const ToolCommandRegistrar registrar({"score", "score TEXT",
+const ToolCommandRegistrar registrar({"score", "score TEXT | --file FILE | -",
                                       "parse one score text and print its cells and marks as JSON",
                                       runScore});
 

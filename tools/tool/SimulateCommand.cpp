@@ -30,6 +30,8 @@
 #include "engine/storage/Settings.h"
 #include "tools/tool/MusicJson.h"
 #include "tools/tool/ToolCommand.h"
+#include "tools/tool/ToolInput.h"
+#include "tools/tool/ToolOptionParsers.h"
 
 namespace tool {
 namespace {
@@ -37,7 +39,7 @@ namespace {
 constexpr float kFrame = 1.0f / 60;
 
 struct Options {
-    std::string res = NB_DEFAULT_ASSETS_DIR;
+    std::string res = defaultResourceRoot();
     std::string home;
     int level = -1;
     unsigned seed = 1;
@@ -502,4 +504,10 @@ const ToolCommandRegistrar registrar(
      "play a level headless with a bot and print score, innings, stars, tempo and notes as JSON", runSimulate});
 
 }  // namespace
+
+bool parseSimulateOptions(const std::vector<std::string>& args) {
+    Options o;
+    return parseArgs(args, &o);
+}
+
 }  // namespace tool

@@ -19,6 +19,7 @@
 #include "engine/platform/FileUtil.h"
 #include "tools/tool/MusicJson.h"
 #include "tools/tool/ToolCommand.h"
+#include "tools/tool/ToolInput.h"
 
 namespace tool {
 namespace {
@@ -140,7 +141,7 @@ struct ScratchDir {
 };
 
 int runSong(const std::vector<std::string>& args) {
-    std::string root = NB_DEFAULT_ASSETS_DIR;
+    std::string root = defaultResourceRoot();
     std::string number;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--res" && i + 1 < args.size()) {

@@ -16,34 +16,25 @@
 #include "Game/DB/CSV/PackFile.h"
 #include "engine/platform/FileUtil.h"
 #include "tools/tool/ToolCommand.h"
+#include "tools/tool/ToolInput.h"
 
 namespace fs = std::filesystem;
 
 namespace tool {
 namespace {
 
-bool readWholeFile(const std::string& path, std::vector<uint8_t>& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
 int runPack(const std::vector<std::string>& args) {
     if (args.size() != 2) {
         std::fprintf(stderr, "usage: noteblitz-tool pack IN OUT\n");
         return 2;
     }
-    std::vector<uint8_t> content;
-    if (!readWholeFile(args[0], content)) {
-        std::fprintf(stderr, "noteblitz-tool pack: cannot read %s\n", args[0].c_str());
+    // The size is checked before reading: a pack holds at most kPackMaxSize bytes.
+    std::string text, error;
+    if (!readToolInput(args[0], static_cast<size_t>(kPackMaxSize), text, error)) {
+        std::fprintf(stderr, "noteblitz-tool pack: %s (a pack holds at most %d bytes)\n", error.c_str(), kPackMaxSize);
         return 1;
     }
-    if (content.size() > static_cast<size_t>(kPackMaxSize)) {
-        std::fprintf(stderr, "noteblitz-tool pack: %s is %zu bytes; a pack holds at most %d\n",
-                     args[0].c_str(), content.size(), kPackMaxSize);
-        return 1;
-    }
+    const std::vector<uint8_t> content(text.begin(), text.end());
     std::vector<uint8_t> packed = makePackData(content.data(), content.size());
     if (packed.empty()) {
         std::fprintf(stderr, "noteblitz-tool pack: compression failed for %s\n", args[0].c_str());

@@ -7,6 +7,7 @@
 // Thread contract: main thread only.
 
 #include <functional>
+#include <vector>
 
 #include "Game/Core/model/BattleTypes.h"
 #include "Game/Logic/CLevelInfo.h"
@@ -24,6 +25,10 @@ struct BattleSeam {
     // The battle field's phase (BattlePhase) and its setter.
     std::function<int()> getPhase;
     std::function<void(int phase)> setPhase;
+    // How far the rows have scrolled through the song's first pass, 0 to 1 (the HUD's line).
+    std::function<float()> getProgress;
+    // The Animation.csv ids of the background loops and bridges the prepared field will play.
+    std::function<std::vector<int>()> getAnimationIds;
 };
 
 BattleSeam& battleSeam();

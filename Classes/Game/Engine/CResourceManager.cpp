@@ -5,6 +5,10 @@
 #include "engine/base/MainThread.h"
 #include "engine/render/Image.h"
 #include "engine/render/TextureCache.h"
+#include "engine/ui/SceneLoader.h"
+
+#include <algorithm>
+#include <functional>
 
 CResThread::CResThread() = default;
 
@@ -15,12 +19,16 @@ CResThread::~CResThread() {
 
 void CResThread::start() { thread_ = std::thread([this] { run(); }); }
 
-void CResThread::stop() {
+void CResThread::requestStop() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
     }
     wake_.notify_all();
+}
+
+void CResThread::stop() {
+    requestStop();
     if (thread_.joinable()) thread_.join();
     std::lock_guard<std::mutex> lock(mutex_);
     queue_.clear();
@@ -40,6 +48,11 @@ size_t CResThread::batchCount() const {
 }
 
 void CResThread::run() {
+    runLoop();
+    threadEnding();
+}
+
+void CResThread::runLoop() {
     for (;;) {
         std::list<CResContext> batch;
         {
@@ -69,13 +82,34 @@ void CImageThread::loadRes(const std::string& name) {
 }
 
 void CMusicThread::loadRes(const std::string& name) {
-    const std::string path = "res/music/" + name + ".mp3";
-    // The sound facility is main-thread only, so the preload is handed over.
-    eng::MainThread::post([path] {
-        eng::SimpleAudio& audio = eng::SimpleAudio::instance();
-        audio.preloadEffect(path);
-        audio.setEffectsVolume(0.5f);
-    });
+    eng::SimpleAudio& audio = eng::SimpleAudio::instance();
+    audio.preloadEffect("res/music/" + name + ".mp3");
+    audio.setEffectsVolume(0.5f);
+}
+
+void CMusicThread::threadEnding() { eng::SimpleAudio::releaseThreadState(); }
+
+std::vector<std::string> CResourceManager::ScenePictures(const std::string& sceneFile) {
+    std::vector<std::string> pictures;
+    std::vector<std::string> files;   // nested files seen, so a cycle of files ends
+    std::function<void(const std::string&)> visitFile;
+    std::function<void(const eng::SceneNodeDesc&)> visitNode = [&](const eng::SceneNodeDesc& node) {
+        if (!node.picturesAreFrames) {
+            for (const std::string* picture : {&node.picture, &node.pressedPicture, &node.disabledPicture}) {
+                if (!picture->empty() && std::find(pictures.begin(), pictures.end(), *picture) == pictures.end())
+                    pictures.push_back(*picture);
+            }
+        }
+        if (!node.file.empty()) visitFile(node.file);
+        for (const eng::SceneNodeDesc& child : node.children) visitNode(child);
+    };
+    visitFile = [&](const std::string& file) {
+        if (std::find(files.begin(), files.end(), file) != files.end() || files.size() >= 64) return;
+        files.push_back(file);
+        if (std::shared_ptr<const eng::SceneDesc> desc = eng::SceneLoader::loadDesc(file)) visitNode(desc->root);
+    };
+    visitFile(sceneFile);
+    return pictures;
 }
 
 void CPlistThread::loadRes(const std::string& name) {

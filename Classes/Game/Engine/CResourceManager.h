@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Base/CSingleton.h"
 
@@ -33,14 +34,20 @@ public:
 
 protected:
     virtual void loadRes(const std::string& name) { (void)name; }
+    // Runs on the worker thread just before it ends.
+    virtual void threadEnding() {}
     // Derived workers call this at the end of their constructor: the loop must not call
     // loadRes before the derived part exists.
     void start();
     // Derived destructors call this first, for the same reason the other way round.
     void stop();
+    // The first half of stop: sets the stop flag and wakes the worker, without waiting for it.
+    // A load already running finishes; nothing after it is loaded.
+    void requestStop();
 
 private:
     void run();
+    void runLoop();
 
     std::thread thread_;
     std::condition_variable wake_;
@@ -61,7 +68,8 @@ protected:
     static void loadingCallBack() {}
 };
 
-// Preloads "res/music/<name>.mp3" into the engine's sound facility.
+// Preloads "res/music/<name>.mp3" into the engine's sound facility, on this worker: the
+// facility takes calls from any thread, and decoding is what the worker is for.
 class CMusicThread : public CResThread {
 public:
     CMusicThread() { start(); }
@@ -69,6 +77,7 @@ public:
 
 protected:
     void loadRes(const std::string& name) override;
+    void threadEnding() override;
 };
 
 // Decodes the picture once (warming the file system cache); nothing keeps the result.
@@ -89,6 +98,10 @@ public:
     void PreloadImageAsync(const std::string& name) { image_->AddRes(name); }
     void PreloadMusicAsync(const std::string& name) { music_->AddRes(name); }
     void PreloadPlistAsync(const std::string& name) { plist_->AddRes(name); }
+
+    // The picture files a scene file and the scene files nested in it draw (not those of its
+    // sprite sheets), each once, in the order they appear. Empty when the file does not load.
+    static std::vector<std::string> ScenePictures(const std::string& sceneFile);
 
 private:
     CMusicThread* music_;

@@ -1,6 +1,7 @@
 #include "Game/Engine/GameAppHooks.h"
 
 #include "Game/Core/music/CMusicManager.h"
+#include "Game/Core/music/SimpleAudioMixEngine.h"
 #include "Game/Engine/GameClient.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
@@ -23,7 +24,7 @@ bool onLaunched() {
     director->setDesignResolutionSize(kDesignWidth, height);
     director->setDisplayStats(false);
     director->setAnimationInterval(1.0 / 60.0);
-    eng::logInfo("design resolution %.0f x %.2f for a %.0f x %.0f frame", kDesignWidth, height, frame.width,
+    eng::logNotice("design resolution %.0f x %.2f for a %.0f x %.0f frame", kDesignWidth, height, frame.width,
                  frame.height);
     CSingleton<GameClient>::GetInstance()->StartGame();
     return true;
@@ -42,6 +43,9 @@ void onEnterForeground() {
 void onExiting() {
     // One note's decoding at most; a preload still busy after that is left to the exit.
     if (!CMusicManager::StopPreload(5.0)) eng::logError("exit: the note preload did not stop in time");
+    // A quit while the mixer was still measuring its device must not read as a crash at the
+    // next start.
+    SimpleAudioMixEngine::shutdown();
 }
 
 }  // namespace GameAppHooks

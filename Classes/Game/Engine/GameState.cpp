@@ -6,6 +6,7 @@
 
 #include "Base/Xstring.h"
 #include "Game/Engine/BattleSeam.h"
+#include "Game/Engine/CAnimationManager.h"
 #include "Game/Engine/CLogic.h"
 #include "Game/Engine/CResourceManager.h"
 #include "Game/Engine/GameClient.h"
@@ -79,6 +80,15 @@ void CGameHomeState::onEnter() {
     showScreen(kScreenHome);
 }
 
+namespace {
+CGameBattleState::BeginReporter& beginReporter() {
+    static CGameBattleState::BeginReporter reporter;
+    return reporter;
+}
+}  // namespace
+
+void CGameBattleState::setBeginReporter(BeginReporter reporter) { beginReporter() = std::move(reporter); }
+
 void CGameBattleState::loadResources() {
     eng::SpriteFrameCache& frames = eng::SpriteFrameCache::instance();
     frames.addSpriteFramesWithFile("gameImage/1.plist");
@@ -101,6 +111,27 @@ void CGameBattleState::loadResources() {
     if (absent > 0) eng::log(eng::LogLevel::Debug, "battle: %d background frame pictures not shipped, not preloaded", absent);
 }
 
+void CGameBattleState::preloadBackgrounds() {
+    // Every loop and bridge the song will show is decoded on the image worker now, so none is
+    // decoded on the main thread mid-battle. The first loop is built in this same frame and
+    // loads what it needs at once; its pictures are then already cached when the worker's
+    // copies arrive.
+    BattleSeam& battle = battleSeam();
+    if (!battle.getAnimationIds) return;
+    CResourceManager* resources = CSingleton<CResourceManager>::GetInstance();
+    CAnimationManager* animations = CSingleton<CAnimationManager>::GetInstance();
+    int queued = 0;
+    for (int id : battle.getAnimationIds()) {
+        const AniEffectInfo* info = animations->GetAnimation(id);
+        if (!info) continue;
+        for (const std::string& picture : CResourceManager::ScenePictures(info->GetAni())) {
+            resources->PreloadImageAsync(picture);
+            ++queued;
+        }
+    }
+    eng::log(eng::LogLevel::Debug, "battle: %d background pictures queued for preloading", queued);
+}
+
 void CGameBattleState::onEnter() {
     GameState::onEnter();
     loadResources();
@@ -119,6 +150,7 @@ void CGameBattleState::onEnter() {
         if (CLogic* game = logic()) game->TouchHome();
         return;
     }
+    preloadBackgrounds();
     eng::Node* scene = battle.createScene ? battle.createScene() : nullptr;
     if (scene) {
         GameEngine* engine = CSingleton<GameEngine>::GetInstance();
@@ -133,9 +165,12 @@ void CGameBattleState::onEnter() {
     CLogic* game = logic();
     begin.maxLevel = game ? game->GetMaxLevel() : 0;
     if (game) {
-        const CLevelRecord* record = game->GetLevelRecord(info.bgm);
+        const CLevelRecord* record = game->GetLevelRecord(info.id);
         begin.hasStarredRecord = record && record->bestStars > 0;
         begin.totalStar = game->GetPlayerMgr()->GetTotalStar();
     }
-    if (KTrakkWarper* warper = KSingleton<KTrakkWarper>::Instance()) warper->reportGameBegin(begin);
+    if (const CGameBattleState::BeginReporter& reporter = beginReporter())
+        reporter(begin);
+    else if (KTrakkWarper* warper = KSingleton<KTrakkWarper>::Instance())
+        warper->reportGameBegin(begin);
 }

@@ -4,7 +4,10 @@
 //
 // Thread contract: main thread only.
 
+#include <functional>
 #include <string>
+
+struct KPlayerBeginInfo;
 
 class GameState {
 public:
@@ -57,7 +60,13 @@ public:
 
     static constexpr int kBackgroundFrames = 113;
 
+    // Where the start of a battle is reported; the usage reports unless one is set (a test
+    // records it here). An empty function restores the usage reports.
+    using BeginReporter = std::function<void(const KPlayerBeginInfo&)>;
+    static void setBeginReporter(BeginReporter reporter);
+
 private:
     void loadResources();
+    void preloadBackgrounds();
     int level_;
 };

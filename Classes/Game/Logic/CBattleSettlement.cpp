@@ -38,6 +38,7 @@ void CBattleSettlement::restart() {
     lastPoints_ = 0;
     touchPos_ = eng::Vec2();
     lastKind_ = 0;
+    lastCell_ = CBlockCell();
     positionCode_ = 0;
 }
 
@@ -74,6 +75,7 @@ void CBattleSettlement::Inning() {
 
 int CBattleSettlement::AddOperate(const CBlockCell& cell) {
     lastKind_ = cell.kind;
+    lastCell_ = cell;
     if (cell.fail) {
         positionCode_ = cell.positionCode;
         return 0;

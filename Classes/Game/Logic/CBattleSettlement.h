@@ -70,6 +70,8 @@ public:
     int GetScore() const { return score_; }
     int GetLastPoints() const { return lastPoints_; }
     int GetLastKind() const { return lastKind_; }
+    // The last operation booked, as the judgement sent it (its values and failure text).
+    const CBlockCell& GetLastCell() const { return lastCell_; }
     int GetPositionCode() const { return positionCode_; }
     float GetBaseBeats() const { return baseBeats_; }
     const std::string& GetMusicName() const { return musicName_; }
@@ -99,6 +101,7 @@ private:
     int lastPoints_ = 0;
     eng::Vec2 touchPos_;
     int lastKind_ = 0;
+    CBlockCell lastCell_;
     int positionCode_ = 0;
 
     CPlayerManger* profile_ = nullptr;

@@ -43,6 +43,12 @@ int truncateScore(float v) {
     return static_cast<int>(v);
 }
 
+// Star sums saturate: a damaged store may hold a star count at int's limit.
+int addClamped(int a, int b) {
+    const long long sum = static_cast<long long>(a) + b;
+    return sum > INT_MAX ? INT_MAX : sum < INT_MIN ? INT_MIN : static_cast<int>(sum);
+}
+
 // Seconds since the epoch in the game clock's 32-bit width.
 int nowSeconds() { return static_cast<int>(std::time(nullptr)); }
 
@@ -116,10 +122,10 @@ void CPlayerManger::addLevelStar(int level, int stars) {
         fresh->level = level;
         fresh->bestStars = stars;
         records_[level] = std::move(fresh);
-        totalStar_ += stars;
+        totalStar_ = addClamped(totalStar_, stars);
     } else if (r->bestStars < stars) {
         r->bestStars = stars;
-        totalStar_ += stars;
+        totalStar_ = addClamped(totalStar_, stars);
     }
     // A level with a star opens the next one.
     if (stars > 0) CSingleton<CLevelManager>::GetInstance()->SetMaxLevel(level + 1);
@@ -147,27 +153,27 @@ void CPlayerManger::SetLevelRecord(const CLevelRecord* record) {
         records_[record->level] = std::move(fresh);
         changed = true;
     }
-    if (changed) {
-        SaveRecord();
-        SaveLevelStar();
-    }
+    // One flush for both texts: a kill between two would keep the score without the stars
+    // that unlock the next level.
+    if (changed) userData()->SetLevelResult(RecordText(), LevelStarText());
 }
 
-void CPlayerManger::SaveRecord() {
+std::string CPlayerManger::RecordText() const {
     std::string text;
     for (const auto& [level, r] : records_) text += std::to_string(r->bestScore) + "*";
-    userData()->SetLevelRecord(text);
+    return text;
 }
 
-void CPlayerManger::SaveLevelStar() {
+std::string CPlayerManger::LevelStarText() const {
     std::string text;
     for (const auto& [level, r] : records_) text += std::to_string(r->bestStars) + "*";
-    userData()->SetLevelStar(text);
+    return text;
 }
+
 
 int CPlayerManger::GetTotalStar() const {
     int total = 0;
-    for (const auto& [level, r] : records_) total += r->bestStars;
+    for (const auto& [level, r] : records_) total = addClamped(total, r->bestStars);
     return total;
 }
 

@@ -27,7 +27,8 @@ public:
 
     CLevelRecord* GetLevelRecord(int level);   // null when the level has no record
     // Raises the stored best score and best stars to `record`'s score and stars (adding the
-    // level if it has no record); saves both record texts only when something changed.
+    // level if it has no record); saves both record texts, in one flush, only when something
+    // changed.
     void SetLevelRecord(const CLevelRecord* record);
     int GetTotalStar() const;                  // sum of best stars now
 
@@ -61,8 +62,8 @@ private:
     void ReadInstallTime();
     void addLevelRecord(int level, int score);
     void addLevelStar(int level, int stars);
-    void SaveRecord();
-    void SaveLevelStar();
+    std::string RecordText() const;      // "CurRecord" of the records now
+    std::string LevelStarText() const;   // "CurStar" of the records now
     CUserData* userData();
 
     std::map<int, std::unique_ptr<CLevelRecord>> records_;

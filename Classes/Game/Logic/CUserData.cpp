@@ -23,6 +23,11 @@ void putInt(const char* key, int v) {
 void CUserData::SetLevelRecord(const std::string& text) { putText("CurRecord", text); }
 std::string CUserData::GetLevelRecord() { return store().getString("CurRecord", ""); }
 void CUserData::SetLevelStar(const std::string& text) { putText("CurStar", text); }
+void CUserData::SetLevelResult(const std::string& records, const std::string& stars) {
+    store().setString("CurRecord", records);
+    store().setString("CurStar", stars);
+    store().flush();
+}
 std::string CUserData::GetLevelStar() { return store().getString("CurStar", ""); }
 void CUserData::SetTotalStar(int n) { putInt("TotalStar", n); }
 int CUserData::GetTotalStar() { return store().getInt("TotalStar", 0); }

@@ -16,6 +16,9 @@ public:
     void SetLevelRecord(const std::string& text);   // "CurRecord"
     std::string GetLevelRecord();
     void SetLevelStar(const std::string& text);     // "CurStar"
+    // Both record texts in one flush: a level's best score and its stars (which unlock the
+    // next level) are kept together or not at all.
+    void SetLevelResult(const std::string& records, const std::string& stars);
     std::string GetLevelStar();
     void SetTotalStar(int n);                       // "TotalStar"
     int GetTotalStar();

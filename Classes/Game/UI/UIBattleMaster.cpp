@@ -1,7 +1,9 @@
 #include "Game/UI/UIBattleMaster.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "Game/Engine/BattleSeam.h"
 #include "Game/Engine/CLogic.h"
 #include "Game/Logic/CLevelRecord.h"
 #include "Game/Logic/HUDCell.h"
@@ -9,6 +11,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/render/Label.h"
+#include "engine/render/Sprite.h"
 #include "engine/scene/Actions.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/EventDispatcher.h"
@@ -30,6 +33,13 @@ struct StarRange {
     int start, end;
 };
 constexpr StarRange kStarRanges[] = {{0, 60}, {70, 139}, {150, 219}};
+
+const char* const kStarPicture = "res/UI/Common/pictures/star.png";
+const char* const kStarSlotPicture = "res/UI/Common/pictures/star_slot.png";
+constexpr float kProgressHeight = 6.f;        // points: a line, not a bar
+constexpr float kEarnedStarSize = 34.f;       // points across one small star
+constexpr float kEarnedOffset = 62.f;         // from the centre line to the first star, before a score
+constexpr float kEarnedGap = 10.f;            // points between the digits and the first star
 
 }  // namespace
 
@@ -115,6 +125,8 @@ bool UIBattleMaster::init() {
         }
     }
 
+    buildProgressAndStars(win);
+
     auto* keys = eng::EventListenerKeyboard::create();
     keys->onKeyReleased = [this](eng::KeyCode key, eng::Event* e) { onKeyReleased(key, e); };
     dispatcher->addEventListenerWithSceneGraphPriority(keys, this);
@@ -130,6 +142,51 @@ bool UIBattleMaster::init() {
         if (starNode_) starNode_->setVisible(false);
     }
     return true;
+}
+
+void UIBattleMaster::buildProgressAndStars(const eng::Size& win) {
+    auto* track = eng::ColorLayer::create(eng::Color4B(0, 0, 0, 90), win.width, kProgressHeight);
+    track->setPosition(0, win.height - kProgressHeight);
+    addChild(track, 10);
+    auto* fill = eng::ColorLayer::create(eng::Color4B(kScoreColor.r, kScoreColor.g, kScoreColor.b, 255), win.width,
+                                         kProgressHeight);
+    fill->setAnchorPoint(eng::Vec2(0, 0));
+    fill->setScaleX(0.f);
+    track->addChild(fill);
+    progressFill_ = fill;
+    schedule([this](float dt) { updateProgress(dt); }, "hudProgress");
+
+    // Right of the score digits (which stay centred), level with their middle.
+    earnedRow_ = eng::Node::create();
+    earnedRow_->setPosition(win.width / 2 + kEarnedOffset, win.height - 24 - 40);
+    addChild(earnedRow_, 2);
+    for (int i = 0; i < 3; ++i) {
+        const float x = static_cast<float>(i) * (kEarnedStarSize + 2);
+        if (eng::Sprite* slot = eng::Sprite::create(kStarSlotPicture)) {
+            slot->setScale(kEarnedStarSize / std::max(1.f, slot->getContentSize().width));
+            slot->setPosition(x, 0);
+            earnedRow_->addChild(slot);
+        }
+        if (eng::Sprite* star = eng::Sprite::create(kStarPicture)) {
+            star->setScale(kEarnedStarSize / std::max(1.f, star->getContentSize().width));
+            star->setPosition(x, 0);
+            star->setVisible(false);
+            earnedRow_->addChild(star, 1);
+            earned_[i] = star;
+        }
+    }
+}
+
+void UIBattleMaster::showEarned(int stars) {
+    for (int i = 0; i < 3; ++i)
+        if (earned_[i]) earned_[i]->setVisible(i < stars);
+}
+
+void UIBattleMaster::updateProgress(float) {
+    const BattleSeam& battle = battleSeam();
+    if (!battle.getProgress) return;
+    progress_ = std::clamp(battle.getProgress(), 0.f, 1.f);
+    if (progressFill_) progressFill_->setScaleX(progress_);
 }
 
 void UIBattleMaster::Notify(void* data) {
@@ -162,6 +219,16 @@ void UIBattleMaster::onCell(const HUDCell& cell) {
     if (starNode_) starNode_->setVisible(animating);
     if (scoreText_) scoreText_->setVisible(!animating);
     if (scoreShadow_) scoreShadow_->setVisible(!animating);
+    // The small stars go with the score: while the big ones play, they would say it twice.
+    showEarned(cell.stars);
+    if (earnedRow_) {
+        earnedRow_->setVisible(!animating);
+        // Just right of the digits, however many there are.
+        if (scoreText_) {
+            const float half = scoreText_->getContentSize().width * scoreText_->getScaleX() / 2;
+            earnedRow_->setPositionX(scoreText_->getPositionX() + half + kEarnedGap + kEarnedStarSize / 2);
+        }
+    }
 
     if (cell.lastKind == kBigTileKind && (cell.touchPos.x != 0.f || cell.touchPos.y != 0.f)) showBurst(cell);
 }

@@ -2,6 +2,8 @@
 // The battle HUD, the main screen over the battle scene. Before the first tap it shows an
 // information panel (song and best score); from then on the score at the top, a star
 // animation whenever the star count rises, and a "+points" burst where a big tile is hit.
+// Beside the score, the stars the run has earned so far; across the top edge, a slim line
+// that fills as the rows scroll through the song's first pass.
 // The settlement feeds it through Notify: a HUDCell* after every change, null when play
 // starts. It claims no touches, so every tap reaches the table view beneath.
 //
@@ -37,12 +39,17 @@ public:
     eng::Text* GetBestText() const { return bestText_; }
     int GetBestScore() const { return bestScore_; }
     int GetStarsShown() const { return starsShown_; }
+    eng::Node* GetEarnedStar(int i) const { return i >= 0 && i < 3 ? earned_[i] : nullptr; }   // lit when earned
+    float GetProgress() const { return progress_; }
 
 private:
     void onCell(const HUDCell& cell);
     void onPlayStarted();
     void showBurst(const HUDCell& cell);
     void onKeyReleased(eng::KeyCode key, eng::Event* event);
+    void buildProgressAndStars(const eng::Size& win);
+    void showEarned(int stars);
+    void updateProgress(float dt);
 
     eng::Node* root_ = nullptr;         // children of this screen (or inside one): kept by the tree
     eng::Node* info_ = nullptr;
@@ -55,4 +62,8 @@ private:
     eng::Text* bestText_ = nullptr;
     int bestScore_ = 0;
     int starsShown_ = 0;
+    eng::Node* earnedRow_ = nullptr;        // the three small stars beside the score
+    eng::Node* earned_[3] = {};             // lit stars, over their empty slots
+    eng::Node* progressFill_ = nullptr;     // scaled in x from 0 to 1
+    float progress_ = 0.f;
 };

@@ -148,11 +148,29 @@ void UIMaster::setStar(int level) {
     }
 }
 
+int UIMaster::GetMarkedLevel() const {
+    CLogic* game = uikit::logic();
+    if (!game || curLevel_ < 1 || curLevel_ > kLevelCount) return curLevel_;
+    const CLevelRecord* played = game->GetLevelRecord(curLevel_);
+    if (!played || played->bestStars <= 0) return curLevel_;
+    if (curLevel_ == kLevelCount) {
+        // The hall opens with the level count, not with a record of its own.
+        if (maxLevel_ < kLevelCount) return curLevel_;
+        const CLevelRecord* hall = game->GetLevelRecord(kHallLevel);
+        return hall && hall->bestStars > 0 ? curLevel_ : kHallLevel;
+    }
+    const int next = curLevel_ + 1;
+    const CLevelRecord* opened = next <= maxLevel_ ? game->GetLevelRecord(next) : nullptr;
+    if (!opened || opened->bestStars > 0) return curLevel_;   // locked, or already won
+    return next;
+}
+
 void UIMaster::showLight() {
+    const int marked = GetMarkedLevel();
     eng::Node* button = nullptr;
-    if (curLevel_ >= 1 && curLevel_ <= kLevelCount) {
-        button = GetLevelButton(curLevel_);
-    } else if (curLevel_ == kHallLevel) {
+    if (marked >= 1 && marked <= kLevelCount) {
+        button = GetLevelButton(marked);
+    } else if (marked == kHallLevel) {
         button = GetLevelButton(kHallLevel);
     }
     if (!button) return;
@@ -195,7 +213,7 @@ void UIMaster::scrollViewTouchEvent(eng::Ref*, eng::ScrollEventType type) {
         return;
     }
     if (type != eng::ScrollEventType::Scrolling) return;
-    if (eng::Button* button = GetLevelButton(curLevel_)) {
+    if (eng::Button* button = GetLevelButton(GetMarkedLevel())) {
         const float y = button->getParent()->convertToWorldSpace(button->getPosition()).y;
         if (y < 0) {
             schedule([this](float dt) { lightFadeOutLogic(dt); }, kFadeOutKey, kFadeInterval);
@@ -265,6 +283,8 @@ void UIMaster::HallButtonEvent() {
     if (!hall) return;
     const bool open = maxLevel_ >= kLevelCount;
     if (eng::Node* lock = uikit::find<eng::Node>(hall, "lock_999")) lock->setVisible(!open);
+    // As on the level buttons, the lock stands in for the title rather than lying over it.
+    if (eng::Node* title = uikit::find<eng::Node>(hall, "hall_title")) title->setVisible(open);
     hall->setTouchEnabled(open);
     if (!open) return;
     hall->addClickEventListener([](eng::Ref*) {

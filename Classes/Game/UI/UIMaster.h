@@ -44,6 +44,9 @@ public:
     eng::ScrollView* GetScrollView() const { return scrollView_; }
     eng::Button* GetLevelButton(int level) const;   // "button" + level, or "button_hall" for 999
     int GetLightOpacity() const { return lightOpacity_; }
+    // The level the light marks: the current level, or once that one is won, the level it
+    // opened (while that one is still unwon), so the light points at what to play next.
+    int GetMarkedLevel() const;
 
 private:
     bool onTouchBegan(eng::Touch* touch, eng::Event* event);

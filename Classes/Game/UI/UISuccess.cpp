@@ -1,5 +1,6 @@
 #include "Game/UI/UISuccess.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -15,6 +16,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/EventDispatcher.h"
 #include "engine/scene/EventListener.h"
+#include "engine/ui/Notice.h"
 #include "engine/ui/SceneLoader.h"
 #include "engine/ui/Timeline.h"
 
@@ -131,7 +133,26 @@ void UISuccess::Notify(void* data) {
         }
     }
     levelId_ = record_.level;
-    if (bestMark_ && record_.score == record_.bestScore && record_.score > 0) bestMark_->setVisible(true);
+    if (bestMark_ && record_.score == record_.bestScore && record_.score > 0) {
+        placeBestMark();
+        bestMark_->setVisible(true);
+    }
+}
+
+void UISuccess::placeBestMark() {
+    if (!bestMark_ || !scoreText_ || bestMark_->getParent() != scoreText_->getParent()) return;
+    // Beside the digits, never over them: the ribbon starts just right of the score, level with
+    // the upper half of the digits (the stars sit above them, the best score below). A score
+    // too wide for the card pushes it to the card's edge rather than over the number.
+    const eng::Size text = scoreText_->getContentSize();
+    const eng::Size ribbon = bestMark_->getContentSize();
+    float left = scoreText_->getPositionX() + text.width / 2 + 12;
+    if (eng::Node* card = uikit::find<eng::Node>(bestMark_->getParent(), "card")) {
+        const float edge = card->getPositionX() + card->getContentSize().width / 2 - 30;
+        left = std::min(left, edge - ribbon.width);
+    }
+    bestMark_->setAnchorPoint(eng::Vec2(0, 0.5f));
+    bestMark_->setPosition(left, scoreText_->getPositionY() + text.height / 4);
 }
 
 void UISuccess::buttonEvent(eng::Ref* sender) {
@@ -198,7 +219,10 @@ void UISuccess::updateOnceBtnBack(float) {
 void UISuccess::_onSocialShare(bool succeeded, std::string fileName) {
     eng::log(eng::LogLevel::Debug, "the pic is saved: %s,file name:%s", succeeded ? "success" : "field", fileName.c_str());
     // Without a picture there is nothing to share; the next press tries the capture again.
-    if (!succeeded) return;
+    if (!succeeded) {
+        eng::showNotice("Could not save the picture");
+        return;
+    }
     screenshotTaken_ = true;
 
     const int score = scoreText_ ? Xstring::StrToNum<int>(scoreText_->getString()) : record_.score;

@@ -39,6 +39,7 @@ public:
     const std::string& GetScreenshotName() const { return screenshotName_; }
 
 private:
+    void placeBestMark();
     bool onTouchBegan(eng::Touch* touch, eng::Event* event);
 
     eng::Node* root_ = nullptr;
@@ -48,7 +49,7 @@ private:
     eng::Text* stageText_ = nullptr;
     eng::Text* scoreText_ = nullptr;
     eng::Text* bestText_ = nullptr;
-    eng::Node* bestMark_ = nullptr;
+    eng::Node* bestMark_ = nullptr;   // "bestsp", the new-best ribbon
     CLevelRecord record_;
     int levelId_ = 0;
     bool screenshotTaken_ = false;

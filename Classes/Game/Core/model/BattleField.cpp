@@ -94,7 +94,16 @@ bool BattleField::setupWithBuilders(const CLevelInfo& level, const std::vector<K
     addObserver(std::make_unique<DoubleBlockObserver>());
     addObserver(std::make_unique<LongBlockObserver>());
     level_ = level;
-    builders_ = builders;
+    builders_.clear();
+    for (KMusicBlockBuilder* b : builders) {
+        // Tempo and speed divide by it: such a section would play at an infinite speed.
+        if (KMusicBlockBuilder::IsPlayableBaseBeats(b->getBaseBeats())) {
+            builders_.push_back(b);
+        } else {
+            eng::logError("battle setup: music row %d has BaseBeats %g; section refused", b->getID(),
+                          static_cast<double>(b->getBaseBeats()));
+        }
+    }
 
     size_t blocks = 0;
     for (const KMusicBlockBuilder* b : builders_) blocks += b->GetBlocks().size();

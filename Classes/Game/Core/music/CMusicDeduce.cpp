@@ -6,6 +6,7 @@
 #include "Game/Core/music/KMusicBlockBuilder.h"
 #include "Game/DB/CSV/CDataManager.h"
 #include "Game/DB/CSV/CMusic_Data.h"
+#include "engine/base/Log.h"
 
 CMusicDeduce::~CMusicDeduce() {
     clearMusicBuilders();
@@ -17,6 +18,11 @@ void CMusicDeduce::ParseMusic(int song) {
         const int id = song * 100 + k;
         auto* row = static_cast<CMusic_Row*>(data->GetDBRow(DB_MUSIC, std::to_string(id)));
         if (!row) continue;  // sections may be left out; the song plays the ones it has
+        if (!KMusicBlockBuilder::IsPlayableBaseBeats(row->getBaseBeats())) {
+            eng::logError("music row %d (%s): BaseBeats %g is not a playable number of beats; section left out", id,
+                          row->getName().c_str(), static_cast<double>(row->getBaseBeats()));
+            continue;
+        }
 
         auto* builder = new KMusicBlockBuilder();
         // A section that does not parse stays, empty, so the section numbering of the song

@@ -83,6 +83,7 @@ void CMusicManager::initMusic(float) {
         std::atexit([] {
             // No preload left means no cache save can start after this.
             if (CMusicManager::StopPreload(5.0)) SimpleAudioMixEngine::waitForCacheSave();
+            SimpleAudioMixEngine::shutdown();
         });
     });
     // The thread must not reach back into the manager: at exit the registry may delete it first.

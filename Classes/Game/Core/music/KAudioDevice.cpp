@@ -1,6 +1,8 @@
 #include "Game/Core/music/KAudioDevice.h"
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "Game/Core/music/KSdlAudioDevice.h"
 
@@ -18,4 +20,9 @@ std::shared_ptr<KAudioDevice> KAudioDevice::current() {
 void KAudioDevice::setCurrent(std::shared_ptr<KAudioDevice> device) {
     std::lock_guard<std::mutex> lock(gDeviceLock);
     gDevice = std::move(device);
+}
+
+uint64_t KAudioDevice::waitForPeriod(uint64_t seen, int timeoutUs) {
+    std::this_thread::sleep_for(std::chrono::microseconds(timeoutUs));
+    return seen;
 }

@@ -49,11 +49,32 @@ public:
 
 class KAudioDevice {
 public:
+    // minimumLead() of a device that leaves the lead to the mixer's own rule (a fill gap of at
+    // least 10 ms), made for a mixing thread that may be late by several milliseconds.
+    static constexpr int kLeadByRule = -1;
+
     virtual ~KAudioDevice() = default;
     virtual int outputSampleRate() = 0;   // 0 when unknown
     virtual int outputFrameCount() = 0;   // the device period in frames, 0 when unknown
     // Null when the device cannot be opened.
     virtual std::unique_ptr<KAudioTrack> createTrack() = 0;
+
+    // The smallest distance, in frames, that the mixer may write ahead of the play position
+    // on this device without an audible fault, or kLeadByRule. Only a device that wakes the
+    // mixer itself (signalsPeriods) can promise a small lead.
+    virtual int minimumLead() { return kLeadByRule; }
+    // True when waitForPeriod returns as soon as the device has taken a period; otherwise the
+    // mixer polls the play position.
+    virtual bool signalsPeriods() { return false; }
+    // Waits until the device has taken a period more than `seen` (a count from periodCount) or
+    // `timeoutUs` has passed; returns the count then. Devices that cannot signal just sleep.
+    virtual uint64_t waitForPeriod(uint64_t seen, int timeoutUs);
+    virtual uint64_t periodCount() { return 0; }
+    // An output that waits for the mixer before it takes a period: the mixer says it has
+    // filled for the position it saw after period `period`, and whether it is there to say so
+    // at all (off while it is not mixing, so the device never waits for nobody).
+    virtual void acknowledge(uint64_t /*period*/) {}
+    virtual void setAcknowledging(bool /*on*/) {}
 
     // The device new tracks come from: the sound card unless one was set. Set it before the
     // mixer starts (tests, the headless host and the offline renderer do).

@@ -1,6 +1,7 @@
 #include "Game/Core/music/KAudioTrackState.h"
 
 #include <algorithm>
+#include <chrono>
 
 int KAudioTrackRegistry::playPeriod(std::vector<int32_t>& mix, int frames) {
     mix.assign(static_cast<size_t>(frames) * 2, 0);
@@ -8,6 +9,54 @@ int KAudioTrackRegistry::playPeriod(std::vector<int32_t>& mix, int frames) {
     int played = 0;
     for (KAudioTrackState* track : tracks) played += track->playInto(mix.data(), frames) ? 1 : 0;
     return played;
+}
+
+void KAudioTrackRegistry::signalPeriod() {
+    {
+        std::lock_guard<std::mutex> guard(signalLock_);
+        ++periods_;
+    }
+    signal_.notify_all();
+}
+
+uint64_t KAudioTrackRegistry::waitForPeriod(uint64_t seen, int timeoutUs) {
+    std::unique_lock<std::mutex> guard(signalLock_);
+    signal_.wait_for(guard, std::chrono::microseconds(timeoutUs), [&] { return periods_ > seen; });
+    return periods_;
+}
+
+void KAudioTrackRegistry::beginPeriod() {
+    std::lock_guard<std::mutex> guard(lock);
+    for (KAudioTrackState* track : tracks) track->beginPeriod();
+}
+
+bool KAudioTrackRegistry::signalPeriodAndWait(int timeoutUs) {
+    std::unique_lock<std::mutex> guard(signalLock_);
+    const uint64_t period = ++periods_;
+    signal_.notify_all();
+    if (!acknowledging_) return true;
+    return acked_.wait_for(guard, std::chrono::microseconds(timeoutUs), [&] { return acks_ >= period || !acknowledging_; });
+}
+
+void KAudioTrackRegistry::acknowledge(uint64_t period) {
+    {
+        std::lock_guard<std::mutex> guard(signalLock_);
+        acks_ = std::max(acks_, period);
+    }
+    acked_.notify_all();
+}
+
+void KAudioTrackRegistry::setAcknowledging(bool on) {
+    {
+        std::lock_guard<std::mutex> guard(signalLock_);
+        acknowledging_ = on;
+    }
+    acked_.notify_all();
+}
+
+uint64_t KAudioTrackRegistry::periodCount() {
+    std::lock_guard<std::mutex> guard(signalLock_);
+    return periods_;
 }
 
 bool KAudioTrackRegistry::anyPlaying() {
@@ -32,6 +81,8 @@ int KAudioTrackState::set(int /*sampleRate*/, uint32_t* frames, int frameCount) 
     frames_ = frames;
     frameCount_ = static_cast<uint32_t>(frameCount);
     position_.store(0);
+    next_ = 0;
+    taken_ = 0;
     return 0;
 }
 
@@ -49,6 +100,8 @@ void KAudioTrackState::stop() {
     std::lock_guard<std::mutex> guard(lock_);
     state_.store(kStopped);
     position_.store(0);
+    next_ = 0;
+    taken_ = 0;
 }
 
 void KAudioTrackState::setLoop(uint32_t start, uint32_t end, int count) {
@@ -62,6 +115,7 @@ void KAudioTrackState::setLoop(uint32_t start, uint32_t end, int count) {
 void KAudioTrackState::setPosition(uint32_t frame) {
     std::lock_guard<std::mutex> guard(lock_);
     position_.store(std::min(frame, frameCount_));
+    next_ = position_.load();
 }
 
 uint32_t KAudioTrackState::getPosition() {
@@ -72,7 +126,9 @@ uint32_t KAudioTrackState::getPosition() {
 bool KAudioTrackState::playInto(int32_t* mix, int frames) {
     std::lock_guard<std::mutex> guard(lock_);
     if (state_.load() != kPlaying || frames_ == nullptr) return false;
-    uint32_t pos = position_.load();
+    if (registry_->takeObserver) registry_->takeObserver(taken_, frames);
+    taken_ += static_cast<uint64_t>(frames);
+    uint32_t pos = registry_->positionAtPeriodStart ? next_ : position_.load();
     for (int i = 0; i < frames; ++i) {
         if (looping_ && pos >= loopEnd_) pos = loopStart_ + (pos - loopEnd_) % (loopEnd_ - loopStart_);
         if (pos >= frameCount_) break;   // a track without a loop stays at its end, silent
@@ -82,6 +138,12 @@ bool KAudioTrackState::playInto(int32_t* mix, int frames) {
         ++pos;
     }
     if (looping_ && pos >= loopEnd_) pos = loopStart_ + (pos - loopEnd_) % (loopEnd_ - loopStart_);
-    position_.store(pos);
+    next_ = pos;
+    if (!registry_->positionAtPeriodStart) position_.store(pos);
     return true;
+}
+
+void KAudioTrackState::beginPeriod() {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (state_.load() == kPlaying) position_.store(next_);
 }

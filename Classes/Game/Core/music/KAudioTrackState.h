@@ -7,6 +7,8 @@
 // (held for one period's copy at most); getPosition reads an atomic and never blocks.
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -24,10 +26,46 @@ struct KAudioTrackRegistry {
     // seen a period.
     std::atomic<uint64_t> positionReads{0};
 
+    // Sees every period a playing track is about to take: `from` counts the frames the track
+    // has taken since it was started from frame 0 (unwrapped), `frames` the period. Called on
+    // the device's thread under `lock`; must not block or allocate (the glitch check uses it).
+    std::function<void(uint64_t from, int frames)> takeObserver;
+
     // Plays one period of every track into `mix` (2 x int32 per frame, zeroed here).
     // Returns how many tracks played.
     int playPeriod(std::vector<int32_t>& mix, int frames);
     bool anyPlaying();
+
+    // The device's side of the period signal: called once per period taken, after the tracks
+    // have moved. Takes the signal lock for a counter increment only.
+    void signalPeriod();
+    // Returns once the count is past `seen` or after `timeoutUs`; the count then.
+    uint64_t waitForPeriod(uint64_t seen, int timeoutUs);
+    uint64_t periodCount();
+
+    // Pull mode, for an output that wakes the mixer as each period is due rather than after it
+    // is taken. Each period then goes: beginPeriod (every playing track's position moves to the
+    // first frame of the period about to be taken), signalPeriodAndWait (wakes the mixer and,
+    // while a mixer acknowledges, waits at most timeoutUs for it to say it has filled for that
+    // position; false when it did not in time), then playPeriod/playInto (copies the period;
+    // the position stays at its start until the next beginPeriod). A mixer that fills as soon
+    // as it sees the position move has thus written the period before it is taken, so a note
+    // queued before the period begins sounds in that very period.
+    bool positionAtPeriodStart = false;   // set once, before any track plays
+    void beginPeriod();
+    bool signalPeriodAndWait(int timeoutUs);
+    // The mixer's side: it has filled for the position it saw after period `period`.
+    void acknowledge(uint64_t period);
+    // While off (no mixer loop, or a paused one), the device never waits.
+    void setAcknowledging(bool on);
+
+private:
+    std::mutex signalLock_;
+    std::condition_variable signal_;
+    std::condition_variable acked_;
+    uint64_t periods_ = 0;          // guarded by signalLock_
+    uint64_t acks_ = 0;             // guarded by signalLock_
+    bool acknowledging_ = false;    // guarded by signalLock_
 };
 
 class KAudioTrackState : public KAudioTrack {
@@ -47,6 +85,9 @@ public:
     // when the track is not playing.
     bool playInto(int32_t* mix, int frames);
     bool isPlaying() const { return state_.load() == kPlaying; }
+    // Pull mode (KAudioTrackRegistry::positionAtPeriodStart): the position moves to the start
+    // of the period about to be taken.
+    void beginPeriod();
 
 private:
     enum { kStopped, kPlaying, kPaused };
@@ -58,5 +99,7 @@ private:
     uint32_t loopEnd_ = 0;
     bool looping_ = false;
     std::atomic<uint32_t> position_{0};
+    uint32_t next_ = 0;    // where the next period starts; device thread, under lock_
+    uint64_t taken_ = 0;   // frames taken since start from frame 0; device thread, under lock_
     std::atomic<int> state_{kStopped};
 };

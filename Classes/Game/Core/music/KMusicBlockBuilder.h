@@ -56,6 +56,9 @@ public:
     void clearMusicBlock();
     void clear();
 
+    // Beats per tile row; tempo and scoring divide by it, and a row's length in ticks
+    // (beats * 32) must fit an int, so a section outside (0, 1e6] cannot be played.
+    static bool IsPlayableBaseBeats(float beats) { return beats > 0.0f && beats <= 1e6f; }
     float getBaseBeats() const { return baseBeats_; }
     void setBaseBeats(float beats) { baseBeats_ = beats; }
     const std::string& getName() const { return name_; }

@@ -53,6 +53,24 @@ void KNativeAudioTrackPlayer::stop() {
     if (track_) track_->stop();
 }
 
+int KNativeAudioTrackPlayer::minimumLead() { return track_ ? track_->minimumLead() : KAudioDevice::kLeadByRule; }
+
+bool KNativeAudioTrackPlayer::signalsPeriods() { return track_ && track_->signalsPeriods(); }
+
+uint64_t KNativeAudioTrackPlayer::waitForPeriod(uint64_t seen, int timeoutUs) {
+    return track_ ? track_->waitForPeriod(seen, timeoutUs) : seen;
+}
+
+uint64_t KNativeAudioTrackPlayer::periodCount() { return track_ ? track_->periodCount() : 0; }
+
+void KNativeAudioTrackPlayer::acknowledge(uint64_t period) {
+    if (track_) track_->acknowledge(period);
+}
+
+void KNativeAudioTrackPlayer::setAcknowledging(bool on) {
+    if (track_) track_->setAcknowledging(on);
+}
+
 int KNativeAudioTrackPlayer::getOutputSampleRate() { return KTrackAudioWrapper::getOutpuSampleRate(); }
 
 int KNativeAudioTrackPlayer::getOutputFrameCount() { return KTrackAudioWrapper::getFrameCount(); }

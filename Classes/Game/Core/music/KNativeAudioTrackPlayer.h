@@ -27,6 +27,14 @@ public:
     void start();
     void pause();
     void stop();
+    // The output's declared lead in frames (KAudioDevice::kLeadByRule without a track), and
+    // its period signal; see KTrackAudioWrapper.
+    int minimumLead();
+    bool signalsPeriods();
+    uint64_t waitForPeriod(uint64_t seen, int timeoutUs);
+    uint64_t periodCount();
+    void acknowledge(uint64_t period);
+    void setAcknowledging(bool on);
 
     static int getOutputSampleRate();
     static int getOutputFrameCount();

@@ -5,14 +5,24 @@
 #include "Base/CLog.h"
 #include "Game/Core/music/KAudioTrackState.h"
 
-KSdlAudioDevice::KSdlAudioDevice(int wantedRate, int wantedPeriod)
-    : wantedRate_(wantedRate), wantedPeriod_(wantedPeriod), registry_(std::make_shared<KAudioTrackRegistry>()) {}
+KSdlAudioDevice::KSdlAudioDevice(int wantedRate, int wantedPeriod, int leadPeriods)
+    : wantedRate_(wantedRate),
+      wantedPeriod_(wantedPeriod),
+      leadPeriods_(leadPeriods),
+      registry_(std::make_shared<KAudioTrackRegistry>()) {
+    registry_->positionAtPeriodStart = true;
+}
 
-KSdlAudioDevice::~KSdlAudioDevice() {
+KSdlAudioDevice::~KSdlAudioDevice() { close(); }
+
+void KSdlAudioDevice::close() {
+    std::lock_guard<std::mutex> guard(openLock_);
     if (id_ != 0) {
         SDL_CloseAudioDevice(id_);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
+    id_ = 0;
+    tried_ = true;   // stays closed
 }
 
 bool KSdlAudioDevice::open() {
@@ -56,6 +66,24 @@ std::unique_ptr<KAudioTrack> KSdlAudioDevice::createTrack() {
     return std::make_unique<KAudioTrackState>(registry_);
 }
 
+int KSdlAudioDevice::minimumLead() {
+    if (leadPeriods_ < 0 || !open()) return kLeadByRule;
+    return leadPeriods_ * period_;
+}
+
+uint64_t KSdlAudioDevice::waitForPeriod(uint64_t seen, int timeoutUs) { return registry_->waitForPeriod(seen, timeoutUs); }
+
+uint64_t KSdlAudioDevice::periodCount() { return registry_->periodCount(); }
+
+void KSdlAudioDevice::acknowledge(uint64_t period) { registry_->acknowledge(period); }
+
+void KSdlAudioDevice::setAcknowledging(bool on) { registry_->setAcknowledging(on); }
+
+void KSdlAudioDevice::setTakeObserver(std::function<void(uint64_t from, int frames)> observer) {
+    std::lock_guard<std::mutex> guard(registry_->lock);
+    registry_->takeObserver = std::move(observer);
+}
+
 void KSdlAudioDevice::setPeriodObserver(PeriodObserver observer) {
     if (!open()) return;
     SDL_LockAudioDevice(id_);
@@ -70,6 +98,10 @@ void KSdlAudioDevice::callback(void* self, Uint8* stream, int len) {
     // SDL asks for the period it reported; larger requests are served in pieces so the mix
     // buffer sized at open is enough.
     const int piece = static_cast<int>(device->mix_.size() / 2);
+    // The mixer renders this period now, if it is there: a bounded wait, so a late mixer costs
+    // a note's first period at worst, never the device's own deadline.
+    device->registry_->beginPeriod();
+    device->registry_->signalPeriodAndWait(static_cast<int>(500000LL * device->period_ / device->rate_));
     for (int done = 0; done < frames; done += piece) {
         const int n = std::min(piece, frames - done);
         std::vector<int32_t>& mix = device->mix_;

@@ -23,15 +23,36 @@ public:
     // frame with it). Must not block or allocate.
     using PeriodObserver = std::function<void(const int16_t* frames, int count)>;
 
-    // The period is rounded up to a power of two.
-    explicit KSdlAudioDevice(int wantedRate = 48000, int wantedPeriod = 128);
+    // What the game opens: 128 frames at 48 kHz (2.7 ms), woken by the device each period.
+    static constexpr int kGameRate = 48000;
+    static constexpr int kGamePeriod = 128;
+    // The lead the sound card declares, in periods. The callback does not take a period until
+    // the mixer has filled it (it wakes the mixer as the period is due and waits for it, at most
+    // half a period), so the mixer can write at the play position itself; the glitch check in
+    // bench/ shows this holds under full CPU load.
+    static constexpr int kLeadPeriods = 0;
+
+    // The period is rounded up to a power of two. leadPeriods < 0: the 10 ms rule.
+    explicit KSdlAudioDevice(int wantedRate = kGameRate, int wantedPeriod = kGamePeriod,
+                             int leadPeriods = kLeadPeriods);
     ~KSdlAudioDevice() override;
 
     int outputSampleRate() override;
     int outputFrameCount() override;
     std::unique_ptr<KAudioTrack> createTrack() override;
+    int minimumLead() override;
+    bool signalsPeriods() override { return true; }
+    uint64_t waitForPeriod(uint64_t seen, int timeoutUs) override;
+    uint64_t periodCount() override;
+    void acknowledge(uint64_t period) override;
+    void setAcknowledging(bool on) override;
 
     void setPeriodObserver(PeriodObserver observer);
+    // Closes the sound card now, although tracks may still exist (they stop moving), so another
+    // program part can open it; SDL's dummy driver opens one device at a time.
+    void close();
+    // See KAudioTrackRegistry::takeObserver.
+    void setTakeObserver(std::function<void(uint64_t from, int frames)> observer);
 
 private:
     bool open();
@@ -42,6 +63,7 @@ private:
     SDL_AudioDeviceID id_ = 0;
     int wantedRate_;
     int wantedPeriod_;
+    int leadPeriods_;
     int rate_ = 0;
     int period_ = 0;
     std::shared_ptr<KAudioTrackRegistry> registry_;

@@ -16,9 +16,10 @@
 int KTrackAudioWrapper::initFunc(IMixPolicy* /*config*/) { return 0; }
 
 std::unique_ptr<KTrackAudioWrapper> KTrackAudioWrapper::createObject() {
-    std::unique_ptr<KAudioTrack> track = KAudioDevice::current()->createTrack();
+    std::shared_ptr<KAudioDevice> device = KAudioDevice::current();
+    std::unique_ptr<KAudioTrack> track = device->createTrack();
     if (!track) return nullptr;
-    return std::unique_ptr<KTrackAudioWrapper>(new KTrackAudioWrapper(std::move(track)));
+    return std::unique_ptr<KTrackAudioWrapper>(new KTrackAudioWrapper(std::move(device), std::move(track)));
 }
 
 int KTrackAudioWrapper::set(int streamType, int sampleRate, int format, int channelMask, int frameCount, int flags,

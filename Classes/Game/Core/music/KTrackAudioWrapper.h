@@ -36,6 +36,15 @@ public:
     void setPosition(uint32_t position);
     void getPosition(uint32_t* position);
 
+    // The device this track plays on: its declared lead (KAudioDevice::minimumLead) and its
+    // period signal, which the mixing thread waits on instead of polling when it can.
+    int minimumLead() { return device_->minimumLead(); }
+    bool signalsPeriods() { return device_->signalsPeriods(); }
+    uint64_t waitForPeriod(uint64_t seen, int timeoutUs) { return device_->waitForPeriod(seen, timeoutUs); }
+    uint64_t periodCount() { return device_->periodCount(); }
+    void acknowledge(uint64_t period) { device_->acknowledge(period); }
+    void setAcknowledging(bool on) { device_->setAcknowledging(on); }
+
     static int getFrameCount();
     // 44100 when the device does not say.
     static int getOutpuSampleRate();
@@ -52,6 +61,8 @@ public:
                               int outputRate, int outputFrames);
 
 private:
-    explicit KTrackAudioWrapper(std::unique_ptr<KAudioTrack> track) : track_(std::move(track)) {}
+    KTrackAudioWrapper(std::shared_ptr<KAudioDevice> device, std::unique_ptr<KAudioTrack> track)
+        : device_(std::move(device)), track_(std::move(track)) {}
+    std::shared_ptr<KAudioDevice> device_;
     std::unique_ptr<KAudioTrack> track_;
 };

@@ -8,6 +8,8 @@
 KVirtualAudioDevice::KVirtualAudioDevice(const Options& options)
     : options_(options), registry_(std::make_shared<KAudioTrackRegistry>()) {
     mix_.assign(static_cast<size_t>(options_.periodFrames) * 2, 0);
+    if (options_.clock != Clock::RealTime) options_.pull = false;
+    registry_->positionAtPeriodStart = options_.pull;
     if (options_.clock != Clock::Manual) clock_ = std::thread([this] { run(); });
 }
 
@@ -19,11 +21,20 @@ KVirtualAudioDevice::~KVirtualAudioDevice() {
 std::unique_ptr<KAudioTrack> KVirtualAudioDevice::createTrack() { return std::make_unique<KAudioTrackState>(registry_); }
 
 void KVirtualAudioDevice::playOnePeriod() {
+    if (options_.pull) {
+        registry_->beginPeriod();
+        registry_->signalPeriodAndWait(static_cast<int>(500000LL * options_.periodFrames / options_.sampleRate));
+    }
     const int played = registry_->playPeriod(mix_, options_.periodFrames);
+    {
+        std::lock_guard<std::mutex> guard(observerLock_);
+        if (observer_) observer_(mix_.data(), options_.periodFrames);
+    }
     // Counted from after the move: the first read that follows sees it, and the reader has
     // finished acting on it by the time it reads again.
     const uint64_t readsBefore = registry_->positionReads.load();
     periods_.fetch_add(1);
+    if (!options_.pull) registry_->signalPeriod();
     {
         std::lock_guard<std::mutex> guard(recordLock_);
         if (recording_)
@@ -34,6 +45,29 @@ void KVirtualAudioDevice::playOnePeriod() {
     while (registry_->positionReads.load() < readsBefore + 2 && !quit_.load() && registry_->anyPlaying() &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::microseconds(50));
+}
+
+uint64_t KVirtualAudioDevice::waitForPeriod(uint64_t seen, int timeoutUs) {
+    if (!signalsPeriods()) return KAudioDevice::waitForPeriod(seen, timeoutUs);
+    return registry_->waitForPeriod(seen, timeoutUs);
+}
+
+void KVirtualAudioDevice::acknowledge(uint64_t period) { registry_->acknowledge(period); }
+
+void KVirtualAudioDevice::setAcknowledging(bool on) { registry_->setAcknowledging(on); }
+
+uint64_t KVirtualAudioDevice::positionReads() const { return registry_->positionReads.load(); }
+
+uint64_t KVirtualAudioDevice::periodCount() { return registry_->periodCount(); }
+
+void KVirtualAudioDevice::setPeriodObserver(PeriodObserver observer) {
+    std::lock_guard<std::mutex> guard(observerLock_);
+    observer_ = std::move(observer);
+}
+
+void KVirtualAudioDevice::setTakeObserver(std::function<void(uint64_t from, int frames)> observer) {
+    std::lock_guard<std::mutex> guard(registry_->lock);
+    registry_->takeObserver = std::move(observer);
 }
 
 void KVirtualAudioDevice::step(int periods) {

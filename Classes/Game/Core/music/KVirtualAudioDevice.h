@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -36,6 +37,14 @@ public:
         double speed = 1.0;   // Fast only
         bool handshake = true;
         int handshakeTimeoutMs = 500;
+        // The lead this device declares (KAudioDevice::minimumLead). The rule by default, as a
+        // device standing in for a phone; a benchmark that compares it with the sound card
+        // declares the card's lead.
+        int minimumLead = KAudioDevice::kLeadByRule;
+        // Take each period as the sound card does: wake the mixer as the period is due and
+        // wait (at most half a period) for its fill (KAudioTrackRegistry's pull mode). Real-time
+        // clock only; for comparing with the sound card on an exact clock.
+        bool pull = false;
     };
 
     explicit KVirtualAudioDevice(const Options& options);
@@ -44,12 +53,28 @@ public:
     int outputSampleRate() override { return options_.sampleRate; }
     int outputFrameCount() override { return options_.periodFrames; }
     std::unique_ptr<KAudioTrack> createTrack() override;
+    int minimumLead() override { return options_.minimumLead; }
+    // A handshaking clock waits for the mixer's position reads, so the mixer must keep polling;
+    // every other clock wakes it each period.
+    bool signalsPeriods() override { return options_.clock == Clock::RealTime || !options_.handshake; }
+    uint64_t waitForPeriod(uint64_t seen, int timeoutUs) override;
+    uint64_t periodCount() override;
+    void acknowledge(uint64_t period) override;
+    void setAcknowledging(bool on) override;
+    // Sees the mix of every period as it is played (2 x int32 per frame), on the clock's
+    // thread; must not block or allocate. Benchmarks time the first audible frame with it.
+    using PeriodObserver = std::function<void(const int32_t* mix, int frames)>;
+    void setPeriodObserver(PeriodObserver observer);
+    // See KAudioTrackRegistry::takeObserver.
+    void setTakeObserver(std::function<void(uint64_t from, int frames)> observer);
 
     // Manual clock: plays `periods` periods now.
     void step(int periods = 1);
     // Waits until some track plays (playing) or none does (!playing); false after the time-out.
     bool waitForPlaying(bool playing, int timeoutMs);
     int64_t periodsPlayed() const { return periods_.load(); }
+    // Play-position reads on playing tracks so far (how often the mixer looked).
+    uint64_t positionReads() const;
 
     void startRecording();
     void stopRecording();
@@ -63,6 +88,8 @@ private:
     Options options_;
     std::shared_ptr<KAudioTrackRegistry> registry_;
     std::vector<int32_t> mix_;
+    std::mutex observerLock_;
+    PeriodObserver observer_;   // guarded by observerLock_
     std::atomic<int64_t> periods_{0};
     std::atomic<bool> quit_{false};
     std::thread clock_;

@@ -1,6 +1,8 @@
 #include "Game/Core/music/KWaveMixEngine.h"
 
 #include <dirent.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -43,6 +45,7 @@ constexpr auto kGapStallLimit = std::chrono::seconds(2);
 constexpr int kGapSteps = 22;
 constexpr uint32_t kPositionWrapZone = 4294901760u;   // 2^32 - 65536
 constexpr float kNoteSeconds = 1.2f;
+constexpr int kSignalTimeoutUs = 20000;
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -51,13 +54,17 @@ void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)
 // ---------------------------------------------------------------------------------------------
 // Timing
 
-KWaveMixEngine::Timing KWaveMixEngine::ComputeTiming(int gap, int sampleRate) {
+KWaveMixEngine::Timing KWaveMixEngine::ComputeTiming(int gap, int sampleRate, int minimumLead) {
     Timing t;
     t.gap = gap;
     if (gap < 1) return t;
-    const int tenMs = static_cast<int>(sampleRate * 0.01);
     int fill = gap;
-    while (fill < tenMs) fill *= 2;
+    if (minimumLead < 0) {
+        const int tenMs = static_cast<int>(sampleRate * 0.01);
+        while (fill < tenMs) fill *= 2;
+    } else {
+        fill = gap * ((minimumLead + gap - 1) / gap + 1);
+    }
     t.fillGap = fill;
     t.posAhead = fill - gap;
     t.fillSize = 2 * fill;
@@ -175,6 +182,8 @@ bool KWaveMixEngine::Uninit() {
     quit->kind = Command::kQuit;
     SendCmd(std::move(quit));
     if (mixThread_.joinable()) mixThread_.join();
+    ready_.store(false);
+    running_.store(false);
     return true;
 }
 
@@ -223,18 +232,25 @@ int KWaveMixEngine::DetectGap() {
 }
 
 void KWaveMixEngine::DoPlay3() {
+    // The thread renders each period just before the device takes it; under full load a plain
+    // thread may be woken too late. Ask for a real-time (lowest FIFO) priority where the system
+    // grants one; elsewhere the declared lead is what keeps it safe.
+    sched_param param{};
+    param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) != 0) CLog::log("mixing thread: no real-time priority");
     const int frameCount = KNativeAudioTrackPlayer::getOutputFrameCount();
     const int rate = KNativeAudioTrackPlayer::getOutputSampleRate();
     outputSampleRate_.store(rate);
 
     const int gap = DetectGap();
+    const int lead = outputTrack_->minimumLead();
     policy_->onNoCrash();
     if (stop_.load()) return;   // shut down while measuring: not a device failure
     if (gap < 1) {
         policy_->onError(6, 0);
         return;
     }
-    const Timing t = ComputeTiming(gap, rate);
+    const Timing t = ComputeTiming(gap, rate, lead);
     if (t.loopEnd < t.fillSize) {
         // A period so long that the loop cannot hold two fills: the mix would overwrite the
         // frames being played.
@@ -253,49 +269,78 @@ void KWaveMixEngine::DoPlay3() {
 
     CLog::log("find nMostGap: %d outputFrameSize: %d outputSampleRate: %d, nPosAhead: %d, nFillGap: %d, fillSize: %d",
               gap, frameCount, rate, t.posAhead, t.fillGap, t.fillSize);
+    CLog::log("output lead: %d (%s)", lead, lead < 0 ? "10 ms rule" : "declared by the output");
     CLog::log("setting loop begin: %d", t.loopEnd);
     const uint32_t loopEnd = static_cast<uint32_t>(t.loopEnd);
     outputTrack_->setLoop(0, loopEnd);
     outputTrack_->start();
     CLog::log("start end");
     uint32_t last = outputTrack_->getPosition();
+    fillOrigin_ = last;
+    silentSince_ = -1;
+    filledAt_.store(-1, std::memory_order_release);
 
+    // An output that signals each period wakes the thread the moment the position moves; the
+    // time-out only bounds how late a stop or a pause is seen when the device has stalled.
+    const bool signalled = outputTrack_->signalsPeriods();
+    uint64_t seen = outputTrack_->periodCount();
     std::list<std::unique_ptr<Command>> commands;
     bool quit = false;
+    outputTrack_->setAcknowledging(true);
     while (!stop_.load() && !quit) {
-        sleepMs(1);
+        if (signalled)
+            seen = outputTrack_->waitForPeriod(seen, kSignalTimeoutUs);
+        else
+            sleepMs(1);
         ProcessPause();
         const uint32_t pos = outputTrack_->getPosition();
         if (pos != last) {
             const uint32_t step = ComputeStep(last, pos, loopEnd, gap);
             last = pos;
-            if (pos % static_cast<uint32_t>(gap) != 0) CLog::log("un excepted pos: %d", static_cast<int>(pos));
-            if (step != 0 && step != static_cast<uint32_t>(gap)) CLog::log("un excepted gap: %d", static_cast<int>(step));
+            if (pos % static_cast<uint32_t>(gap) != 0) CLog::debug("un excepted pos: %d", static_cast<int>(pos));
+            if (step != 0 && step != static_cast<uint32_t>(gap)) CLog::debug("un excepted gap: %d", static_cast<int>(step));
             if (step != 0) {
                 const uint32_t writePos =
                     static_cast<uint32_t>((static_cast<uint64_t>(t.posAhead) + pos) % loopEnd);
                 FillNextBuffer(step, writePos, loopEnd, fillSize_);
             }
         }
+        // An output that waits for the fill before it takes a period may take it now.
+        if (signalled) outputTrack_->acknowledge(seen);
         GetCommandList(commands);
         for (const auto& command : commands) quit = quit || !DoCommand(mixClock_, *command);
         commands.clear();
     }
+    outputTrack_->setAcknowledging(false);
     outputTrack_->stop();
 }
 
 void KWaveMixEngine::ProcessPause() {
     if (!paused_.load()) return;
     CLog::log("start pausing");
+    outputTrack_->setAcknowledging(false);
     outputTrack_->pause();
     while (paused_.load() && !stop_.load()) sleepMs(10);
     outputTrack_->start();
+    outputTrack_->setAcknowledging(true);
     CLog::log("pausing finished");
 }
 
 NB_VECTORISE void KWaveMixEngine::FillNextBuffer(uint32_t step, uint32_t writePos, uint32_t loopEnd, int count) {
     mixClock_ += step;
     AddSoundBuffer();
+    // Silence costs nothing to keep: once silent fills have covered the whole loop, every frame
+    // of it is zero, and with nothing to mix there is nothing to write until a sound arrives.
+    if (activeSounds_.empty()) {
+        if (silentSince_ < 0) silentSince_ = mixClock_;
+        if (mixClock_ - silentSince_ > static_cast<int64_t>(loopEnd) + count) {
+            publishedClock_.store(mixClock_, std::memory_order_release);
+            filledAt_.store(fillOrigin_ + mixClock_, std::memory_order_release);
+            return;
+        }
+    } else {
+        silentSince_ = -1;
+    }
     std::fill_n(left_.begin(), count, 0);
     std::fill_n(right_.begin(), count, 0);
     for (const auto& sound : activeSounds_) sound->FillBuffer(mixClock_, count, left_.data(), right_.data());
@@ -311,10 +356,13 @@ NB_VECTORISE void KWaveMixEngine::FillNextBuffer(uint32_t step, uint32_t writePo
         storeFrame(buffer + (i - first), packFrame(static_cast<int16_t>(l[i]), static_cast<int16_t>(r[i])));
     CleanSoudEx();
     publishedClock_.store(mixClock_, std::memory_order_release);
+    filledAt_.store(fillOrigin_ + mixClock_, std::memory_order_release);
 }
 
 void KWaveMixEngine::AddSoundBuffer() {
+    if (pendingCount_.load(std::memory_order_acquire) == 0) return;   // the common case: no lock
     std::lock_guard<std::mutex> guard(soundLock_);
+    pendingCount_.store(0, std::memory_order_relaxed);
     if (pendingSounds_.empty()) return;
     const int64_t now = QueryPerformanceCounter();
     for (const auto& sound : pendingSounds_) {
@@ -364,6 +412,7 @@ bool KWaveMixEngine::Play(const std::string& name, float gain, float delaySecond
                  static_cast<int>(r * fadeSeconds));
     std::lock_guard<std::mutex> guard(soundLock_);
     pendingSounds_.push_back(std::move(buffer));
+    pendingCount_.fetch_add(1, std::memory_order_release);
     return true;
 }
 
@@ -439,7 +488,21 @@ std::string KWaveMixEngine::GetCacheFileName(const std::string& name) {
 
 bool KWaveMixEngine::TryLoadFromCacheFile(const std::string& name) {
     auto wav = std::make_unique<KWavFile>();
+    // A cached note holds its header and at most 2 s of 16-bit stereo at the output rate;
+    // anything else at that name (a runaway file, a device) is no cache of ours: decoded again.
+    const int64_t limitRate = outputSampleRate_.load() > 0 ? outputSampleRate_.load() : 192000;
+    struct stat st {};
+    if (stat(GetCacheFileName(name).c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 44 + 2 * limitRate * 4)
+        return false;
     if (!wav->LoadWav(GetCacheFileName(name), name)) return false;
+    // A cache written while the output ran at another rate (another sound card, another
+    // setting) would be refused by every Play: decode the note again, which also rewrites the
+    // file at the current rate once preloading is done.
+    const int rate = outputSampleRate_.load();
+    if (wav->GetSampleRate() != rate) {
+        CLog::log("cache %s is at %d Hz, output at %d Hz: decoding again", name.c_str(), wav->GetSampleRate(), rate);
+        return false;
+    }
     addSound(std::move(wav));
     return true;
 }

@@ -63,7 +63,11 @@ public:
     static constexpr int kMeasureBytes = 819200;
     static constexpr int kLoopFrames = kLoopBytes / 4;
 
-    static Timing ComputeTiming(int gap, int sampleRate);
+    // minimumLead: what the output declares (KAudioDevice::minimumLead). With the rule
+    // (kLeadByRule, -1) the fill gap is the gap doubled until at least 10 ms; an output that
+    // wakes the mixer itself may declare a smaller lead, and the fill gap is then the smallest
+    // multiple of the gap that is at least one gap beyond it.
+    static Timing ComputeTiming(int gap, int sampleRate, int minimumLead = -1);
     // How far the play position moved from `last` to `pos` on a loop ending at `loopEnd`,
     // across the loop end and across the 32-bit wrap of the position counter.
     static uint32_t ComputeStep(uint32_t last, uint32_t pos, uint32_t loopEnd, int gap);
@@ -108,6 +112,11 @@ public:
     // The mix clock as last published by the mixing thread (diagnostics and tests).
     int64_t GetMixClock() const { return publishedClock_.load(std::memory_order_acquire); }
     int GetClipCount() const { return clipCount_.load(std::memory_order_relaxed); }
+    // The output track's frame count (frames taken by the device since the track started)
+    // at which the last completed fill was made; -1 before the first. A period the device
+    // takes from frame F was rendered in time when this is at least F - posAhead when it is
+    // taken (the glitch check in bench/ counts the periods that were not).
+    int64_t GetFilledAt() const { return filledAt_.load(std::memory_order_acquire); }
     // The preloaded sound of that name, or null. Sounds never change once loaded.
     const KWavFile* FindSound(const std::string& name);
     std::thread::native_handle_type GetMixThreadHandle() { return mixThread_.native_handle(); }
@@ -135,6 +144,10 @@ private:
     std::list<std::unique_ptr<Command>> commands_;
     int64_t mixClock_ = 0;
     std::atomic<int64_t> publishedClock_{0};
+    std::atomic<int64_t> filledAt_{-1};
+    int64_t fillOrigin_ = 0;
+    int64_t silentSince_ = -1;      // mixing thread: mix clock where the current run of silent fills began
+    std::atomic<int> pendingCount_{0};   // sounds Play queued since the mixing thread last looked        // mixing thread: track frames taken when the mix clock was 0
     std::list<std::unique_ptr<KSoundBufferEx>> activeSounds_;
     std::mutex soundLock_;
     std::list<std::unique_ptr<KSoundBufferEx>> pendingSounds_;

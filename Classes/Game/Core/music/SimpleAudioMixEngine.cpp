@@ -10,6 +10,7 @@
 namespace {
 std::mutex gInstanceLock;
 std::atomic<SimpleAudioMixEngine*> gInstance{nullptr};
+bool gShutDown = false;   // guarded by gInstanceLock
 constexpr const char* kNativeUtil = "com/brelom/util/NativeUtil";
 }  // namespace
 
@@ -25,12 +26,22 @@ void SimpleAudioMixEngine::waitForCacheSave() {
     if (KWaveMixEngine* mixer = instance ? instance->getMixer() : nullptr) mixer->WaitForSave();
 }
 
+void SimpleAudioMixEngine::shutdown() {
+    // Under the instance lock, so a start-up still running on the preload thread finishes first.
+    std::lock_guard<std::mutex> guard(gInstanceLock);
+    gShutDown = true;
+    SimpleAudioMixEngine* instance = gInstance.load();
+    if (KWaveMixEngine* mixer = instance ? instance->getMixer() : nullptr) mixer->Uninit();
+}
+
 bool SimpleAudioMixEngine::createMixEngine() {
     // Runs once, under the instance lock. The facade is published only after the mixer is
     // settled, so no caller sees a half-started mixer.
     auto* facade = new SimpleAudioMixEngine();
     bool started = false;
-    if (!eng::StaticMethods::instance().has(kNativeUtil, "getAssetManager", "()Landroid/content/res/AssetManager;")) {
+    if (gShutDown) {
+        // The process is ending: no mixer, so no crash marker, and notes take the fallback.
+    } else if (!eng::StaticMethods::instance().has(kNativeUtil, "getAssetManager", "()Landroid/content/res/AssetManager;")) {
         CLog::log("failed to get assertmgr");
     } else {
         // The app's asset manager object on the platform; on desktop the engine's own.

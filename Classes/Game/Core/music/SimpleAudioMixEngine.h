@@ -25,6 +25,10 @@ public:
     // Waits until the mixer's cache files are written, when there is a mixer that is writing
     // them; never creates one. For the end of the process, so no cache file is left half done.
     static void waitForCacheSave();
+    // The orderly end of the process: stops the mixing thread (which clears the crash marker
+    // when it was still measuring) and keeps any later getInstance from starting a mixer.
+    // Idempotent; only a real crash may leave the marker behind.
+    static void shutdown();
 
     virtual ~SimpleAudioMixEngine();
     // Plays a preloaded note at `gain` for 1.2 s; `first` is unused.

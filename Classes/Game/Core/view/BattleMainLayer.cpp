@@ -8,6 +8,7 @@
 #include "Game/Core/model/DisplayTaskNode.h"
 #include "Game/Core/model/RowNode.h"
 #include "Game/Core/model/TableNode.h"
+#include "Game/Core/music/KMusicBlock.h"
 #include "Game/Core/music/KMusicBlockBuilder.h"
 #include "Game/Core/music/KMusicPlayer.h"
 #include "Game/Core/view/BattleTableLayer.h"
@@ -292,4 +293,28 @@ void installBattleScene() {
     if (!seam.getPhase) seam.getPhase = [] { return BattleField::getInstance()->getPhase(); };
     if (!seam.setPhase) seam.setPhase = [](int phase) { BattleField::getInstance()->setPhase(phase); };
     if (!seam.createScene) seam.createScene = [] { return static_cast<eng::Node*>(BattleMainLayer::createScene()); };
+    if (!seam.getProgress) seam.getProgress = [] { return firstPassProgress(*BattleField::getInstance()); };
+    if (!seam.getAnimationIds) {
+        seam.getAnimationIds = [] {
+            std::vector<int> ids;
+            for (const KMusicBlockBuilder* builder : BattleField::getInstance()->getBuilders()) {
+                for (int id : {builder->GetAniID(), builder->GetBridgeAniID()}) {
+                    if (id != 0 && std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+                }
+            }
+            return ids;
+        };
+    }
+}
+
+float firstPassProgress(const BattleField& field) {
+    // In rows, as the table scrolls: every block of every section once is one pass.
+    double total = 0;
+    for (const KMusicBlockBuilder* builder : field.getBuilders()) {
+        const double rowTicks = static_cast<double>(builder->getBaseBeats()) * 32;
+        if (rowTicks <= 0) continue;
+        for (const KMusicBlock* block : builder->GetBlocks()) total += block->GetBlockTime() / rowTicks;
+    }
+    if (total <= 0) return 0.0f;
+    return static_cast<float>(std::clamp(field.getMovedDistance() / total, 0.0, 1.0));
 }

@@ -82,3 +82,7 @@ private:
 // is still empty (a test or tool may have put its own there first). The host calls it once at
 // start-up; the shell itself does not know the battle.
 void installBattleScene();
+
+class BattleField;
+// How far the field has scrolled through the song's first pass, from 0 (nothing played) to 1.
+float firstPassProgress(const BattleField& field);

@@ -136,6 +136,9 @@ void BattleRowLayer::updateDisplay(float time) {
         if (blackTile_) {
             blackTile_->setVisible(true);
             blackTile_->setPositionX(x);
+            // The picture is one cell high; a half-height row must squeeze it, or the tile
+            // spills over the grid lines into its neighbours.
+            blackTile_->setScaleY(row_->getHeight());
         }
         if (startLabel_) {
             const bool waiting = row_->getMusicIndex() == -1 && !row_->getIsTouched();

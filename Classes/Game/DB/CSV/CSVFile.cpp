@@ -1,5 +1,8 @@
 #include "Game/DB/CSV/CSVFile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -30,11 +33,20 @@ bool CSVFile::Open(bool readMode, const std::string& path, const std::string& /*
         eng::logError("CSVFile: no file name in '%s'", path.c_str());
         return false;
     }
-    if (!copyData(path)) return false;
-
     std::string local = eng::FileUtil::instance().getWritablePath() + base;
-    file_ = std::fopen(local.c_str(), "r");
-    if (!file_) return false;
+    // A home that cannot take the copy (full disk, read-only) must not make the table
+    // unreadable: the packaged file holds the same content.
+    const std::string source = copyData(path) ? local : eng::FileUtil::instance().fullPathForFilename(path);
+    if (source.empty()) return false;
+    std::string error;
+    eng::FileReadStatus status;
+    int fd = eng::openRegularFile(source, eng::kTableFileLimit, status, &error);
+    if (fd >= 0) file_ = ::fdopen(fd, "r");
+    if (!file_) {
+        if (fd >= 0) ::close(fd);
+        eng::logError("CSVFile: %s", error.empty() ? source.c_str() : error.c_str());
+        return false;
+    }
 
     ReadCSVHead();
     if (loadAll) {
@@ -48,25 +60,66 @@ bool CSVFile::Open(bool readMode, const std::string& path, const std::string& /*
     return true;
 }
 
+namespace {
+
+bool writeAll(int fd, const uint8_t* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
 bool CSVFile::copyData(const std::string& path) {
-    std::vector<uint8_t> bytes;
+    std::string bytes;
+    std::string error;
     // A package file that cannot be read must not wipe the copy of an earlier run into an
     // empty table that then looks valid.
-    if (!eng::FileUtil::instance().getFileData(path, bytes, "r")) {
-        eng::logError("CSVFile: cannot read '%s'", path.c_str());
+    const std::string source = eng::FileUtil::instance().fullPathForFilename(path);
+    if (source.empty() || eng::readRegularFile(source, eng::kTableFileLimit, bytes, &error) != eng::FileReadStatus::Ok) {
+        eng::logError("CSVFile: cannot read '%s'%s%s", path.c_str(), error.empty() ? "" : ": ", error.c_str());
         return false;
     }
+    // Written beside the copy and renamed over it, so a failed write (full disk) or a kill
+    // leaves the earlier copy whole, never a truncated table.
     std::vector<std::string> parts = split(path, "/");
-    std::string local = eng::FileUtil::instance().getWritablePath() + parts.back();
-    FILE* out = std::fopen(local.c_str(), "w+");
-    if (!out) {
-        eng::logError("CSVFile: cannot write '%s': %s", local.c_str(), std::strerror(errno));
+    const std::string dir = eng::FileUtil::instance().getWritablePath();
+    const std::string local = dir + parts.back();
+    const std::string temp = local + ".tmp";
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        eng::logError("CSVFile: cannot write '%s': %s; reading the packaged table", temp.c_str(), std::strerror(errno));
         return false;
     }
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    ok = (std::fclose(out) == 0) && ok;
-    if (!ok) eng::logError("CSVFile: short write to '%s'", local.c_str());
-    return ok;
+    const char* step = nullptr;
+    if (!writeAll(fd, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) step = "write";
+    else if (::fsync(fd) != 0) step = "sync";
+    int saved = errno;
+    if (::close(fd) != 0 && !step) {
+        step = "close";
+        saved = errno;
+    }
+    if (!step && ::rename(temp.c_str(), local.c_str()) != 0) {
+        step = "rename";
+        saved = errno;
+    }
+    if (step) {
+        eng::logError("CSVFile: cannot %s '%s': %s; reading the packaged table", step, step[0] == 'r' ? local.c_str() : temp.c_str(),
+                      std::strerror(saved));
+        ::unlink(temp.c_str());
+        return false;
+    }
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
 }
 
 bool CSVFile::isFileExist(const char* name) const {

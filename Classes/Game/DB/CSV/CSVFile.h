@@ -5,7 +5,9 @@
 // Row numbers count the header line as row 0, the first data line as row 1, both on disk and
 // in memory. Before reading, the packaged file is copied into the writable directory (on
 // every Open, replacing the copy there) and the copy is read, so a table edited in the
-// writable directory is always overwritten by the package's version.
+// writable directory is always overwritten by the package's version. The copy is written
+// beside the old one and renamed over it; when it cannot be made (a full or read-only home)
+// the packaged file is read directly. A table larger than kTableFileLimit is refused.
 //
 // Dialect: a double quote anywhere in a field opens quoting, "" inside quotes is one literal
 // quote, ',' and ';' inside quotes are text; outside quotes both end a field. Carriage

@@ -1,5 +1,6 @@
 #include "Game/DB/CSV/CSVROW_DATA.h"
 
+#include <cfloat>
 #include <cstdio>
 #include <cstdlib>
 
@@ -21,7 +22,12 @@ int CSVROW_DATA::readInt(const char* column) const {
 
 float CSVROW_DATA::readFloat(const char* column) const {
     const std::string* f = field(column);
-    return f ? static_cast<float>(std::strtod(f->c_str(), nullptr)) : 0.0f;
+    if (!f) return 0.0f;
+    // Converting a double beyond float's range is undefined: a table's "1e39" stays the largest float.
+    const double v = std::strtod(f->c_str(), nullptr);
+    if (v > FLT_MAX) return FLT_MAX;
+    if (v < -FLT_MAX) return -FLT_MAX;
+    return static_cast<float>(v);
 }
 
 int CSVROW_DATA::readHex(const char* column) const {

@@ -1,0 +1,56 @@
+// The peer of the game's tap-to-sound path: a minimal SDL2 + SDL2_mixer program that plays a
+// note with Mix_PlayChannel the moment a key-down event comes out of its event queue. Its loop
+// is the usual one (take the events, draw, present, wait for the next 1/60 s frame).
+//
+//   peer_tap_note NOTE.wav [PERIOD]        (48000 Hz; PERIOD frames, default 128; Escape quits)
+//
+// bench_tap_to_sound builds this same file in (PEER_NO_MAIN) and calls peerRun.
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_mixer.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+int peerRun(const char* notePath, int period) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_EVENTS) != 0) return 1;
+    SDL_Window* window = SDL_CreateWindow("peer", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 540, 960, 0);
+    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
+    if (!renderer || Mix_OpenAudio(48000, AUDIO_S16SYS, 2, period) != 0) {
+        std::fprintf(stderr, "peer: %s\n", SDL_GetError());
+        return 1;
+    }
+    Mix_Chunk* note = Mix_LoadWAV(notePath);
+    if (!note) return 1;
+    bool quit = false;
+    while (!quit) {
+        const Uint64 frameStart = SDL_GetPerformanceCounter();
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            if (e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE)) quit = true;
+            else if (e.type == SDL_KEYDOWN && !e.key.repeat) Mix_PlayChannel(-1, note, 0);
+        }
+        SDL_SetRenderDrawColor(renderer, 40, 44, 52, 255);
+        SDL_RenderClear(renderer);
+        SDL_RenderPresent(renderer);
+        const double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) /
+                             static_cast<double>(SDL_GetPerformanceFrequency());
+        if (spent < 1.0 / 60) SDL_Delay(static_cast<Uint32>((1.0 / 60 - spent) * 1000));
+    }
+    Mix_FreeChunk(note);
+    Mix_CloseAudio();
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return 0;
+}
+
+#ifndef PEER_NO_MAIN
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: peer_tap_note NOTE.wav [PERIOD]\n");
+        return 2;
+    }
+    return peerRun(argv[1], argc > 2 ? std::atoi(argv[2]) : 128);
+}
+#endif

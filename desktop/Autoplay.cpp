@@ -1,0 +1,353 @@
+#include "desktop/Autoplay.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+
+#include "Base/CSingleton.h"
+#include "Game/Core/model/BattleField.h"
+#include "Game/Core/model/RowNode.h"
+#include "Game/Core/model/TableNode.h"
+#include "Game/Core/view/BattleLayer.h"
+#include "Game/Core/view/BattleMainLayer.h"
+#include "Game/Core/view/BattleRowLayer.h"
+#include "Game/Core/view/BattleTableLayer.h"
+#include "Game/Engine/CLogic.h"
+#include "Game/Engine/GameClient.h"
+#include "Game/Engine/GameEngine.h"
+#include "Game/Logic/CBattleSettlement.h"
+#include "Game/Logic/CLevelRecord.h"
+#include "Game/UI/UIFailure.h"
+#include "Game/UI/UIManager.h"
+#include "Game/UI/UIMaster.h"
+#include "Game/UI/UIStartup.h"
+#include "Game/UI/UISuccess.h"
+#include "desktop/HostBackend.h"
+#include "engine/base/Log.h"
+#include "engine/scene/Director.h"
+
+namespace host {
+
+namespace {
+
+constexpr int kFingers = 10;
+constexpr long kSettleFrames = 20;        // a new screen is left to settle this long before a tap
+constexpr long kResultFrames = 90;        // the result screen's stars play out before it is left
+constexpr long kStuckFrames = 60 * 60;    // a screen with nothing to do for a minute: give up
+constexpr float kHoldMargin = 0.05f;      // rows held beyond a long tile's height
+constexpr int kLastNumberedLevel = 20;
+constexpr int kHallLevel = 999;
+constexpr SDL_TouchID kTouchDevice = 4242;   // the bot's own touch device, apart from real ones
+
+class TouchInjector : public PressInjector {
+public:
+    explicit TouchInjector(HostBackend& backend) : backend_(backend) {}
+    void down(int finger, const eng::Vec2& at, int) override { push(SDL_FINGERDOWN, finger, at); }
+    void move(int finger, const eng::Vec2& at) override { push(SDL_FINGERMOTION, finger, at); }
+    void up(int finger, const eng::Vec2& at, int) override { push(SDL_FINGERUP, finger, at); }
+
+private:
+    void push(Uint32 type, int finger, const eng::Vec2& design) {
+        const eng::Vec2 window = backend_.designToWindow(design);
+        const eng::Size size = backend_.windowSize();
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.timestamp = SDL_GetTicks();
+        e.tfinger.touchId = kTouchDevice;
+        e.tfinger.fingerId = finger + 1;
+        e.tfinger.x = window.x / size.width;
+        e.tfinger.y = window.y / size.height;
+        e.tfinger.pressure = 1.f;
+        e.tfinger.windowID = backend_.windowId();
+        if (SDL_PushEvent(&e) < 0) eng::logError("autoplay: cannot push a touch (%s)", SDL_GetError());
+    }
+    HostBackend& backend_;
+};
+
+CLogic* logic() {
+    GameClient* client = CSingleton<GameClient>::GetInstance();
+    return client ? client->GetGameLogic() : nullptr;
+}
+
+eng::Vec2 centreOf(eng::Node* node) {
+    const eng::Size size = node->getContentSize();
+    return node->convertToWorldSpace(eng::Vec2(size.width / 2, size.height / 2));
+}
+
+const char* screenName(int screen) {
+    static const char* names[] = {"nothing", "the title", "the level select", "the battle", "the success screen",
+                                  "the failure screen"};
+    return names[screen];
+}
+
+}  // namespace
+
+std::unique_ptr<PressInjector> createTouchInjector(HostBackend& backend) {
+    return std::make_unique<TouchInjector>(backend);
+}
+
+std::unique_ptr<PressInjector> createInjector(HostOptions::Autoplay mode, HostBackend& backend) {
+    // One case a kind of press.
+    switch (mode) {
+        case HostOptions::Autoplay::Off:
+        case HostOptions::Autoplay::Touches: return createTouchInjector(backend);
+    }
+    return createTouchInjector(backend);
+}
+
+Autoplay::Autoplay(const HostOptions& options, std::unique_ptr<PressInjector> injector)
+    : all_(options.autoplayAll), level_(options.level), injector_(std::move(injector)),
+      fingers_(kFingers) {}
+
+Autoplay::~Autoplay() = default;
+
+Autoplay::Screen Autoplay::currentScreen(BattleMainLayer** battle) const {
+    *battle = nullptr;
+    UIManager* ui = CSingleton<UIManager>::GetInstance();
+    if (dynamic_cast<UISuccess*>(ui->GetUI(UI_SUCCESS))) return Screen::Success;
+    if (dynamic_cast<UIFailure*>(ui->GetUI(UI_FAILURE))) return Screen::Failure;
+    if (eng::Node* content = CSingleton<GameEngine>::GetInstance()->GetCurScene()) {
+        if (auto* layer = dynamic_cast<BattleMainLayer*>(content)) *battle = layer;
+        for (eng::Node* child : content->getChildren())
+            if (auto* layer = dynamic_cast<BattleMainLayer*>(child)) *battle = layer;
+        if (*battle) return Screen::Battle;
+    }
+    if (dynamic_cast<UIStartup*>(ui->GetUI(UI_STARTUP))) return Screen::Title;
+    if (dynamic_cast<UIMaster*>(ui->GetUI(UI_MASTER))) return Screen::LevelSelect;
+    return Screen::None;
+}
+
+void Autoplay::afterFrame(long frame) {
+    if (finished_) return;
+    frame_ = frame;
+    releaseDue();
+    BattleMainLayer* battle = nullptr;
+    const Screen screen = currentScreen(&battle);
+    if (screen != screen_) onScreenChanged(screen);
+    if (screen != Screen::Battle && frame_ - screenSince_ > kStuckFrames) {
+        finish(1, std::string("nothing to do on ") + screenName(static_cast<int>(screen)) + " for a minute");
+        return;
+    }
+    switch (screen) {
+        case Screen::Title: playTitle(); break;
+        case Screen::LevelSelect: playLevelSelect(); break;
+        case Screen::Battle: playBattle(battle); break;
+        case Screen::Success: playResult(true); break;
+        case Screen::Failure: playResult(false); break;
+        case Screen::None: break;
+    }
+}
+
+void Autoplay::onScreenChanged(Screen screen) {
+    screen_ = screen;
+    screenSince_ = frame_;
+    nextAction_ = frame_ + kSettleFrames;
+    scrollSteps_ = 0;
+    stopped_ = false;
+    for (int f = 0; f < kFingers; ++f)
+        if (fingers_[static_cast<size_t>(f)].down) release(f);
+}
+
+int Autoplay::freeFinger() const {
+    for (int f = 0; f < kFingers; ++f)
+        if (!fingers_[static_cast<size_t>(f)].down) return f;
+    return -1;
+}
+
+void Autoplay::press(int finger, const eng::Vec2& at, int column, const RowNode* row, long upFrame) {
+    Finger& f = fingers_[static_cast<size_t>(finger)];
+    f.down = true;
+    f.at = at;
+    f.column = column;
+    f.row = row;
+    f.upFrame = upFrame;
+    injector_->down(finger, at, column);
+}
+
+void Autoplay::release(int finger) {
+    Finger& f = fingers_[static_cast<size_t>(finger)];
+    if (!f.down) return;
+    injector_->up(finger, f.at, f.column);
+    f = Finger();
+}
+
+void Autoplay::releaseDue() {
+    for (int f = 0; f < kFingers; ++f) {
+        const Finger& finger = fingers_[static_cast<size_t>(f)];
+        if (finger.down && finger.upFrame >= 0 && finger.upFrame <= frame_) release(f);
+    }
+}
+
+void Autoplay::tapScreen(const eng::Vec2& at) {
+    const int f = freeFinger();
+    if (f < 0) return;
+    press(f, at, -1, nullptr, frame_ + 2);
+}
+
+void Autoplay::finish(int status, const std::string& message) {
+    for (int f = 0; f < kFingers; ++f) release(f);
+    if (!message.empty()) {
+        if (status == 0) {
+            std::printf("autoplay: %s\n", message.c_str());
+            std::fflush(stdout);
+        } else {
+            std::fprintf(stderr, "noteblitz: autoplay: %s\n", message.c_str());
+        }
+    }
+    status_ = status;
+    finished_ = true;
+}
+
+void Autoplay::playTitle() {
+    if (frame_ < nextAction_) return;
+    const eng::Size design = eng::Director::getInstance()->getVisibleSize();
+    tapScreen(eng::Vec2(design.width / 2, design.height / 2));
+    nextAction_ = frame_ + 60;   // the fade takes 22 frames; tap again only if it did not start
+}
+
+void Autoplay::playLevelSelect() {
+    auto* master = dynamic_cast<UIMaster*>(CSingleton<UIManager>::GetInstance()->GetUI(UI_MASTER));
+    CLogic* game = logic();
+    if (!master || !game || frame_ < nextAction_) return;
+
+    if (level_ != kHallLevel && (level_ < 1 || level_ > kLastNumberedLevel)) {
+        finish(2, "there is no level " + std::to_string(level_) + " (levels 1 to 20, and 999 for the hall)");
+        return;
+    }
+    // The level select opens the levels up to the highest reached, and the hall from level 20 on.
+    const bool open = level_ == kHallLevel ? game->GetMaxLevel() >= kLastNumberedLevel
+                                           : level_ <= game->GetMaxLevel() && game->GetLevelRecord(level_) != nullptr;
+    if (!open) {
+        finish(2, "level " + std::to_string(level_) + " is locked (the highest open level is " +
+                      std::to_string(game->GetMaxLevel()) + "); play the levels before it first");
+        return;
+    }
+    eng::Button* button = master->GetLevelButton(level_);
+    if (!button) {
+        finish(1, "the level select has no button for level " + std::to_string(level_));
+        return;
+    }
+    const eng::Size design = eng::Director::getInstance()->getVisibleSize();
+    const float margin = design.height * 0.15f;
+    if (scrollSteps_ > 0) {
+        // A drag in progress: one step a frame, then lift the finger.
+        for (int f = 0; f < kFingers; ++f) {
+            Finger& finger = fingers_[static_cast<size_t>(f)];
+            if (!finger.down) continue;
+            finger.at.y += scrollStep_;
+            injector_->move(f, finger.at);
+            if (--scrollSteps_ == 0) {
+                release(f);
+                nextAction_ = frame_ + 10;
+            }
+            return;
+        }
+        scrollSteps_ = 0;
+        return;
+    }
+    const eng::Vec2 at = centreOf(button);
+    if (at.y >= margin && at.y <= design.height - margin) {
+        tapScreen(at);
+        nextAction_ = frame_ + 120;   // the battle state takes over; tap again only if it did not
+        return;
+    }
+    // Off screen: drag the map towards it, as a player would, a screen's half at a time. A
+    // finger moving up pulls the map up and brings what lies below into view.
+    const float distance = design.height / 2 - at.y;
+    const float stroke = std::max(-design.height / 2, std::min(design.height / 2, distance));
+    const int f = freeFinger();
+    if (f < 0) return;
+    press(f, eng::Vec2(design.width / 2, design.height / 2 - stroke / 2), -1, nullptr, -1);
+    scrollSteps_ = 10;
+    scrollStep_ = stroke / 10;
+}
+
+void Autoplay::playBattle(BattleMainLayer* battle) {
+    BattleField* field = BattleField::getInstance();
+    BattleTableLayer* view = battle->getTableLayer();
+    if (!view) return;
+    TableNode* table = view->getTableNode();
+    if (field->getIsDead()) {
+        for (int f = 0; f < kFingers; ++f) release(f);
+        return;
+    }
+    // The stamp a touch dispatched now gets: the clock of the frame on screen.
+    const float now = view->getLastTime();
+
+    // Long tiles are held until the table has scrolled their whole height past the press.
+    for (int f = 0; f < kFingers; ++f) {
+        const Finger& finger = fingers_[static_cast<size_t>(f)];
+        if (!finger.down || !finger.row) continue;
+        const float held = field->getMovedDistanceAt(now) - finger.row->getTouchBeginDis();
+        if (finger.row->getIsTouched() && held >= finger.row->getHeight() + kHoldMargin) release(f);
+    }
+
+    CBattleSettlement* settlement = field->getSettlement();
+    const int topStars = field->getLevel().starThree;
+    if (!stopped_ && settlement && topStars > 0 && settlement->GetInnings() >= topStars) {
+        stopped_ = true;
+        eng::logInfo("autoplay: level %d: every star earned; the next row is let go", level_);
+    }
+    if (stopped_) return;
+
+    // The lowest row still to play, once its lower end is on screen.
+    const auto& rows = view->getRows();
+    const eng::Size design = eng::Director::getInstance()->getVisibleSize();
+    for (int i = 0; i < table->getSize() && static_cast<size_t>(i) < rows.size(); ++i) {
+        RowNode* row = table->getChildByIndex(i);
+        if (row->getIsTouched()) continue;
+        for (const Finger& finger : fingers_)
+            if (finger.down && finger.row == row) return;   // pressed, the judgement not yet run
+        const RowType type = row->getType();
+        unsigned lattice = row->getLattice();
+        if (type == ROW_BIG) lattice &= ~(lattice - 1);   // one column of the two, tapped again and again
+        if (type == ROW_DOUBLE || type == ROW_DOUBLE_LONG) lattice &= ~row->getResultLat();
+        const bool hold = type == ROW_LONG || type == ROW_ACCOMPANY;
+        const float y = BattleLayer::rowHeight() * 0.5f;   // inside the lowest row unit: long tiles take a press only there
+        std::vector<std::pair<int, eng::Vec2>> presses;
+        for (int c = 0; c < field->getColumn(); ++c) {
+            if (!(lattice & (1u << c))) continue;
+            const eng::Vec2 at =
+                rows[static_cast<size_t>(i)]->convertToWorldSpace(eng::Vec2((static_cast<float>(c) + 0.5f) * BattleLayer::columnWidth(), y));
+            if (at.y < 2.f || at.y > design.height - 2.f) return;   // not reachable yet
+            presses.emplace_back(c, at);
+        }
+        for (const auto& [column, at] : presses) {
+            const int f = freeFinger();
+            if (f < 0) return;
+            press(f, at, column, hold ? row : nullptr, hold ? -1 : frame_ + 1);
+        }
+        return;   // one row a frame: the next is judged after this one
+    }
+}
+
+void Autoplay::playResult(bool success) {
+    if (frame_ - screenSince_ < kResultFrames || frame_ < nextAction_) return;
+    UIManager* ui = CSingleton<UIManager>::GetInstance();
+    CLevelRecord record;
+    if (auto* s = dynamic_cast<UISuccess*>(ui->GetUI(UI_SUCCESS))) record = s->GetRecord();
+    if (auto* f = dynamic_cast<UIFailure*>(ui->GetUI(UI_FAILURE))) record = f->GetRecord();
+    const std::string summary = "level " + std::to_string(level_) + ": " + std::to_string(record.stars) + " star(s), score " +
+                                std::to_string(record.score) + ", best " + std::to_string(record.bestScore);
+    if (!success || record.stars < 3) {
+        finish(1, summary + " -- short of every star");
+        return;
+    }
+    if (!all_ || level_ == kHallLevel) {
+        finish(0, summary);
+        return;
+    }
+    std::printf("autoplay: %s\n", summary.c_str());
+    std::fflush(stdout);
+    auto* screen = dynamic_cast<UISuccess*>(ui->GetUI(UI_SUCCESS));
+    eng::Node* next = screen ? UIBase::seekNodeByName(screen->GetRoot(), "next") : nullptr;
+    if (!next) {
+        finish(1, "the success screen has no next button");
+        return;
+    }
+    tapScreen(centreOf(next));
+    level_ = level_ == kLastNumberedLevel ? kHallLevel : level_ + 1;
+    nextAction_ = frame_ + 120;
+}
+
+}  // namespace host

@@ -1,0 +1,43 @@
+#include "desktop/RequiredResources.h"
+
+#include <cstdint>
+
+#include "engine/platform/FileUtil.h"
+#include "engine/ui/SceneFile.h"
+
+namespace host {
+
+const std::vector<std::string>& requiredSceneFiles() {
+    // Every screen's layout and the battle's markers; the background animations are content
+    // of the animation table and are optional there.
+    static const std::vector<std::string> files = {
+        "res/UI/UIStartPage/Startup.csb",      "res/UI/UIStartPage/flow.csb",
+        "res/UI/UIMaster/Level.csb",           "res/UI/UIBattleMaster/BattleLayer.csb",
+        "res/UI/UIBattleMaster/BattleInfo.csb", "res/UI/UIBattleMaster/size_position.csb",
+        "res/UI/UIBattleMaster/star.csb",      "res/UI/UIBattleMaster/crazy_circle.csb",
+        "res/UI/UIResult/passv4.csb",          "res/UI/UIResult/starv4.csb",
+        "res/UI/UIResult/failv4.csb",          "res/dot.csb",
+    };
+    return files;
+}
+
+bool checkRequiredResources(std::string& error) {
+    const eng::FileUtil& files = eng::FileUtil::instance();
+    for (const std::string& name : requiredSceneFiles()) {
+        const std::string path = eng::joinPath(files.resourceRoot(), name);
+        std::vector<uint8_t> bytes;
+        if (!files.getFileData(path, bytes)) {
+            error = "a file the game needs is missing or unreadable: " + path;
+            return false;
+        }
+        eng::SceneDesc desc;
+        std::string why;
+        if (!eng::parseSceneFile(reinterpret_cast<const char*>(bytes.data()), bytes.size(), desc, why)) {
+            error = "a file the game needs is damaged: " + path + " (" + why + ")";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace host

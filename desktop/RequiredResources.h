@@ -1,0 +1,18 @@
+#pragma once
+// The shipped files the game cannot run without, checked once before the game starts: a
+// damaged scene file would otherwise leave a screen empty and the game ending with nothing
+// said. Main thread, after the resource root is set.
+
+#include <string>
+#include <vector>
+
+namespace host {
+
+// Resource names, relative to the resource root.
+const std::vector<std::string>& requiredSceneFiles();
+
+// True when every required scene file is there and parses. Otherwise `error` names the first
+// bad file (its path under the resource root) and what is wrong with it.
+bool checkRequiredResources(std::string& error);
+
+}  // namespace host

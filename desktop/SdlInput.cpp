@@ -1,0 +1,95 @@
+#include "desktop/SdlInput.h"
+
+#include "engine/scene/Director.h"
+#include "engine/scene/Event.h"
+#include "engine/scene/EventDispatcher.h"
+
+namespace host {
+
+void SdlInput::setWindowGeometry(int widthPt, int heightPt, int widthPx, int heightPx) {
+    if (widthPt > 0 && heightPt > 0) widthPt_ = widthPt, heightPt_ = heightPt;
+    if (widthPx > 0 && heightPx > 0) widthPx_ = widthPx, heightPx_ = heightPx;
+}
+
+eng::Vec2 SdlInput::toDesign(float windowX, float windowY) const {
+    const float sx = static_cast<float>(widthPx_) / static_cast<float>(widthPt_);
+    const float sy = static_cast<float>(heightPx_) / static_cast<float>(heightPt_);
+    return eng::Director::getInstance()->convertWindowToDesign(eng::Vec2(windowX * sx, windowY * sy));
+}
+
+eng::Vec2 SdlInput::toWindow(const eng::Vec2& design) const {
+    eng::Director* director = eng::Director::getInstance();
+    const eng::Rect vp = director->getViewportInPixels();
+    const float scale = director->getContentScale();
+    const float px = vp.origin.x + design.x * scale;
+    const float py = vp.origin.y + (director->getDesignResolutionSize().height - design.y) * scale;
+    return {px * static_cast<float>(widthPt_) / static_cast<float>(widthPx_),
+            py * static_cast<float>(heightPt_) / static_cast<float>(heightPx_)};
+}
+
+int SdlInput::fingerId(SDL_FingerID finger, bool create) {
+    auto it = fingers_.find(finger);
+    if (it != fingers_.end()) return it->second;
+    if (!create) return -1;
+    const int id = nextFinger_++;
+    if (nextFinger_ > 1000000) nextFinger_ = 1;
+    fingers_[finger] = id;
+    return id;
+}
+
+void SdlInput::cancelAll(eng::EventDispatcher& queue) {
+    if (mouseDown_) queue.queueTouch(eng::TouchPhase::Cancelled, kMouseTouchId, eng::Vec2());
+    mouseDown_ = false;
+    fingers_.clear();
+}
+
+bool SdlInput::handle(const SDL_Event& e, eng::EventDispatcher& queue) {
+    switch (e.type) {
+    case SDL_KEYDOWN:
+        if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) {
+            if (!e.key.repeat) queue.queueKey(eng::kKeyBack, true);
+            return true;
+        }
+        return false;
+    case SDL_KEYUP:
+        if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) {
+            queue.queueKey(eng::kKeyBack, false);
+            return true;
+        }
+        return false;
+    case SDL_MOUSEBUTTONDOWN:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return true;
+        mouseDown_ = true;
+        queue.queueTouch(eng::TouchPhase::Began, kMouseTouchId,
+                         toDesign(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+        return true;
+    case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) return true;
+        queue.queueTouch(eng::TouchPhase::Moved, kMouseTouchId,
+                         toDesign(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+        return true;
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown_) return true;
+        mouseDown_ = false;
+        queue.queueTouch(eng::TouchPhase::Ended, kMouseTouchId,
+                         toDesign(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+        return true;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+        const int id = fingerId(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
+        if (id < 0) return true;
+        const eng::Vec2 at = toDesign(e.tfinger.x * static_cast<float>(widthPt_), e.tfinger.y * static_cast<float>(heightPt_));
+        const eng::TouchPhase phase = e.type == SDL_FINGERDOWN   ? eng::TouchPhase::Began
+                                      : e.type == SDL_FINGERUP ? eng::TouchPhase::Ended
+                                                               : eng::TouchPhase::Moved;
+        queue.queueTouch(phase, id, at);
+        if (e.type == SDL_FINGERUP) fingers_.erase(e.tfinger.fingerId);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+}  // namespace host

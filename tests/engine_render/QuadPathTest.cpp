@@ -1,0 +1,158 @@
+// The copy path: flips (by flag and by negative scale), tint and opacity come out right, drawn
+// directly or from the software renderer's scaled copies alike; nine-slice pieces at
+// fractional places share their edges without a seam; nothing is drawn into the letterbox bars.
+#include <SDL.h>
+
+#include "RenderFixture.h"
+#include "engine/render/Sprite.h"
+
+namespace {
+
+using eng::Color4B;
+using eng::Vec2;
+using nbtest::RenderFixture;
+
+// Every pixel that differs between the two pictures by more than `tolerance` must be an edge
+// moved by at most one pixel: its colour is found within one pixel in the other picture.
+struct Comparison {
+    size_t differing = 0;
+    size_t unexplained = 0;
+};
+
+Comparison compare(const eng::Image& a, const eng::Image& b, int tolerance = 8) {
+    Comparison c;
+    auto close = [&](const uint8_t* p, const uint8_t* q) {
+        for (int k = 0; k < 4; ++k)
+            if (std::abs(int(p[k]) - int(q[k])) > tolerance) return false;
+        return true;
+    };
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            if (close(a.pixel(x, y), b.pixel(x, y))) continue;
+            ++c.differing;
+            bool explained = false;
+            for (int dy = -1; dy <= 1 && !explained; ++dy) {
+                for (int dx = -1; dx <= 1 && !explained; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= a.width || ny >= a.height) continue;
+                    explained = close(a.pixel(x, y), b.pixel(nx, ny));
+                }
+            }
+            c.unexplained += explained ? 0 : 1;
+        }
+    }
+    return c;
+}
+
+class QuadPathTest : public RenderFixture {};
+
+TEST_F(QuadPathTest, CopiesShowFlipsTintAndOpacityAlikeDirectOrScaledAndLeaveNoSeams) {
+    setUpSurface(96, 64, 96, 64);
+    scene->addChild(eng::ColorLayer::create(Color4B(40, 60, 80, 255)));
+    struct Case {
+        float x, y, scaleX, scaleY;
+        bool flipX, flipY;
+        Color4B color;
+    };
+    const Case cases[] = {
+        {10.3f, 10.6f, 2.0f, 2.0f, false, false, {255, 255, 255, 255}},
+        {30.5f, 10.5f, 1.5f, 2.5f, true, false, {255, 128, 0, 255}},
+        {50.7f, 12.2f, -2.0f, 2.0f, false, true, {255, 255, 255, 160}},   // mirrored by the scale
+        {70.1f, 40.9f, 3.0f, -1.3f, true, true, {90, 200, 255, 90}},
+    };
+    for (const Case& c : cases) {
+        eng::Sprite* s = eng::Sprite::create("quad.png");
+        ASSERT_TRUE(s);
+        s->setPosition(c.x, c.y);
+        s->setScaleX(c.scaleX);
+        s->setScaleY(c.scaleY);
+        s->setFlippedX(c.flipX);
+        s->setFlippedY(c.flipY);
+        s->setColor(eng::Color3B(c.color.r, c.color.g, c.color.b));
+        s->setOpacity(c.color.a);
+        scene->addChild(s);
+    }
+    // A nine-slice panel at a fractional place and size: its pieces share every inner edge.
+    eng::NineSliceSprite* panel = eng::NineSliceSprite::create("frame9.png", eng::Rect(), eng::Rect(3, 3, 2, 2));
+    ASSERT_TRUE(panel);
+    panel->setContentSize(eng::Size(37.3f, 17.7f));
+    panel->setPosition(30.4f, 45.1f);
+    scene->addChild(panel);
+    eng::ColorLayer* veil = eng::ColorLayer::create(Color4B(255, 255, 255, 100), 20.6f, 9.3f);   // over the panel
+    veil->setPosition(3.3f, 50.5f);
+    scene->addChild(veil);
+
+    renderer->setQuadPath(true);
+    // The first frame draws directly, the second from the scaled copies of the software
+    // renderer: the same picture either way.
+    drawFrames(1);
+    const eng::Image direct = frame();
+    drawFrames(1);
+    const eng::Image copies = frame();
+    EXPECT_EQ(renderer->lastFrameStats().triangles, 0) << "every picture here is axis-aligned";
+    EXPECT_GT(renderer->lastFrameStats().scaledCopies, 0) << "pictures drawn alike twice are kept scaled";
+    const Comparison same = compare(copies, direct, 2);
+    EXPECT_EQ(same.differing, 0u) << "the scaled copies show what a direct draw shows";
+
+    // quad.png: red top left, green top right, blue bottom left, white bottom right. Each case
+    // is 8 texels scaled; sample the middle of each quarter (design points, y up).
+    auto quarter = [&](const Case& c, int qx, int qy) {
+        const float w = 8 * std::fabs(c.scaleX), h = 8 * std::fabs(c.scaleY);
+        return nbtest::RenderFixture::at(copies, static_cast<int>(c.x - w / 2 + w * (qx * 2 + 1) / 4),
+                                         static_cast<int>(c.y - h / 2 + h * (qy * 2 + 1) / 4));
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        // Where the red quarter ends up: mirrored once by a flip and once by a negative scale.
+        const bool mirrorX = c.flipX != (c.scaleX < 0), mirrorY = c.flipY != (c.scaleY < 0);
+        const std::vector<int> red = quarter(c, mirrorX ? 1 : 0, mirrorY ? 0 : 1);
+        const std::vector<int> bg{40, 60, 80};
+        for (int k = 0; k < 3; ++k) {
+            const int tinted = (k == 0 ? 255 * c.color.r / 255 : 0);
+            const int expected = (tinted * c.color.a + bg[k] * (255 - c.color.a)) / 255;
+            EXPECT_NEAR(red[k], expected, 3) << "case " << i << " channel " << k;
+        }
+    }
+    // The panel spans 11.75..49.05 by 36.25..53.95 (the veil covers its top): a seam between
+    // its pieces would show the background.
+    for (int x = 12; x < 49; ++x) {
+        for (int y = 37; y < 50; ++y) {
+            const std::vector<int> q = nbtest::RenderFixture::at(copies, x, y);
+            ASSERT_FALSE(q[0] == 40 && q[1] == 60 && q[2] == 80) << "seam in the nine-slice panel at " << x << "," << y;
+        }
+    }
+}
+
+TEST_F(QuadPathTest, NothingIsDrawnIntoTheLetterboxBars) {
+    // A portrait design area in a landscape output: bars left and right.
+    setUpSurface(32, 64, 128, 64);
+    eng::ColorLayer* spill = eng::ColorLayer::create(Color4B(250, 120, 200, 255), 200, 200);
+    spill->setPosition(-80, -60);
+    scene->addChild(spill);
+    eng::Sprite* cloud = eng::Sprite::create("quad.png");
+    cloud->setPosition(0, 32);
+    cloud->setScale(12);
+    cloud->setRotation(10);   // the triangle path too
+    scene->addChild(cloud);
+    for (bool quads : {true, false}) {
+        renderer->setQuadPath(quads);
+        drawFrames(2);
+        std::vector<uint8_t> out(128 * 64 * 4);
+        ASSERT_EQ(SDL_RenderReadPixels(renderer->sdlRenderer(), nullptr, SDL_PIXELFORMAT_RGBA32, out.data(), 128 * 4), 0);
+        const SDL_Rect area = renderer->viewport();
+        ASSERT_EQ(area.x, 48);
+        int inBars = 0, inArea = 0;
+        for (int y = 0; y < 64; ++y) {
+            for (int x = 0; x < 128; ++x) {
+                const uint8_t* px = &out[(static_cast<size_t>(y) * 128 + x) * 4];
+                const bool lit = px[0] + px[1] + px[2] > 0;
+                if (x < area.x || x >= area.x + area.w) inBars += lit ? 1 : 0;
+                else inArea += lit ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(inBars, 0) << (quads ? "copies" : "triangles") << " drawn into the bars";
+        EXPECT_EQ(inArea, area.w * area.h) << "the design area is covered";
+    }
+}
+
+}  // namespace

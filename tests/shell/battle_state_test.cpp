@@ -1,0 +1,113 @@
+// Entering a battle: what the state does, in order, and what it reports.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Game/DB/CSV/CDataManager.h"
+#include "Game/Engine/BattleSeam.h"
+#include "Game/Engine/CLogic.h"
+#include "Game/Engine/GameState.h"
+#include "Game/Engine/ScreenSeam.h"
+#include "Game/Logic/CLevelManager.h"
+#include "Game/Logic/CLevelRecord.h"
+#include "Game/Logic/CPlayerManger.h"
+#include "Report/ReporterBase.h"
+#include "ShellFixture.h"
+#include "engine/render/SpriteFrame.h"
+
+namespace {
+
+class BattleState : public shelltest::ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        eng::FileUtil::instance().addSearchPath("res");   // where the sprite sheets are
+        CDataManager::GetInstance()->LoadData(DB_LEVEL, "level.csv");
+        eng::SpriteFrameCache::instance().removeAllSpriteFrames();
+        engine()->RunEngine();
+        client()->initManager();
+        screensBefore_ = screenSeam();
+        battleBefore_ = battleSeam();
+    }
+    void TearDown() override {
+        CGameBattleState::setBeginReporter({});
+        screenSeam() = screensBefore_;
+        battleSeam() = battleBefore_;
+        CDataManager::GetInstance()->UnloadData(DB_LEVEL);
+        ShellTest::TearDown();
+    }
+    static bool sheetsLoaded() {
+        eng::SpriteFrameCache& frames = eng::SpriteFrameCache::instance();
+        return frames.getSpriteFrameByName("Block_Frame/1/tile_black.png") &&
+               frames.getSpriteFrameByName("Block_Frame/longtile/black.png");
+    }
+
+private:
+    ScreenSeam screensBefore_;
+    BattleSeam battleBefore_;
+};
+
+// Sprite sheets and the background queue first, then the level, the HUD, the field, the scene
+// and last the start report, which says which level, how far the player is and whether this
+// level was already won.
+TEST_F(BattleState, EntersInOrderAndReportsTheStart) {
+    CLevelManager::GetInstance()->SetMaxLevel(5);
+    for (const auto& [level, stars] : {std::pair{2, 3}, std::pair{3, 2}}) {
+        CLevelRecord r;
+        r.level = level;
+        r.score = 30;
+        r.stars = stars;
+        client()->GetGameLogic()->GetPlayerMgr()->SetLevelRecord(&r);
+    }
+    std::vector<std::string> steps;
+    auto note = [&](const std::string& step) {
+        // Each step also says what the earlier ones left behind.
+        std::string state;
+        if (sheetsLoaded()) state += " sheets";
+        if (logCount("background frame pictures") > 0) state += " queue";
+        if (CLevelManager::GetInstance()->GetCurLevel() == 3) state += " level";
+        steps.push_back(step + ":" + state);
+    };
+    screenSeam().show = [&](int screen) { note("screen " + std::to_string(screen)); };
+    battleSeam().setupField = [&](const CLevelInfo& info) {
+        note("field " + std::to_string(info.id));
+        return true;
+    };
+    eng::Node* scene = nullptr;
+    battleSeam().createScene = [&]() -> eng::Node* {
+        note("scene");
+        scene = eng::Node::create();
+        return scene;
+    };
+    KPlayerBeginInfo begin;
+    CGameBattleState::setBeginReporter([&](const KPlayerBeginInfo& info) {
+        note("report");
+        begin = info;
+    });
+
+    client()->GetGameLogic()->TouchLevel(3);   // the first state enters at once
+    EXPECT_EQ(steps, (std::vector<std::string>{"screen 1026: sheets queue level", "field 3: sheets queue level",
+                                               "scene: sheets queue level", "report: sheets queue level"}));
+    EXPECT_EQ(engine()->GetCurScene(), scene) << "the new scene is the scene content";
+    EXPECT_EQ(begin.levelId, 3);
+    EXPECT_EQ(begin.maxLevel, 5);
+    EXPECT_TRUE(begin.hasStarredRecord);
+    EXPECT_EQ(begin.totalStar, 5);
+}
+
+// A level that cannot be loaded stops the state after the resources: no HUD, field, scene or
+// report.
+TEST_F(BattleState, ALockedLevelStopsAfterTheResources) {
+    CLevelManager::GetInstance()->SetMaxLevel(1);
+    int calls = 0;
+    screenSeam().show = [&](int) { ++calls; };
+    battleSeam().setupField = [&](const CLevelInfo&) { return ++calls > 0; };
+    battleSeam().createScene = [&]() -> eng::Node* { ++calls; return nullptr; };
+    CGameBattleState::setBeginReporter([&](const KPlayerBeginInfo&) { ++calls; });
+    client()->GetGameLogic()->TouchLevel(4);
+    EXPECT_TRUE(sheetsLoaded());
+    EXPECT_EQ(calls, 0);
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+// The host loop's own parts: the window's deadline clock, frame statistics, the input script's
+// key and focus events, and the options of the frames, autoplay and version block.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "desktop/FrameClock.h"
+#include "desktop/FrameStats.h"
+#include "desktop/HostBackend.h"
+#include "desktop/HostOptions.h"
+#include "desktop/InputScript.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/EventDispatcher.h"
+
+namespace {
+
+using host::FrameClock;
+
+TEST(FrameClock, SixtyFramesASecondWithoutDriftAtAnyCounterFrequency) {
+    // A nanosecond counter, the old 1.19 MHz timer, and a frequency 1/60 s is no whole number of.
+    for (uint64_t frequency : {1000000000ull, 1193182ull, 10000007ull}) {
+        FrameClock clock(frequency, 1.0 / 60);
+        clock.start(5000);
+        // Frames wake a little after their deadlines, as a real wait does.
+        for (int n = 0; n < 6000; ++n) clock.frameStarted(clock.nextDeadline() + frequency / 5000);
+        EXPECT_NEAR(static_cast<double>(clock.nextDeadline() - 5000), 6001.0 * static_cast<double>(frequency) / 60, 1.0)
+            << "frame 6001 due 6001/60 s after the start, frequency " << frequency;
+    }
+}
+
+TEST(FrameClock, ALateFrameIsAbsorbedAndAStallRestartsTheSchedule) {
+    const uint64_t f = 6000;   // 100 ticks a frame
+    FrameClock clock(f, 1.0 / 60);
+    clock.start(0);
+    ASSERT_EQ(clock.nextDeadline(), 100u);
+    EXPECT_FALSE(clock.frameStarted(170)) << "70 % of a frame late";
+    EXPECT_EQ(clock.nextDeadline(), 200u) << "the next frame keeps its deadline: the average stays 60";
+    EXPECT_FALSE(clock.frameStarted(300)) << "exactly one frame late";
+    EXPECT_EQ(clock.nextDeadline(), 300u);
+    EXPECT_TRUE(clock.frameStarted(1000)) << "seven frames late: a stall";
+    EXPECT_EQ(clock.nextDeadline(), 1100u) << "one interval from now, no burst of frames to catch up";
+}
+
+TEST(FrameStats, QuantilesAndLateFrames) {
+    host::FrameStats paced(1.0 / 60, 0.001);
+    host::FrameStats unthrottled(1.0 / 60, 0.0);
+    for (int i = 0; i < 96; ++i) paced.record(0.0166), unthrottled.record(0.0166);
+    for (double t : {0.0174, 0.0176, 0.020, 0.040}) paced.record(t), unthrottled.record(t);
+    const host::FrameSummary s = paced.summary();
+    EXPECT_EQ(s.frames, 100);
+    EXPECT_NEAR(s.p50Ms, 16.6, 1e-9);
+    EXPECT_NEAR(s.p99Ms, 20.0, 1e-9) << "the 99th of 100 frames";
+    EXPECT_NEAR(s.maxMs, 40.0, 1e-9);
+    EXPECT_EQ(s.late, 2) << "under 1 ms over is within a paced frame's grace";
+    EXPECT_EQ(unthrottled.summary().late, 4);
+    EXPECT_NEAR(s.fps, 100 / (96 * 0.0166 + 0.0174 + 0.0176 + 0.020 + 0.040), 1e-9);
+    EXPECT_TRUE(std::regex_match(paced.line(), std::regex("frames=100 seconds=1\\.689 fps=59\\.2\\d\\d p50_ms=16\\.600 "
+                                                         "p99_ms=20\\.000 max_ms=40\\.000 late=2")))
+        << paced.line();
+    EXPECT_EQ(host::FrameStats(1.0 / 60, 0).line(), "frames=0 seconds=0.000 fps=0.000 p50_ms=0.000 p99_ms=0.000 max_ms=0.000 late=0");
+}
+
+// A backend that records what the script hands it.
+class ScriptSink : public host::HostBackend {
+public:
+    bool init(const host::HostOptions&) override { return true; }
+    void pollEvents(eng::EventDispatcher&) override {}
+    void handleEvent(const SDL_Event& e, eng::EventDispatcher&) override { keys.emplace_back(e.type, e.key.keysym.sym); }
+    double waitForNextFrame(eng::EventDispatcher&, double interval) override { return interval; }
+    void presentFrame() override {}
+    void setBackground(bool background) override { focus.push_back(background); }
+    void shutdown() override {}
+    bool wantsQuit() const override { return false; }
+    bool paced() const override { return false; }
+    eng::Vec2 designToWindow(const eng::Vec2& d) const override { return d; }
+    eng::Size windowSize() const override { return {640, 960}; }
+    Uint32 windowId() const override { return 0; }
+    std::vector<std::pair<Uint32, SDL_Keycode>> keys;
+    std::vector<bool> focus;
+};
+
+TEST(InputScript, KeyPressesAndFocusChangesReachTheBackend) {
+    std::vector<host::ScriptEvent> events;
+    std::string error;
+    ASSERT_TRUE(host::parseInputScript("3 press D\n4 release D\n5 press Escape\n5 release Left Shift  # two words\n"
+                                       "6 background\n8 foreground\n7 key 6\n",
+                                       "s", events, error))
+        << error;
+    host::InputScriptPlayer player(std::move(events));
+    ScriptSink sink;
+    eng::EventDispatcher& queue = *eng::Director::getInstance()->getEventDispatcher();
+    for (long frame = 0; frame < 10; ++frame) player.queueFrame(frame, queue, &sink);
+    const std::vector<std::pair<Uint32, SDL_Keycode>> keys = {
+        {SDL_KEYDOWN, SDLK_d}, {SDL_KEYUP, SDLK_d}, {SDL_KEYDOWN, SDLK_ESCAPE}, {SDL_KEYUP, SDLK_LSHIFT}};
+    EXPECT_EQ(sink.keys, keys);
+    EXPECT_EQ(sink.focus, (std::vector<bool>{true, false}));
+    EXPECT_EQ(queue.queuedCount(), 1u) << "the engine key code stays a queued key release";
+    queue.cancelAllTouches();
+    EXPECT_TRUE(player.finished());
+}
+
+TEST(InputScript, BadKeyAndFocusLinesNameTheirLine) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"1 press\n", "s:1: expected: FRAME press KEY"},
+        {"1 down 1 2 3\n2 press NoSuchKey\n", "s:2: unknown key name \"NoSuchKey\""},
+        {"1 background now\n", "s:1: expected: FRAME background"},
+        {"1 tap 1 2 3\n", "s:1: unknown event kind \"tap\""},
+    };
+    for (const auto& [text, message] : cases) {
+        std::vector<host::ScriptEvent> events;
+        std::string error;
+        EXPECT_FALSE(host::parseInputScript(text, "s", events, error)) << text;
+        EXPECT_EQ(error.rfind(message, 0), 0u) << "got \"" << error << "\" for " << text;
+    }
+}
+
+TEST(HostOptions, FramesAutoplayAndVersionOptions) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;   // null: accepted
+    };
+    const Case cases[] = {
+        {{"--headless", "--size", "720x1200"}, nullptr},
+        {{"--autoplay", "--level", "3"}, nullptr},
+        {{"--autoplay=touch", "--level=999"}, nullptr},
+        {{"--autoplay-all", "--stats"}, nullptr},
+        {{"--version"}, nullptr},
+        {{"--size", "720x1200"}, "--size sets the headless frame size; it needs --headless"},
+        {{"--headless", "--size", "720"}, "--size needs WIDTHxHEIGHT"},
+        {{"--headless", "--size", "8x8"}, "--size needs WIDTHxHEIGHT"},
+        {{"--level", "2"}, "--level chooses the level --autoplay plays; it needs --autoplay"},
+        {{"--autoplay", "--level", "0"}, "--level needs a level number"},
+        {{"--autoplay=mouse"}, "--autoplay=mouse: unknown input"},
+        {{"--stats=1"}, "--stats takes no value"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {"noteblitz"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        std::vector<char*> raw;
+        for (std::string& a : argv) raw.push_back(a.data());
+        host::HostOptions options;
+        std::string error;
+        const bool ok = host::parseHostOptions(static_cast<int>(raw.size()), raw.data(), options, error);
+        std::string line;
+        for (const std::string& a : c.args) line += a + " ";
+        if (!c.error) {
+            EXPECT_TRUE(ok) << line << ": " << error;
+        } else {
+            EXPECT_FALSE(ok) << line;
+            EXPECT_EQ(error.rfind(c.error, 0), 0u) << line << ": " << error;
+        }
+    }
+    host::HostOptions o;
+    std::string error;
+    std::vector<std::string> argv = {"noteblitz", "--headless", "--size", "720x1200", "--autoplay-all", "--level", "4"};
+    std::vector<char*> raw;
+    for (std::string& a : argv) raw.push_back(a.data());
+    ASSERT_TRUE(host::parseHostOptions(static_cast<int>(raw.size()), raw.data(), o, error)) << error;
+    EXPECT_EQ(o.sizeWidth, 720);
+    EXPECT_EQ(o.sizeHeight, 1200);
+    EXPECT_EQ(o.autoplay, host::HostOptions::Autoplay::Touches) << "--autoplay-all plays by itself";
+    EXPECT_TRUE(o.autoplayAll);
+    EXPECT_EQ(o.level, 4);
+}
+
+}  // namespace

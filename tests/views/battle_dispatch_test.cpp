@@ -1,0 +1,138 @@
+// Touches dispatched between frames, the moment they arrive (the host's way), against the same
+// touches delivered by the frame's own dispatch: a touch dispatched after frame k has been
+// drawn is stamped with frame k's clock, the frame on screen, and judged in frame k + 1, as one
+// delivered by frame k's dispatch is. Judgement goes by order, so every tile kind comes out the
+// same, note for note.
+#include <set>
+
+#include "battle_rig.h"
+
+using namespace viewtest;
+
+namespace {
+
+struct Trace {
+    std::vector<std::string> notes;
+    std::vector<std::pair<int, int>> judged;   // (row kind, result lattice) per row, as each finished
+    int score = 0;
+    int innings = 0;
+    bool dead = false;
+    int frames = 0;
+};
+
+class BetweenFrames : public BattleViewTest {
+protected:
+    // Plays the song by looking at the table each frame, as the autoplay bot does: the lowest
+    // untouched row is pressed (both halves of a double, one column of a big tile, a long tile
+    // held until its height has scrolled past), each press released on the next frame.
+    // `betweenFrames`: the touches decided before frame k are dispatched once frame k has been
+    // drawn; otherwise they are queued for frame k's own dispatch.
+    Trace play(bool betweenFrames, int rowsToPlay) {
+        start(Song().add("c1[L];5<c1[L],e1[L]>;3<c1[L],d1[L],e1[L]>;c1[KL];" + std::string(kSingles), "", 120, 0.5f,
+                         0, 0, 1000));
+        showScene();
+        frames(1);
+        Trace trace;
+        std::vector<std::pair<int, RowNode*>> held;   // touch id, row
+        std::vector<int> tapped;                      // ids to lift next frame
+        RowNode* pending = nullptr;
+        int nextId = 1, played = 0;
+        eng::EventDispatcher* input = director()->getEventDispatcher();
+        struct Touch {
+            eng::TouchPhase phase;
+            int id;
+            eng::Vec2 at;
+        };
+        std::vector<Touch> later;   // decided before frame k, delivered after it
+        auto send = [&](eng::TouchPhase phase, int id, eng::Vec2 at) {
+            if (betweenFrames)
+                later.push_back({phase, id, at});
+            else
+                input->queueTouch(phase, id, at);
+        };
+        for (int frame = 0; frame < 2400 && !field()->getIsDead(); ++frame) {
+            bool pressed = false;
+            for (int id : tapped) send(eng::TouchPhase::Ended, id, eng::Vec2(1, 1));
+            tapped.clear();
+            for (auto it = held.begin(); it != held.end();) {
+                const float m = field()->getMovedDistanceAt(tableView()->getLastTime());
+                if (m - it->second->getTouchBeginDis() < it->second->getHeight() + 0.05f) {
+                    ++it;
+                    continue;
+                }
+                send(eng::TouchPhase::Ended, it->first, eng::Vec2(1, 1));
+                it = held.erase(it);
+            }
+            if (pending && pending->getIsTouched()) {
+                trace.judged.emplace_back(pending->getType(), pending->getResultLat());
+                // Every correct tap so far was stamped with the clock of a frame on screen when
+                // presses were dispatched.
+                if (betweenFrames)
+                    for (float t : field()->getTouchList())
+                        EXPECT_TRUE(pressClocks_.count(t)) << "tap at " << t << ", row kind " << pending->getType();
+                pending = nullptr;
+                ++played;
+            }
+            if (!pending && played < rowsToPlay) {
+                for (int i = 0; i < table()->getSize(); ++i) {
+                    RowNode* r = row(i);
+                    if (r->getIsTouched()) continue;
+                    unsigned lattice = r->getLattice();
+                    if (r->getType() == ROW_BIG) lattice &= ~(lattice - 1);
+                    for (int c = 0; c < 4; ++c) {
+                        if (!(lattice & (1u << c))) continue;
+                        const int id = nextId++;
+                        pressed = true;
+                        send(eng::TouchPhase::Began, id, cellCentre(i, c));
+                        if (r->getType() == ROW_LONG)
+                            held.emplace_back(id, r);
+                        else
+                            tapped.push_back(id);
+                    }
+                    // A big tile takes a tap a frame until its count is done.
+                    if (r->getType() != ROW_BIG || r->getTouchTimes() <= 1) pending = r;
+                    break;
+                }
+            }
+            if (betweenFrames) {
+                frames(1);
+                if (pressed) pressClocks_.insert(main_->getClock());
+                for (const Touch& t : later) input->queueTouch(t.phase, t.id, t.at);
+                later.clear();
+                input->dispatchQueued();
+            } else {
+                frames(1);
+            }
+            ++trace.frames;
+        }
+        trace.notes = notes_.notes;
+        trace.score = settlement_.GetScore();
+        trace.innings = settlement_.GetInnings();
+        trace.dead = field()->getIsDead();
+        return trace;
+    }
+    std::set<float> pressClocks_;
+};
+
+TEST_F(BetweenFrames, EveryTileKindIsJudgedAsWhenQueuedForTheFrame) {
+    const Trace queued = play(false, 9);
+    TearDown();
+    notes_.notes.clear();
+    SetUp();
+    const Trace between = play(true, 9);
+
+    ASSERT_EQ(queued.judged.size(), 9u);
+    std::vector<int> kinds;
+    for (const auto& [kind, lattice] : queued.judged) kinds.push_back(kind);
+    for (int kind : {ROW_SINGLE, ROW_DOUBLE, ROW_BIG, ROW_LONG})
+        EXPECT_NE(std::find(kinds.begin(), kinds.end(), kind), kinds.end()) << "the song plays row kind " << kind;
+
+    EXPECT_EQ(between.judged, queued.judged) << "the same rows, the same columns";
+    EXPECT_EQ(between.notes, queued.notes) << "the same notes in the same order";
+    EXPECT_EQ(between.score, queued.score);
+    EXPECT_GT(queued.score, 9) << "the double and the long tile earn more than a point";
+    EXPECT_EQ(between.innings, queued.innings);
+    EXPECT_TRUE(queued.dead && between.dead) << "both runs end on the first row left unplayed";
+}
+
+}  // namespace

@@ -490,9 +490,9 @@ bool KWaveMixEngine::TryLoadFromCacheFile(const std::string& name) {
     auto wav = std::make_unique<KWavFile>();
     // A cached note holds its header and at most 2 s of 16-bit stereo at the output rate;
     // anything else at that name (a runaway file, a device) is no cache of ours: decoded again.
-    const int64_t rate = outputSampleRate_.load() > 0 ? outputSampleRate_.load() : 192000;
+    const int64_t limitRate = outputSampleRate_.load() > 0 ? outputSampleRate_.load() : 192000;
     struct stat st {};
-    if (stat(GetCacheFileName(name).c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 44 + 2 * rate * 4)
+    if (stat(GetCacheFileName(name).c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 44 + 2 * limitRate * 4)
         return false;
     if (!wav->LoadWav(GetCacheFileName(name), name)) return false;
     // A cache written while the output ran at another rate (another sound card, another

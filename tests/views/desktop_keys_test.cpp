@@ -78,7 +78,7 @@ TEST_F(ColumnKeys, TwoKeysInOneFrameAimAtTwoRows) {
     const int ca = columnOf(row(a)), cb = columnOf(row(b));
     key(kDefaultKeys[ca], true);
     key(kDefaultKeys[cb], true);
-    frames(3);   // the second press goes out a frame later, after the first is judged
+    frames(3);  // the second press goes out a frame later, after the first is judged
     EXPECT_TRUE(row(a)->getIsTouched());
     EXPECT_TRUE(row(b)->getIsTouched()) << "the second key went to the row after";
     EXPECT_FALSE(field()->getIsDead());

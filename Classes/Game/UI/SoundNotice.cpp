@@ -10,8 +10,12 @@ bool g_none = false;
 constexpr int kNoticeTag = 4712;
 }  // namespace
 
-void setNoSoundDevice(bool none) { g_none = none; }
-bool noSoundDevice() { return g_none; }
+void setNoSoundDevice(bool none) {
+    g_none = none;
+}
+bool noSoundDevice() {
+    return g_none;
+}
 
 eng::Node* attach(eng::Node* screen) {
     if (!g_none || !screen) return nullptr;

@@ -91,7 +91,9 @@ TEST_F(SettingsScreen, RebindingTakesTheNextKeyAndRefusesClashes) {
         press(c.key);
         EXPECT_EQ(PlayerPrefs::current().keys[0] == c.key, c.taken) << c.why;
         EXPECT_EQ(settings()->GetRebinding(), c.taken ? -1 : 0) << c.why << ": still waiting after a refusal";
-        if (!c.taken) EXPECT_FALSE(settings()->GetMessage().empty()) << c.why << ": the refusal is shown";
+        if (!c.taken) {
+            EXPECT_FALSE(settings()->GetMessage().empty()) << c.why << ": the refusal is shown";
+        }
     }
     EXPECT_EQ(PlayerPrefs::columnForKey("A"), 0);
     EXPECT_EQ(PlayerPrefs::columnForKey("D"), -1) << "the old key plays nothing now";

@@ -19,7 +19,7 @@ WindowRect centreWindow(int w, int h, const WindowRect& usable) {
     r.w = w;
     r.h = h;
     r.x = usable.x + (usable.w - w) / 2;
-    r.y = usable.y + std::max(0, (usable.h - h) / 2);   // the title bar stays reachable
+    r.y = usable.y + std::max(0, (usable.h - h) / 2);  // the title bar stays reachable
     return r;
 }
 

@@ -18,7 +18,8 @@ bool hasAudioOutput() {
         want.channels = 2;
         want.samples = 512;
         SDL_AudioSpec have{};
-        const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_ANY_CHANGE);
+        const SDL_AudioDeviceID id =
+            SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_ANY_CHANGE);
         if (id == 0) log(LogLevel::Info, "sound: no output device (%s)", SDL_GetError());
         if (id != 0) SDL_CloseAudioDevice(id);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -2,7 +2,6 @@
 // (one of them rebound in the stored settings) leaves three stars saved, and stderr holds no
 // debug lines, no error lines and no "error" at all; -v brings the detail back.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,11 +86,13 @@ TEST_F(QuietLog, VerboseAndLogLevelOptions) {
     EXPECT_NE(verbose.err.find("\nD "), std::string::npos) << "-v shows debug lines";
     EXPECT_NE(verbose.err.find("game state: enter startup"), std::string::npos) << "and the info lines";
     const RunResult quiet = run("--headless --frames 90");
-    EXPECT_EQ(quiet.err.find("game state: enter startup"), std::string::npos) << "which the default leaves out";
+    EXPECT_EQ(quiet.err.find("game state: enter startup"), std::string::npos)
+        << "which the default leaves out";
     EXPECT_NE(quiet.err.find("design resolution"), std::string::npos) << "but for the start-up notice";
     const RunResult errors = run("--headless --frames 30 --log-level error");
     EXPECT_EQ(errors.status, 0) << errors.err;
-    EXPECT_EQ(errors.err.find("design resolution"), std::string::npos) << "error level hides the start-up notice";
+    EXPECT_EQ(errors.err.find("design resolution"), std::string::npos)
+        << "error level hides the start-up notice";
     const RunResult bad = run("--headless --frames 1 --log-level loud");
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.err.find("--log-level needs debug, info, warn or error"), std::string::npos) << bad.err;

@@ -2,7 +2,6 @@
 // F11 pressed twice goes to full screen and back to the very window it left, the picture is
 // laid out again from the size-changed events, and the window is remembered for the next run.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,9 +29,9 @@ protected:
         fs::remove_all(dir, ec);
     }
     std::string run(const std::string& args, int& status) {
-        const std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " +
-                                std::string(NB_HOST_PATH) + " -v --home " + (dir / "home").string() + " " + args +
-                                " 2>&1";
+        const std::string cmd =
+            "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " +
+            std::string(NB_HOST_PATH) + " -v --home " + (dir / "home").string() + " " + args + " 2>&1";
         std::string out;
         FILE* p = popen(cmd.c_str(), "r");
         if (!p) return out;
@@ -54,8 +53,7 @@ protected:
 TEST_F(WindowFullScreen, TogglingTwiceRestoresTheWindow) {
     std::ofstream(dir / "f11.txt") << "5 press F11\n6 release F11\n20 press F11\n21 release F11\n";
     int status = -1;
-    const std::string out =
-        run("--window 460x690 --frames 40 --input " + (dir / "f11.txt").string(), status);
+    const std::string out = run("--window 460x690 --frames 40 --input " + (dir / "f11.txt").string(), status);
     if (out.find("cannot start SDL video") != std::string::npos) GTEST_SKIP() << "no off-screen video driver";
     ASSERT_EQ(status, 0) << out;
     const size_t on = out.find("window: full screen on asked; the window is ");
@@ -64,14 +62,16 @@ TEST_F(WindowFullScreen, TogglingTwiceRestoresTheWindow) {
     ASSERT_NE(off, std::string::npos) << "back to the window it was\n" << out;
     EXPECT_LT(on, off);
     const std::string onLine = out.substr(on, out.find('\n', on) - on);
-    EXPECT_EQ(onLine.find("460 x 690"), std::string::npos) << "full screen really changed the size: " << onLine;
+    EXPECT_EQ(onLine.find("460 x 690"), std::string::npos)
+        << "full screen really changed the size: " << onLine;
     const size_t relaid = out.find("window: size changed to 460 x 690", off);
     EXPECT_NE(relaid, std::string::npos) << "the picture is laid out again when the size arrives\n" << out;
 
     const std::string settings = read(dir / "home" / "settings.json");
     EXPECT_NE(settings.find("\"windowW\":460"), std::string::npos) << settings;
     EXPECT_NE(settings.find("\"windowH\":690"), std::string::npos) << settings;
-    EXPECT_NE(settings.find("\"prefFullscreen\":false"), std::string::npos) << "the choice follows F11: " << settings;
+    EXPECT_NE(settings.find("\"prefFullscreen\":false"), std::string::npos)
+        << "the choice follows F11: " << settings;
 
     // The next run opens the remembered window.
     const std::string again = run("--frames 5", status);

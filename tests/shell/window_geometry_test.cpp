@@ -13,7 +13,7 @@ TEST(WindowGeometry, FirstWindowIsTheLargestPortraitThatFitsNinetyPercent) {
         WindowRect usable;
         WindowRect expect;
     } cases[] = {
-        {{0, 0, 1366, 768}, {453, 39, 460, 690}},       // a laptop: the whole score stays on screen
+        {{0, 0, 1366, 768}, {453, 39, 460, 690}},  // a laptop: the whole score stays on screen
         {{0, 0, 1920, 1080}, {636, 54, 648, 972}},
         {{0, 0, 2560, 1440}, {848, 72, 864, 1296}},
         {{0, 0, 800, 600}, {220, 30, 360, 540}},

@@ -78,7 +78,7 @@ TEST_F(ColumnKeys, TwoKeysInOneFrameAimAtTwoRows) {
     const int ca = columnOf(row(a)), cb = columnOf(row(b));
     key(kDefaultKeys[ca], true);
     key(kDefaultKeys[cb], true);
-    frames(3);   // the second press goes out a frame later, after the first is judged
+    frames(3);  // the second press goes out a frame later, after the first is judged
     EXPECT_TRUE(row(a)->getIsTouched());
     EXPECT_TRUE(row(b)->getIsTouched()) << "the second key went to the row after";
     EXPECT_FALSE(field()->getIsDead());
@@ -108,10 +108,11 @@ TEST_F(ColumnKeys, DoubleAndHeavyRowsNeedBothKeys) {
         for (int c = 0; c < 4; ++c)
             if (lattice & (1u << c)) cols.push_back(c);
         ASSERT_EQ(cols.size(), 2u);
+        eng::RefPtr<RowNode> pair(row(d));  // indices move as rows leave the table
         pressColumn(cols[0]);
-        EXPECT_FALSE(row(d)->getIsTouched()) << "one key is half the row";
+        EXPECT_FALSE(pair->getIsTouched()) << "one key is half the row";
         pressColumn(cols[1]);
-        EXPECT_TRUE(row(d)->getIsTouched()) << "both keys";
+        EXPECT_TRUE(pair->getIsTouched()) << "both keys";
         EXPECT_FALSE(field()->getIsDead());
         main_->removeFromParent();
         frames(1);
@@ -126,11 +127,12 @@ TEST_F(ColumnKeys, BigTileTakesAKeyPressPerNote) {
     const int big = nextRow();
     ASSERT_EQ(row(big)->getType(), ROW_BIG);
     const int column = columnOf(row(big));
+    eng::RefPtr<RowNode> tile(row(big));  // indices move as rows leave the table
     for (int k = 0; k < 3; ++k) {
-        EXPECT_FALSE(row(big)->getIsTouched()) << "press " << k;
+        EXPECT_FALSE(tile->getIsTouched()) << "press " << k;
         pressColumn(column);
     }
-    EXPECT_TRUE(row(big)->getIsTouched());
+    EXPECT_TRUE(tile->getIsTouched());
     EXPECT_FALSE(field()->getIsDead());
 }
 
@@ -142,13 +144,19 @@ TEST_F(ColumnKeys, LongTileIsHeldWhileTheKeyIsDown) {
     const int lng = nextRow();
     ASSERT_EQ(row(lng)->getType(), ROW_LONG);
     const int column = columnOf(row(lng));
+    // Rows below it leave the table while it is held: keep the row itself, not its index.
+    eng::RefPtr<RowNode> held(row(lng));
     pressColumn(column, false);
-    ASSERT_TRUE(row(lng)->getIsTouched()) << "pressed near its lower end";
+    ASSERT_TRUE(held->getIsTouched()) << "pressed near its lower end";
     frames(20);
     EXPECT_FALSE(field()->getIsDead());
+    EXPECT_LT(held->getTouchFinDis(), 0.f) << "still held while the key is down";
+    const int before = settlement_.GetScore();
     key(kDefaultKeys[column], false);
     frames(2);
     EXPECT_FALSE(field()->getIsDead()) << "letting go of a long tile is no fault";
+    EXPECT_GT(held->getTouchFinDis(), 0.f) << "the key's release ended the hold";
+    EXPECT_GT(settlement_.GetScore(), before) << "and booked the held part";
     // The next row is played by key as usual.
     playSingles(1);
 }

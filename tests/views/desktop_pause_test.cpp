@@ -24,7 +24,8 @@ protected:
     void SetUp() override {
         ScreensTest::SetUp();
         eng::FileUtil::instance().addSearchPath("res");
-        for (auto [id, file] : {std::pair{DB_LEVEL, "level.csv"}, {DB_MUSIC, "music.csv"}, {DB_ANIMATION, "Animation.csv"}})
+        for (auto [id, file] :
+             {std::pair{DB_LEVEL, "level.csv"}, {DB_MUSIC, "music.csv"}, {DB_ANIMATION, "Animation.csv"}})
             CDataManager::GetInstance()->LoadData(id, file);
         PlayerPrefs::reload();
         saved_ = battleSeam();
@@ -70,7 +71,7 @@ protected:
 };
 
 TEST_F(PauseOverlay, PStopsTheBattleAndResumeWaitsForTheNextTap) {
-    playNext();   // the start tile: the table runs
+    playNext();  // the start tile: the table runs
     frames(20);
     ASSERT_EQ(field()->getPhase(), PHASE_RUNNING);
     key("P");

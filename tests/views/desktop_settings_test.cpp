@@ -6,11 +6,11 @@
 
 #include "Game/Core/music/KNoteOutput.h"
 #include "Game/Logic/PlayerPrefs.h"
-#include "Game/UI/UIMaster.h"
 #include "Game/UI/SoundNotice.h"
+#include "Game/UI/UIMaster.h"
 #include "Game/UI/UISettings.h"
-#include "engine/render/Label.h"
 #include "ScreensFixture.h"
+#include "engine/render/Label.h"
 #include "engine/scene/KeyNames.h"
 
 namespace {
@@ -73,7 +73,7 @@ TEST_F(SettingsScreen, RebindingTakesTheNextKeyAndRefusesClashes) {
     press("S");
     ASSERT_NE(settings(), nullptr);
     press("Down");
-    press("Down");   // column 1
+    press("Down");  // column 1
     ASSERT_EQ(settings()->GetFocus(), UISettings::kKey1);
     press("Return");
     EXPECT_EQ(settings()->GetRebinding(), 0);
@@ -83,17 +83,17 @@ TEST_F(SettingsScreen, RebindingTakesTheNextKeyAndRefusesClashes) {
         bool taken;
         const char* why;
     } cases[] = {
-        {"F", false, "F plays column 2"},
-        {"Down", false, "Down is column 2's arrow"},
-        {"P", false, "P pauses"},
-        {"Space", false, "Space pauses"},
+        {"F", false, "F plays column 2"}, {"Down", false, "Down is column 2's arrow"},
+        {"P", false, "P pauses"},         {"Space", false, "Space pauses"},
         {"A", true, "a free key"},
     };
     for (const Case& c : cases) {
         press(c.key);
         EXPECT_EQ(PlayerPrefs::current().keys[0] == c.key, c.taken) << c.why;
         EXPECT_EQ(settings()->GetRebinding(), c.taken ? -1 : 0) << c.why << ": still waiting after a refusal";
-        if (!c.taken) EXPECT_FALSE(settings()->GetMessage().empty()) << c.why << ": the refusal is shown";
+        if (!c.taken) {
+            EXPECT_FALSE(settings()->GetMessage().empty()) << c.why << ": the refusal is shown";
+        }
     }
     EXPECT_EQ(PlayerPrefs::columnForKey("A"), 0);
     EXPECT_EQ(PlayerPrefs::columnForKey("D"), -1) << "the old key plays nothing now";
@@ -172,7 +172,8 @@ TEST_F(NoSoundNotice, TitleAndLevelSelectShowItOnlyWithoutADevice) {
             ui()->AddUI(screen);
             frames(1);
             ASSERT_NE(ui()->GetUI(screen), nullptr);
-            EXPECT_EQ(notices(ui()->GetUI(screen)), none ? 1 : 0) << "screen " << screen << " no device " << none;
+            EXPECT_EQ(notices(ui()->GetUI(screen)), none ? 1 : 0)
+                << "screen " << screen << " no device " << none;
         }
     }
 }

@@ -20,12 +20,16 @@ FullscreenHook g_fullscreen;
 constexpr std::array<const char*, kColumns> kArrows{"Left", "Down", "Up", "Right"};
 constexpr std::array<const char*, kColumns> kPadButtons{"Pad X", "Pad A", "Pad Y", "Pad B"};
 // Keys that already mean something on a desktop: pause, the back key, full screen, the menus.
-constexpr const char* kReserved[] = {"P", "Space", "Escape", "Return", "Keypad Enter", "F11", "Tab",
-                                     "AC Back", "Pad Start", "Pad Back", "Left Alt", "Right Alt"};
+constexpr const char* kReserved[] = {"P",   "Space",   "Escape",    "Return",   "Keypad Enter", "F11",
+                                     "Tab", "AC Back", "Pad Start", "Pad Back", "Left Alt",     "Right Alt"};
 
-float clampVolume(float v) { return std::isfinite(v) ? std::clamp(v, 0.f, 1.f) : 1.f; }
+float clampVolume(float v) {
+    return std::isfinite(v) ? std::clamp(v, 0.f, 1.f) : 1.f;
+}
 
-std::string keyStoreName(int column) { return kKeyPrefix + std::to_string(column); }
+std::string keyStoreName(int column) {
+    return kKeyPrefix + std::to_string(column);
+}
 
 void load() {
     eng::Settings& s = eng::Settings::instance();
@@ -46,8 +50,9 @@ void load() {
             usable = usable && key != kArrows[other] && key != kPadButtons[other];
             if (other < c) usable = usable && key != v.keys[other];
         }
-        if (!usable) eng::logWarn("settings: column key \"%s\" for column %d cannot be used; keeping %s", key.c_str(),
-                                  c + 1, defaults.keys[c].c_str());
+        if (!usable)
+            eng::logWarn("settings: column key \"%s\" for column %d cannot be used; keeping %s", key.c_str(),
+                         c + 1, defaults.keys[c].c_str());
         v.keys[c] = usable ? key : defaults.keys[c];
     }
     // A default key taken by an earlier stored binding: give this column its default only if
@@ -76,7 +81,9 @@ const Values& current() {
     return g_values;
 }
 
-void reload() { load(); }
+void reload() {
+    load();
+}
 
 int columnForKey(const std::string& key) {
     ensureLoaded();
@@ -145,6 +152,8 @@ void apply() {
     if (g_fullscreen) g_fullscreen(g_values.fullscreen);
 }
 
-void setFullscreenHook(FullscreenHook hook) { g_fullscreen = std::move(hook); }
+void setFullscreenHook(FullscreenHook hook) {
+    g_fullscreen = std::move(hook);
+}
 
 }  // namespace PlayerPrefs

@@ -18,8 +18,8 @@ namespace PlayerPrefs {
 constexpr int kColumns = 4;
 
 struct Values {
-    float noteVolume = 1.f;      // 0..1, scales every note
-    float effectsVolume = 1.f;   // 0..1, the engine's sound facility
+    float noteVolume = 1.f;     // 0..1, scales every note
+    float effectsVolume = 1.f;  // 0..1, the engine's sound facility
     std::array<std::string, kColumns> keys{"D", "F", "J", "K"};
     bool fullscreen = false;
     bool showFrameRate = false;
@@ -28,7 +28,7 @@ struct Values {
 // Settings-store keys.
 constexpr const char* kNoteVolumeKey = "prefNoteVolume";
 constexpr const char* kEffectsVolumeKey = "prefEffectsVolume";
-constexpr const char* kKeyPrefix = "prefColumnKey";   // + column 0..3
+constexpr const char* kKeyPrefix = "prefColumnKey";  // + column 0..3
 constexpr const char* kFullscreenKey = "prefFullscreen";
 constexpr const char* kFrameRateKey = "prefShowFrameRate";
 
@@ -48,7 +48,7 @@ bool rebind(int column, const std::string& key, std::string* why = nullptr);
 
 void setNoteVolume(float volume);
 void setEffectsVolume(float volume);
-void setFullscreen(bool on);      // also asks the host to switch (see fullscreenHook)
+void setFullscreen(bool on);  // also asks the host to switch (see fullscreenHook)
 void setShowFrameRate(bool on);
 
 // Applies everything that takes effect outside the store: volumes, the frame-rate display and

@@ -14,7 +14,7 @@ class Label;
 
 class FrameRateLabel : public eng::Node {
 public:
-    static FrameRateLabel* create();   // autoreleased
+    static FrameRateLabel* create();  // autoreleased
     bool init() override;
     void update(float dt) override;
     const std::string& text() const { return text_; }

@@ -15,7 +15,7 @@ constexpr const char* kText = "No sound device \u2014 playing without sound";
 
 void setNoSoundDevice(bool none);
 bool noSoundDevice();
-// Adds the notice to `screen` when there is no sound device; the label, or null.
+// Adds the notice to `screen` when there is no sound device; its node, or null.
 eng::Node* attach(eng::Node* screen);
 
 }  // namespace SoundNotice

@@ -25,7 +25,8 @@ eng::Node* createBackdrop(uint8_t alpha) {
     auto* swallow = eng::EventListenerTouchOneByOne::create();
     swallow->setSwallowTouches(true);
     swallow->onTouchBegan = [](eng::Touch*, eng::Event*) { return true; };
-    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(swallow, layer);
+    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(swallow,
+                                                                                               layer);
     return layer;
 }
 
@@ -58,7 +59,7 @@ void tapOnKey(eng::Node* screen) {
     auto* keys = eng::EventListenerKeyboard::create();
     keys->onKeyPressed = [](eng::KeyCode key, eng::Event* e) {
         if (!isActivate(key) && !isKey(key, "Space")) return;
-        constexpr int kKeyTapId = 2100000;   // apart from fingers and column keys
+        constexpr int kKeyTapId = 2100000;  // apart from fingers and column keys
         const eng::Size win = eng::Director::getInstance()->getVisibleSize();
         const eng::Vec2 middle(win.width / 2, win.height / 2);
         eng::EventDispatcher* dispatcher = eng::Director::getInstance()->getEventDispatcher();
@@ -71,7 +72,7 @@ void tapOnKey(eng::Node* screen) {
 
 void attachButtonKeys(eng::Node* screen, std::vector<eng::Button*> buttons) {
     struct Focus {
-        std::vector<eng::Button*> buttons;   // children of the screen: they live as long as it
+        std::vector<eng::Button*> buttons;  // children of the screen: they live as long as it
         size_t index = 0;
     };
     auto focus = std::make_shared<Focus>();
@@ -79,7 +80,8 @@ void attachButtonKeys(eng::Node* screen, std::vector<eng::Button*> buttons) {
         if (b) focus->buttons.push_back(b);
     if (focus->buttons.empty()) return;
     auto show = [focus] {
-        for (size_t i = 0; i < focus->buttons.size(); ++i) focus->buttons[i]->setScale(i == focus->index ? 1.1f : 1.f);
+        for (size_t i = 0; i < focus->buttons.size(); ++i)
+            focus->buttons[i]->setScale(i == focus->index ? 1.1f : 1.f);
     };
     // The focus shows from the first key on: a player with the mouse sees the screen unchanged.
     auto* keys = eng::EventListenerKeyboard::create();
@@ -106,7 +108,9 @@ void attachButtonKeys(eng::Node* screen, std::vector<eng::Button*> buttons) {
     eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, screen);
 }
 
-bool isKey(eng::KeyCode key, const char* name) { return eng::keyNameOf(key) == name; }
+bool isKey(eng::KeyCode key, const char* name) {
+    return eng::keyNameOf(key) == name;
+}
 
 bool isActivate(eng::KeyCode key) {
     return isKey(key, "Return") || isKey(key, "Keypad Enter") || isKey(key, "Pad A");

@@ -7,6 +7,7 @@
 #include "Game/UI/UIManager.h"
 #include "Game/UI/UIMenuKit.h"
 #include "Game/UI/UIScreenKit.h"
+#include "engine/base/Log.h"
 #include "engine/render/Label.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/EventDispatcher.h"
@@ -82,6 +83,7 @@ bool UIPause::PauseBattle() {
     pauseScene(scene, true);
     CSingleton<GameClient>::GetInstance()->SleepGame();
     UIManager::GetInstance()->AddUI(UI_PAUSE);
+    eng::logInfo("battle: paused");
     UIPause* shown = Shown();
     // Over everything the HUD draws, its panels included.
     if (shown) shown->setLocalZOrder(kOverlayZ);
@@ -106,6 +108,7 @@ void UIPause::Resume() {
     pauseScene(CSingleton<GameEngine>::GetInstance()->GetCurScene(), false);
     // The return from the background: mixer on, a running battle realigned on its next frame.
     CSingleton<GameClient>::GetInstance()->AwakeGame();
+    eng::logInfo("battle: resumed");
     removeFromParentAndCleanup(true);
 }
 

@@ -18,7 +18,7 @@
 
 class UIPause : public UIBase {
 public:
-    static UIPause* create();   // autoreleased, or null
+    static UIPause* create();  // autoreleased, or null
     static constexpr int kOverlayZ = 5000;
     bool init() override;
 
@@ -48,6 +48,6 @@ private:
 
     eng::Button* resume_ = nullptr;
     eng::Button* levels_ = nullptr;
-    int focus_ = 0;   // 0 Resume, 1 Levels
+    int focus_ = 0;  // 0 Resume, 1 Levels
     bool done_ = false;
 };

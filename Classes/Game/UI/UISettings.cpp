@@ -6,8 +6,8 @@
 #include "Game/Engine/CLogic.h"
 #include "Game/Logic/PlayerPrefs.h"
 #include "Game/UI/UIManager.h"
-#include "Game/UI/UIScreenKit.h"
 #include "Game/UI/UIMenuKit.h"
+#include "Game/UI/UIScreenKit.h"
 #include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
 #include "engine/scene/Director.h"
@@ -24,10 +24,18 @@ constexpr const char* kTextFont = "fonts/Dax-Medium.otf";
 // The note a volume change plays, from the middle of the keyboard.
 constexpr const char* kPreviewNote = "res/music/c3.mp3";
 
-std::string percent(float v) { return std::to_string(static_cast<int>(std::lround(v * 100))) + " %"; }
-const char* onOff(bool on) { return on ? "On" : "Off"; }
-bool isVolumeRow(int row) { return row == UISettings::kNoteVolume || row == UISettings::kEffectsVolume; }
-bool isKeyRow(int row) { return row >= UISettings::kKey1 && row <= UISettings::kKey4; }
+std::string percent(float v) {
+    return std::to_string(static_cast<int>(std::lround(v * 100))) + " %";
+}
+const char* onOff(bool on) {
+    return on ? "On" : "Off";
+}
+bool isVolumeRow(int row) {
+    return row == UISettings::kNoteVolume || row == UISettings::kEffectsVolume;
+}
+bool isKeyRow(int row) {
+    return row >= UISettings::kKey1 && row <= UISettings::kKey4;
+}
 
 }  // namespace
 
@@ -50,7 +58,7 @@ void UISettings::Open() {
 void UISettings::attachToLevelSelect(eng::Node* levelSelect, int level) {
     const eng::Size win = eng::Director::getInstance()->getVisibleSize();
     eng::Button* button = menukit::createButton("Settings", false, 170.f, 56.f, [] { Open(); });
-    button->setPosition(100.f, win.height - 44.f);   // the top right holds the feedback button
+    button->setPosition(100.f, win.height - 44.f);  // the top right holds the feedback button
     levelSelect->addChild(button);
 
     auto* keys = eng::EventListenerKeyboard::create();
@@ -63,7 +71,8 @@ void UISettings::attachToLevelSelect(eng::Node* levelSelect, int level) {
             e->stopPropagation();
         }
     };
-    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, levelSelect);
+    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys,
+                                                                                               levelSelect);
 }
 
 bool UISettings::init() {
@@ -76,8 +85,9 @@ bool UISettings::init() {
     addChild(title);
 
     rows_.resize(kRowCount);
-    const char* titles[kRowCount] = {"Note volume", "Effects volume", "Column 1 key", "Column 2 key", "Column 3 key",
-                                     "Column 4 key", "Full screen", "Frame rate", ""};
+    const char* titles[kRowCount] = {"Note volume",  "Effects volume", "Column 1 key",
+                                     "Column 2 key", "Column 3 key",   "Column 4 key",
+                                     "Full screen",  "Frame rate",     ""};
     float y = win.height - 200;
     for (int row = 0; row < kBack; ++row) {
         buildRow(row, titles[row], y);
@@ -165,7 +175,9 @@ std::string UISettings::GetRowText(int row) const {
 
 void UISettings::refresh() {
     const PlayerPrefs::Values& v = PlayerPrefs::current();
-    auto set = [this](int row, const std::string& text) { rows_[static_cast<size_t>(row)].value->setString(text); };
+    auto set = [this](int row, const std::string& text) {
+        rows_[static_cast<size_t>(row)].value->setString(text);
+    };
     set(kNoteVolume, percent(v.noteVolume));
     set(kEffectsVolume, percent(v.effectsVolume));
     for (int c = 0; c < PlayerPrefs::kColumns; ++c)
@@ -250,7 +262,7 @@ void UISettings::onKeyPressed(eng::KeyCode key, eng::Event* event) {
     if (event) event->stopPropagation();
     if (closed_) return;
     if (rebinding_ >= 0) {
-        if (key == eng::kKeyBack) return;   // handled on release: cancels
+        if (key == eng::kKeyBack) return;  // handled on release: cancels
         const std::string name = eng::keyNameOf(key);
         if (name.empty()) return;
         std::string why;

@@ -23,10 +23,21 @@ class Label;
 
 class UISettings : public UIBase {
 public:
-    enum Row { kNoteVolume, kEffectsVolume, kKey1, kKey2, kKey3, kKey4, kFullscreen, kFrameRate, kBack, kRowCount };
+    enum Row {
+        kNoteVolume,
+        kEffectsVolume,
+        kKey1,
+        kKey2,
+        kKey3,
+        kKey4,
+        kFullscreen,
+        kFrameRate,
+        kBack,
+        kRowCount
+    };
     static constexpr float kVolumeStep = 0.1f;
 
-    static UISettings* create();   // autoreleased, or null
+    static UISettings* create();  // autoreleased, or null
     // The level select's way in: a Settings button in its top corner, and its keys: S or Tab
     // opens this screen, Return starts `level` (the level the map is showing as current).
     static void attachToLevelSelect(eng::Node* levelSelect, int level);
@@ -38,16 +49,16 @@ public:
     void onKeyReleased(eng::KeyCode key, eng::Event* event);
 
     int GetFocus() const { return focus_; }
-    int GetRebinding() const { return rebinding_; }   // the column waiting for a key, or -1
+    int GetRebinding() const { return rebinding_; }  // the column waiting for a key, or -1
     const std::string& GetMessage() const { return message_; }
-    std::string GetRowText(int row) const;             // the value shown on a row
+    std::string GetRowText(int row) const;  // the value shown on a row
     void Close();
 
 private:
     struct RowView {
-        eng::Node* node = nullptr;       // the row's background, focus is shown on it
-        eng::Label* value = nullptr;     // value text (percent, key name, On/Off)
-        eng::Node* fill = nullptr;       // slider fill, scaled by the value
+        eng::Node* node = nullptr;    // the row's background, focus is shown on it
+        eng::Label* value = nullptr;  // value text (percent, key name, On/Off)
+        eng::Node* fill = nullptr;    // slider fill, scaled by the value
     };
     void buildRow(int row, const std::string& title, float y);
     void setFocus(int row);

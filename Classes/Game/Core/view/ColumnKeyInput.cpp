@@ -16,7 +16,9 @@
 namespace {
 
 // The frame being drawn: a touch command is judged on the frame after the one it came in.
-long frameNumber() { return static_cast<long>(eng::Director::getInstance()->getTotalFrames()); }
+long frameNumber() {
+    return static_cast<long>(eng::Director::getInstance()->getTotalFrames());
+}
 
 }  // namespace
 
@@ -38,7 +40,8 @@ void ColumnKeyInput::onEnter() {
     listener_->onKeyReleased = [this](eng::KeyCode key, eng::Event* e) {
         if (keyReleased(PlayerPrefs::columnForKey(eng::keyNameOf(key)))) e->stopPropagation();
     };
-    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener_, this);
+    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener_,
+                                                                                               this);
 }
 
 void ColumnKeyInput::onExit() {
@@ -107,7 +110,7 @@ bool ColumnKeyInput::keyPressed(int column) {
     TableNode* tbl = table_->getTableNode();
     const eng::Vec2 local = table_->convertToNodeSpace(at);
     float bottom = 0;
-    bool aboveAnother = false;   // a lower row is waiting for this frame's earlier press
+    bool aboveAnother = false;  // a lower row is waiting for this frame's earlier press
     const std::vector<BattleRowLayer*>& rows = table_->getRows();
     for (size_t i = 0; i < rows.size(); ++i) {
         const float height = rows[i]->getHeight();

@@ -28,7 +28,7 @@ public:
     static constexpr int kFirstKeyTouchId = 2000000;
 
     // `table` is not retained: both are children of the battle scene and leave it together.
-    static ColumnKeyInput* create(BattleTableLayer* table);   // autoreleased
+    static ColumnKeyInput* create(BattleTableLayer* table);  // autoreleased
 
     void onEnter() override;
     void onExit() override;
@@ -45,7 +45,7 @@ private:
     bool paused() const;
 
     BattleTableLayer* table_ = nullptr;
-    eng::EventListenerKeyboard* listener_ = nullptr;   // retained while registered
+    eng::EventListenerKeyboard* listener_ = nullptr;  // retained while registered
     // Presses sent during this drawn frame, by row: their columns and count. Their touch
     // commands are judged on the next frame, so two presses in one frame must not both aim at
     // the same single tile.
@@ -54,7 +54,7 @@ private:
         int presses = 0;
     };
     std::map<const RowNode*, Pending> pending_;
-    long pendingFrame_ = -1;   // the drawn frame pending_ belongs to
-    bool deferred_[4] = {};    // the column's last press went out with the next frame
-    eng::Vec2 pressedAt_[4];   // where each column's touch began (its end is given the same)
+    long pendingFrame_ = -1;  // the drawn frame pending_ belongs to
+    bool deferred_[4] = {};   // the column's last press went out with the next frame
+    eng::Vec2 pressedAt_[4];  // where each column's touch began (its end is given the same)
 };

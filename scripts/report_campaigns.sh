@@ -10,7 +10,8 @@
 #          stored exactly once (fakeok lies "stored", so its records may be missing, but
 #          nothing may be stored twice).
 # fleet:   two collectors on one PostgreSQL under the load generator, one killed mid-load;
-#          every record stored exactly once.
+#          every record stored exactly once; then PostgreSQL itself is stopped and started
+#          again under load, and the surviving collector must reconnect.
 # bench:   (--bench) one collector on SQLite, one on PostgreSQL, two on PostgreSQL, the same
 #          load for each, one after the other in this run.
 # --long repeats the fault campaign with more records and kills, and runs a larger load.
@@ -220,6 +221,22 @@ echo "RESULT fleet-game made=$made stored=$(sort -u "$dir/stored" | wc -l) dupli
   fail "fleet-game: made $made, stored $(wc -l <"$dir/stored")"
 texts=$("$collector" dump --store "$pg_uri" | grep -cF '"use_nun": "a\"b\\c{d},e ü"') || true
 ((texts == 5)) || fail "fleet-game: $texts of 5 texts arrived unchanged"
+# The database goes away under load (a restart of the primary): the survivor answers result=0
+# while it is gone, reconnects with back-off, and the clients' resends are stored once.
+"$collector" load --clients 4 --records $((fleet_records / 2)) --format "$fmt" --store "$pg_uri" \
+  --url "http://127.0.0.1:$b_port/c/" --timeout 2000 >"$work/restart.out" 2>&1 &
+load_pid=$!
+sleep 0.3
+kill -0 "$load_pid" 2>/dev/null || fail "db-restart: the load ended before the database stopped"
+"${pg_as[@]}" "$pg_bin/pg_ctl" -D "$pg_data/data" -m immediate -w stop >/dev/null 2>&1 || fail "restart: stop"
+sleep 1
+"${pg_as[@]}" "$pg_bin/pg_ctl" -D "$pg_data/data" -l "$pg_data/log" -w -t 30 \
+  -o "-c listen_addresses=127.0.0.1 -p $pg_port -k $pg_data -c max_connections=50" start >/dev/null 2>&1 ||
+  fail "restart: start"
+wait "$load_pid" && load_rc=0 || load_rc=$?
+grep '^RESULT' "$work/restart.out" | sed 's/^RESULT /RESULT db-restart /'
+((load_rc == 0)) || { fail "db-restart: load generator exited $load_rc"; cat "$work/restart.out"; }
+grep -q 'database connection restored' "$work/fleet-b.log" || fail "db-restart: the collector did not reconnect"
 echo "report_campaigns: fleet campaign took $(($(date +%s) - start)) s"
 
 # ---------------------------------------------------------------------------------------

@@ -1,7 +1,6 @@
 #include "tools/collector/Collector.h"
 
 #include <httplib.h>
-
 #include <sys/socket.h>
 
 #include <cctype>
@@ -167,7 +166,8 @@ bool Collector::init(const Options& options, std::string& error) {
     return true;
 }
 
-bool parseKeyHeaders(const std::string& device, const std::string& records, PacketKeys& keys, std::string& error) {
+bool parseKeyHeaders(const std::string& device, const std::string& records, PacketKeys& keys,
+                     std::string& error) {
     keys = PacketKeys();
     if (records.empty()) return true;
     if (device.size() > 256) {
@@ -200,8 +200,8 @@ StoreFailure Collector::handlePacket(const std::string& body, const std::string&
     PacketKeys keys;
     StoreOutcome outcome;
     StoreFailure f = StoreFailure::Rejected;
-    if (KSplitPacket(format_, reinterpret_cast<const uint8_t*>(body.data()), body.size(), options_.product, head,
-                     records, error) &&
+    if (KSplitPacket(format_, reinterpret_cast<const uint8_t*>(body.data()), body.size(), options_.product,
+                     head, records, error) &&
         parseKeyHeaders(deviceHeader, recordsHeader, keys, error)) {
         PacketJob job;
         job.records = &records;

@@ -54,11 +54,12 @@ fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 # Starts a program in the background, waits for its "listening" line, sets $port and $pid.
 start_listening() {
   local log=$1; shift
+  : >"$log"
   "$@" >"$log" 2>&1 &
   pid=$!
   pids+=("$pid")
   for _ in $(seq 1 200); do
-    port=$(sed -n 's/.*listening on http:\/\/127.0.0.1:\([0-9]*\)\/c\/.*/\1/p; s/^listening \([0-9]*\)$/\1/p' "$log" | head -1)
+    port=$(sed -n 's/.*listening on http:\/\/127.0.0.1:\([0-9]*\)\/c\/.*/\1/p; s/^listening \([0-9]*\)$/\1/p' "$log" | head -1) || port=""
     [[ -n $port ]] && return 0
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.05
@@ -80,8 +81,8 @@ game_root() {  # dir url
 
 # Ids of the records a store holds, one per line (sorted, repeats kept).
 stored_ids() {
-  "$collector" dump --store "$1" | grep '"table": "noteblitz2_gameshow"' |
-    sed -n 's/.*"installtime": \([0-9]*\).*/\1/p' | sort -n
+  { "$collector" dump --store "$1" || echo "report_campaigns: cannot dump $1" >&2; } |
+    { grep '"table": "noteblitz2_gameshow"' || true; } | sed -n 's/.*"installtime": \([0-9]*\).*/\1/p' | sort -n
 }
 
 # ---------------------------------------------------------------------------------------
@@ -148,7 +149,7 @@ fault_campaign() {  # mode round
   "$game" --root "$dir/good" --home "$dir/home" --first $((first + 5000)) --count 1 --wait-idle --timeout 3000 \
     >"$dir/run3.out" 2>"$dir/run3.err" || fail "$mode: healthy run exited $?"
 
-  cat "$dir"/run*.out | sed -n 's/^made //p' | sort -n >"$dir/made"
+  cat "$dir"/run*.out | sed -n 's/^made //p' | sort -n >"$dir/made" || true
   stored_ids "sqlite:$dir/healthy.db" >"$dir/stored"
   local made stored unique dups missing extra left
   made=$(wc -l <"$dir/made")
@@ -212,7 +213,7 @@ game_root "$dir/good" "http://127.0.0.1:$b_port/c/"
 "$game" --root "$dir/faulty" --home "$dir/home" --first 900000001 --count 5 --wait-idle --timeout 700 \
   --text 'a"b\c{d},e ü' >"$dir/1.out" 2>&1
 "$game" --root "$dir/good" --home "$dir/home" --first 900000101 --count 1 --wait-idle --timeout 3000 >"$dir/2.out" 2>&1
-made=$(cat "$dir"/*.out | grep -c '^made ')
+made=$(cat "$dir"/*.out | grep -c '^made ') || true
 stored_ids "$pg_uri" | awk '$1 >= 900000001 && $1 <= 900000101' >"$dir/stored"
 echo "RESULT fleet-game made=$made stored=$(sort -u "$dir/stored" | wc -l) duplicates=$(($(wc -l <"$dir/stored") - $(sort -u "$dir/stored" | wc -l)))"
 [[ $made -eq $(wc -l <"$dir/stored") && $made -eq $(sort -u "$dir/stored" | wc -l) ]] ||

@@ -104,6 +104,9 @@ bool Collector::init(const Options& options, std::string& error) {
     store_ = openStore(options.dbPath, error);
     if (!store_ || !store_->prepare(format_, error)) return false;
     committer_ = std::make_unique<Committer>(*store_);
+    // Every connection holds a thread while it is kept alive; senders beyond the pool would
+    // queue for a thread rather than for the store, which batches however many arrive.
+    server_->new_task_queue = [] { return new httplib::ThreadPool(64); };
     // No packet is larger than its 16-bit length field allows.
     server_->set_payload_max_length(kTrakkPacketMaxSize);
     // Rebinding right after a restart must not fail on the earlier connections' TIME_WAIT

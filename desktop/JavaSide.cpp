@@ -120,22 +120,11 @@ static std::string makeUuid() {
 }
 
 static bool writeDurably(const std::string& path, const std::string& content) {
-    std::string tmp = path + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) return false;
-    bool ok = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size()) && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    std::string dir = fs::path(path).parent_path().string();
-    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
+    std::string error;
+    eng::DurableWriteStep failed;
+    // Once renamed the id is in place; a directory that cannot be synced does not undo that.
+    return eng::writeFileDurably(path, content.data(), content.size(), error, 0644, &failed) ||
+           failed == eng::DurableWriteStep::DirectorySync;
 }
 
 std::string loadOrCreateUuid(const std::string& file) {

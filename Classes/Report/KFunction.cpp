@@ -28,19 +28,6 @@ std::string& modulePath() {
     return path;
 }
 
-bool writeAll(int fd, const char* p, size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
-}
-
 }  // namespace
 
 void KFunction::SetModulePath(const char* path) {
@@ -81,29 +68,11 @@ void KFunction::ReleaseBuffer(char* buffer) {
 
 bool KFunction::WriteBufferToFile(const char* path, const void* bytes, int n) {
     if (!path || n < 0 || (n > 0 && !bytes)) return false;
-    std::string target = path;
-    size_t slash = target.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    static std::atomic<unsigned> serial{0};
-    // The leading dot and the suffix keep the temporary out of every cache listing.
-    std::string tmp = dir + "/." + base + "." + std::to_string(::getpid()) + "." +
-                      std::to_string(serial.fetch_add(1)) + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0700);
-    if (fd < 0) return false;
-    bool ok = writeAll(fd, static_cast<const char*>(bytes), static_cast<size_t>(n)) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok) ok = ::rename(tmp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
+    std::string error;
+    eng::DurableWriteStep failed;
+    // The cache file is complete once renamed; a directory that cannot be synced does not undo that.
+    return eng::writeFileDurably(path, bytes, static_cast<size_t>(n), error, 0700, &failed) ||
+           failed == eng::DurableWriteStep::DirectorySync;
 }
 
 void KFunction::DeleteFile(const char* path) {

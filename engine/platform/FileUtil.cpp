@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <atomic>
 
 #include <cerrno>
 #include <cstdio>
@@ -116,6 +117,63 @@ std::string moveFileAside(const std::string& path) {
     struct stat st {};
     for (int i = 1; ::lstat(aside.c_str(), &st) == 0; ++i) aside = stamp + "-" + std::to_string(i);
     return ::rename(path.c_str(), aside.c_str()) == 0 ? aside : std::string();
+}
+
+bool writeFileDurably(const std::string& path, const void* bytes, size_t size, std::string& error, unsigned mode,
+                      DurableWriteStep* failed) {
+    using Step = DurableWriteStep;
+    auto fail = [&](Step step, const std::string& file, int err) {
+        static const char* const names[] = {"", "create", "write", "sync", "close", "rename", "sync directory"};
+        error = std::string("cannot ") + names[static_cast<int>(step)] + " " + file + ": " + std::strerror(err);
+        if (failed) *failed = step;
+        return false;
+    };
+    error.clear();
+    if (failed) *failed = Step::None;
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    static std::atomic<unsigned> serial{0};
+    // The leading dot and the suffix keep the temporary out of every listing of real files.
+    const std::string temp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "." + base +
+                             "." + std::to_string(::getpid()) + "." + std::to_string(serial.fetch_add(1)) + ".tmp";
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (fd < 0) return fail(Step::Create, temp, errno);
+    Step step = Step::None;
+    const char* data = static_cast<const char*>(bytes);
+    size_t left = size;
+    while (left > 0) {
+        ssize_t n = ::write(fd, data, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            step = Step::Write;
+            break;
+        }
+        data += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (step == Step::None && ::fsync(fd) != 0) step = Step::Sync;
+    int saved = errno;
+    if (::close(fd) != 0 && step == Step::None) {
+        step = Step::Close;
+        saved = errno;
+    }
+    if (step == Step::None && ::rename(temp.c_str(), path.c_str()) != 0) {
+        step = Step::Rename;
+        saved = errno;
+    }
+    if (step != Step::None) {
+        ::unlink(temp.c_str());
+        return fail(step, step == Step::Rename ? path : temp, saved);
+    }
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return fail(Step::DirectorySync, dir, errno);
+    const bool synced = ::fsync(dfd) == 0;
+    saved = errno;
+    ::close(dfd);
+    if (!synced) return fail(Step::DirectorySync, dir, saved);
+    return true;
 }
 
 FileUtil& FileUtil::instance() {

@@ -87,6 +87,20 @@ const char* fileReadStatusText(FileReadStatus status);   // "is not a regular fi
 // data is kept for a look and the game can start afresh. The new name, or "" on failure.
 std::string moveFileAside(const std::string& path);
 
+// Replaces the file at `path` with `bytes` so that a crash, a kill or a full disk leaves
+// either the old content or the new, never a mix or a truncated file: the bytes go to a
+// temporary file beside the target (a name unique to this process and call, so writers of
+// the same directory never clash), which is synced, renamed over the target, and then the
+// directory is synced so the rename itself survives a power cut. The old file is never
+// opened for writing. On failure the temporary is removed and `error` names the step
+// (create, write, sync, close, rename, directory sync), the file and the errno text. A
+// failed directory sync is reported, but the new content is then already in place.
+// `mode` is the new file's permission bits (before the umask); `failed`, when given, is set to
+// the step that failed (None on success).
+enum class DurableWriteStep { None, Create, Write, Sync, Close, Rename, DirectorySync };
+bool writeFileDurably(const std::string& path, const void* bytes, size_t size, std::string& error, unsigned mode = 0644,
+                      DurableWriteStep* failed = nullptr);
+
 // Joins with exactly one '/' between the parts.
 std::string joinPath(const std::string& a, const std::string& b);
 // The user's data directory for this game: $XDG_DATA_HOME/noteblitz or ~/.local/share/noteblitz.

@@ -41,17 +41,6 @@ std::string parentDirectory(const std::string& path) {
     return path.substr(0, slash);
 }
 
-bool writeAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Parses `text`; a number too large for a double (which fails the whole parse) is replaced by
 // null in `text`, so that only its key falls back to its default. Returns the parse result.
 rapidjson::ParseErrorCode parseRepairing(std::string& text, rapidjson::Document& doc) {
@@ -66,16 +55,6 @@ rapidjson::ParseErrorCode parseRepairing(std::string& text, rapidjson::Document&
         if (end - begin < 4) return doc.GetParseError();   // no room for "null": leave the error
         text.replace(begin, end - begin, std::string("null") + std::string(end - begin - 4, ' '));
     }
-}
-
-bool syncDirectory(const std::string& dir) {
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = ::fsync(fd) == 0;
-    int saved = errno;
-    ::close(fd);
-    errno = saved;
-    return ok;
 }
 
 // A leading decimal number of `text`; false when there is none.
@@ -300,37 +279,10 @@ bool Settings::flush() {
     writer.EndObject();
     buffer.Put('\n');
 
-    const std::string dir = parentDirectory(path_);
-    const std::string temp = path_ + ".tmp";
-    FileUtil::createDirectory(dir);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        log(LogLevel::Error, "settings: cannot create %s: %s", temp.c_str(), std::strerror(errno));
-        return false;
-    }
-    const char* step = nullptr;
-    if (!writeAll(fd, buffer.GetString(), buffer.GetSize()))
-        step = "write";
-    else if (::fsync(fd) != 0)
-        step = "sync";
-    int saved = errno;
-    if (::close(fd) != 0 && !step) {
-        step = "close";
-        saved = errno;
-    }
-    if (!step && ::rename(temp.c_str(), path_.c_str()) != 0) {
-        step = "rename";
-        saved = errno;
-    }
-    if (step) {
-        log(LogLevel::Error, "settings: cannot %s %s: %s", step, step[0] == 'r' ? path_.c_str() : temp.c_str(),
-            std::strerror(saved));
-        ::unlink(temp.c_str());
-        return false;
-    }
-    // Without this the rename itself may not survive a power cut, leaving the old file.
-    if (!syncDirectory(dir)) {
-        log(LogLevel::Error, "settings: cannot sync directory %s: %s", dir.c_str(), std::strerror(errno));
+    FileUtil::createDirectory(parentDirectory(path_));
+    std::string error;
+    if (!writeFileDurably(path_, buffer.GetString(), buffer.GetSize(), error)) {
+        log(LogLevel::Error, "settings: %s", error.c_str());
         return false;
     }
     ++flushes_;

@@ -155,7 +155,8 @@ TEST_F(CSVFileTest, HomeThatCannotTakeTheCopyKeepsTheOldCopyAndReadsThePackage) 
         std::ifstream in(home / "music.csv", std::ios::binary);
         std::string copy((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(copy, goodCopy) << "the earlier copy is kept whole";
-        EXPECT_FALSE(fs::exists(home / "music.csv.tmp"));
+        for (const auto& entry : fs::directory_iterator(home))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << "left behind " << entry.path();
         eng::FileUtil::instance().setWritablePath(home.string());
     }
 }

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "engine/platform/FileUtil.h"
 #include "engine_services/ServicesTestSupport.h"
@@ -161,6 +166,91 @@ TEST(ReadRegularFile, RefusesWhatIsNoSmallRegularFile) {
             EXPECT_NE(error.find(dir / c.name), std::string::npos) << c.name << ": names the file";
         }
     }
+}
+
+
+// Every way the write can fail must leave what was there before exactly as it was, and no
+// temporary file behind.
+TEST(WriteFileDurably, ReplacesTheFileOrLeavesItWhole) {
+    using Step = eng::DurableWriteStep;
+    TempDir dir;
+    const std::string big(64 * 1024, 'n');
+    struct Case {
+        const char* name;
+        std::string target;   // relative to the scratch directory
+        bool fsizeLimit;      // as if the disk filled up part-way
+        Step failed;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"replaces", "file", false, Step::None, ""},
+        {"new file", "fresh", false, Step::None, ""},
+        {"disk full", "file", true, Step::Write, "cannot write"},
+        {"no directory", "missing/file", false, Step::Create, "cannot create"},
+        {"target is a folder", "folder", false, Step::Rename, "cannot rename"},
+    };
+    for (const Case& c : cases) {
+        writeFile(dir / "file", "old");
+        writeFile(dir / "folder/inside", "kept");
+        const std::string target = dir / c.target;
+        std::string error = "stale";
+        Step failed = Step::Close;
+        bool ok;
+        if (c.fsizeLimit) {
+            struct rlimit saved {};
+            ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+            struct rlimit tiny = saved;
+            tiny.rlim_cur = 1024;
+            auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+            ok = eng::writeFileDurably(target, big.data(), big.size(), error, 0644, &failed);
+            setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, oldHandler);
+        } else {
+            ok = eng::writeFileDurably(target, big.data(), big.size(), error, 0644, &failed);
+        }
+        EXPECT_EQ(ok, c.failed == Step::None) << c.name << ": " << error;
+        EXPECT_EQ(failed, c.failed) << c.name;
+        if (ok) {
+            EXPECT_EQ(error, "") << c.name;
+            EXPECT_EQ(svc_test::readFile(target), big) << c.name;
+        } else {
+            EXPECT_EQ(error.rfind(c.says, 0), 0u) << c.name << ": " << error;
+            EXPECT_NE(error.find(": "), std::string::npos) << c.name << ": gives the reason: " << error;
+            EXPECT_NE(error.find(dir.path()), std::string::npos) << c.name << ": " << error;
+        }
+        EXPECT_EQ(svc_test::readFile(dir / "file"), c.failed == Step::None && c.target == "file" ? big : "old") << c.name;
+        EXPECT_EQ(svc_test::readFile(dir / "folder/inside"), "kept") << c.name;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+            EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos)
+                << c.name << ": left behind " << entry.path();
+        }
+        std::filesystem::remove(dir / "fresh");
+    }
+}
+
+// Writers of the same file at once must each finish whole: the last rename wins, none
+// clobbers another's temporary.
+TEST(WriteFileDurably, ConcurrentWritersOfOneFileDoNotClash) {
+    TempDir dir;
+    const std::string target = dir / "shared";
+    std::vector<std::string> contents;
+    for (char c : std::string("abcd")) contents.emplace_back(32 * 1024, c);
+    std::vector<std::thread> writers;
+    std::atomic<int> failures{0};
+    for (const std::string& content : contents) {
+        writers.emplace_back([&, content] {
+            for (int i = 0; i < 20; ++i) {
+                std::string error;
+                if (!eng::writeFileDurably(target, content.data(), content.size(), error)) ++failures;
+            }
+        });
+    }
+    for (auto& t : writers) t.join();
+    EXPECT_EQ(failures.load(), 0);
+    const std::string final = svc_test::readFile(target);
+    EXPECT_NE(std::find(contents.begin(), contents.end(), final), contents.end()) << "a whole content, not a mix";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
 }
 
 }  // namespace

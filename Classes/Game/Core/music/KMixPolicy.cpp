@@ -81,17 +81,10 @@ void KMixPolicy::startDetectCrashThisTime() {
     if (lastCrash_) return;
     eng::FileUtil::createDirectory(filesDir_);
     std::string path = getCrashFile();
-    FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) {
-        CLog::log("crash marker not written: %s", path.c_str());
-        return;
-    }
-    std::fprintf(f, "%d\n", 1);
     // The marker must outlive a crash of the start-up that follows, so it reaches the disk
     // before any private interface is touched.
-    std::fflush(f);
-    ::fsync(fileno(f));
-    std::fclose(f);
+    std::string error;
+    if (!eng::writeFileDurably(path, "1\n", 2, error)) CLog::log("crash marker not written: %s", error.c_str());
 }
 
 void KMixPolicy::onNoCrash() { ::unlink(getCrashFile().c_str()); }

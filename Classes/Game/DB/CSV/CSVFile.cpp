@@ -60,21 +60,6 @@ bool CSVFile::Open(bool readMode, const std::string& path, const std::string& /*
     return true;
 }
 
-namespace {
-
-bool writeAll(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-}  // namespace
-
 bool CSVFile::copyData(const std::string& path) {
     std::string bytes;
     std::string error;
@@ -90,34 +75,12 @@ bool CSVFile::copyData(const std::string& path) {
     std::vector<std::string> parts = split(path, "/");
     const std::string dir = eng::FileUtil::instance().getWritablePath();
     const std::string local = dir + parts.back();
-    const std::string temp = local + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        eng::logError("CSVFile: cannot write '%s': %s; reading the packaged table", temp.c_str(), std::strerror(errno));
+    eng::DurableWriteStep failed;
+    // A directory that cannot be synced still holds the new copy; only its surviving a power cut is in doubt.
+    if (!eng::writeFileDurably(local, bytes.data(), bytes.size(), error, 0644, &failed) &&
+        failed != eng::DurableWriteStep::DirectorySync) {
+        eng::logError("CSVFile: %s; reading the packaged table", error.c_str());
         return false;
-    }
-    const char* step = nullptr;
-    if (!writeAll(fd, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) step = "write";
-    else if (::fsync(fd) != 0) step = "sync";
-    int saved = errno;
-    if (::close(fd) != 0 && !step) {
-        step = "close";
-        saved = errno;
-    }
-    if (!step && ::rename(temp.c_str(), local.c_str()) != 0) {
-        step = "rename";
-        saved = errno;
-    }
-    if (step) {
-        eng::logError("CSVFile: cannot %s '%s': %s; reading the packaged table", step, step[0] == 'r' ? local.c_str() : temp.c_str(),
-                      std::strerror(saved));
-        ::unlink(temp.c_str());
-        return false;
-    }
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
     }
     return true;
 }

@@ -16,6 +16,8 @@ enum class TextAlign { Left = 0, Center = 1, Right = 2 };
 
 class Label : public Node, public PercentLayout {
 public:
+    // The picture of the text as last drawn (null before the first draw).
+    Texture* getTexture() const { return texture_.get(); }
     // `fontFile` as the game names it (mapped by fontFileFor). Never null: a font that cannot
     // be opened leaves an empty label (logged).
     static Label* createWithTTF(const std::string& text, const std::string& fontFile, float fontSize);

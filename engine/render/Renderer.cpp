@@ -83,6 +83,10 @@ std::unique_ptr<Renderer> Renderer::createOffscreen(int widthPx, int heightPx) {
 std::unique_ptr<Renderer> Renderer::createForWindow(SDL_Window* window, bool software) {
     std::unique_ptr<Renderer> r(new Renderer());
     r->window_ = window;
+    // SDL's software renderer draws into the window surface; left to itself SDL shows that
+    // surface through an OpenGL context of its own, which on a machine without a GPU is a
+    // software GL costing some 90 MB for nothing. The plain surface path is what it is for.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // We draw only through SDL's own calls, so SDL may queue and merge them (it does not when a
     // renderer is chosen by name, e.g. SDL_RENDER_DRIVER=software, unless told).
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
@@ -184,6 +188,10 @@ Renderer::Upload* Renderer::uploaded(Texture* texture) {
     Upload& up = uploads_[texture];
     if (up.texture && up.version == texture->version()) return &up;
     const Image& image = texture->image();
+    if (image.empty()) {
+        uploads_.erase(texture);
+        return nullptr;
+    }
     if (up.texture && (up.width != image.width || up.height != image.height)) {
         SDL_DestroyTexture(up.texture);
         up.texture = nullptr;
@@ -213,6 +221,7 @@ Renderer::Upload* Renderer::uploaded(Texture* texture) {
         }
     }
     up.version = texture->version();
+    texture->releasePixels();
     return &up;
 }
 

@@ -124,4 +124,17 @@ void TextureCache::removeTextureForKey(const std::string& name) { textures_.eras
 
 void TextureCache::removeAllTextures() { textures_.clear(); }
 
+size_t TextureCache::removeUnusedTextures() {
+    size_t dropped = 0;
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (it->second->referenceCount() == 1) {
+            it = textures_.erase(it);
+            ++dropped;
+        } else {
+            ++it;
+        }
+    }
+    return dropped;
+}
+
 }  // namespace eng

@@ -38,6 +38,9 @@ public:
     void removeTexture(Texture* texture);
     void removeTextureForKey(const std::string& name);
     void removeAllTextures();
+    // Drops the textures nothing but the cache holds (the pictures of screens that are gone).
+    // Returns how many were dropped.
+    size_t removeUnusedTextures();
     size_t size() const { return textures_.size(); }
 
     // Blocks until the worker has decoded every queued picture (their completions are posted

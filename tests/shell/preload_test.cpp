@@ -10,6 +10,7 @@
 
 #include "Game/Engine/CResourceManager.h"
 #include "ShellFixture.h"
+#include "engine/audio/SimpleAudio.h"
 #include "engine/render/TextureCache.h"
 
 namespace {
@@ -120,3 +121,21 @@ TEST_F(ImageWorker, QueuedPictureEndsUpInTheTextureCache) {
 }
 
 }  // namespace
+
+using MusicWorker = shelltest::ShellTest;
+
+TEST_F(MusicWorker, PreloadsThroughTheSoundFacilityOnItsOwnThread) {
+    eng::SimpleAudio& audio = eng::SimpleAudio::instance();
+    if (!audio.init()) GTEST_SKIP() << "no audio device, not even SDL's dummy one";
+    audio.unloadEffect("res/music/c1.mp3");
+    const size_t before = audio.loadedEffects();
+    CSingleton<CResourceManager>::GetInstance()->PreloadMusicAsync("c1");
+    // No frame runs, so nothing posted to the main thread could do it: the worker loads.
+    bool loaded = false;
+    for (int i = 0; i < 500 && !loaded; ++i) {
+        loaded = audio.loadedEffects() > before;
+        if (!loaded) std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(loaded);
+    EXPECT_FLOAT_EQ(audio.getEffectsVolume(), 0.5f);
+}

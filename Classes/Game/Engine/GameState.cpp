@@ -21,6 +21,7 @@
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtil.h"
 #include "engine/render/SpriteFrame.h"
+#include "engine/render/TextureCache.h"
 
 namespace {
 
@@ -74,9 +75,21 @@ void CGameStartupState::onEnter() {
     game->reportStart(2);
 }
 
+namespace {
+
+// Pictures of screens and scenes that have gone are dropped as a state enters, before it
+// loads or queues its own; whatever a node or a sprite frame still shows is kept.
+void dropUnusedPictures() {
+    const size_t dropped = eng::TextureCache::instance().removeUnusedTextures();
+    if (dropped > 0) eng::log(eng::LogLevel::Debug, "game state: %zu unused pictures dropped", dropped);
+}
+
+}  // namespace
+
 void CGameHomeState::onEnter() {
     GameState::onEnter();
     CSingleton<GameEngine>::GetInstance()->PopScene();
+    dropUnusedPictures();
     showScreen(kScreenHome);
 }
 
@@ -134,6 +147,7 @@ void CGameBattleState::preloadBackgrounds() {
 
 void CGameBattleState::onEnter() {
     GameState::onEnter();
+    dropUnusedPictures();
     loadResources();
 
     CLevelInfo info;

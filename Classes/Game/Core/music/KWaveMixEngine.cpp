@@ -556,9 +556,9 @@ bool KWaveMixEngine::TryLoadFromCacheFile(const std::string& name) {
     // A cache written while the output ran at another rate (another sound card, another
     // setting) would be refused by every Play: decode the note again, which also rewrites the
     // file at the current rate once preloading is done.
-    const int rate = outputSampleRate_.load();
-    if (wav->GetSampleRate() != rate) {
-        CLog::log("cache %s is at %d Hz, output at %d Hz: decoding again", name.c_str(), wav->GetSampleRate(), rate);
+    const int outputRate = outputSampleRate_.load();
+    if (wav->GetSampleRate() != outputRate) {
+        CLog::log("cache %s is at %d Hz, output at %d Hz: decoding again", name.c_str(), wav->GetSampleRate(), outputRate);
         return false;
     }
     addSound(std::move(wav));

@@ -9,10 +9,11 @@
 //    first frame (the level entry, which builds the battle) is left out and shown apart.
 //    The SDL drawing calls the engine makes are counted on the way to SDL (each call is passed
 //    through unchanged), giving the quads a battle frame draws and the pixels they cover.
-// 2. The peer, in the same run: a loop of a few lines on a software renderer of the same
-//    surface size and format that clears and draws, per frame, as many textured, alpha-blended
-//    quads with SDL_RenderCopy as the battle drew on average, each of the battle's average
-//    quad area, from the battle's own sprite sheet; as many frames as the battle had.
+// 2. The peer, interleaved with the battle so both see the same machine: after each battle
+//    frame, a loop of a few lines on a software renderer of the same surface size and format
+//    clears and draws, with SDL_RenderCopy, as many textured, alpha-blended quads as that battle
+//    frame drew, each of that frame's average quad area, copied unscaled from the battle's own
+//    sprite sheet; that peer frame is timed alone (the host counts the time it takes in no frame).
 //
 // Prints
 //   RESULT frames level=<n> p50_ms=<x> p99_ms=<y> max_ms=<z> late=<frames over 1/60 s>
@@ -123,6 +124,55 @@ bool battleRunning() {
     return false;
 }
 
+// The plain SDL2 loop, one frame at a time.
+class Peer {
+public:
+    bool init() {
+        target_ = SDL_CreateRGBSurfaceWithFormat(0, 640, 960, 32, SDL_PIXELFORMAT_RGBA32);
+        renderer_ = target_ ? SDL_CreateSoftwareRenderer(target_) : nullptr;
+        const std::string sheet = std::string(NB_DEFAULT_ASSETS_DIR) + "/res/gameImage/1.png";
+        picture_ = IMG_Load(sheet.c_str());
+        texture_ = renderer_ && picture_ ? SDL_CreateTextureFromSurface(renderer_, picture_) : nullptr;
+        if (!texture_) {
+            std::fprintf(stderr, "bench_frames: the peer cannot draw (%s)\n", SDL_GetError());
+            return false;
+        }
+        SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
+        return true;
+    }
+    ~Peer() {
+        if (texture_) SDL_DestroyTexture(texture_);
+        if (picture_) SDL_FreeSurface(picture_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (target_) SDL_FreeSurface(target_);
+    }
+    // Draws `quads` quads of `area` pixels each (a tile's 2:3 shape) and returns the seconds.
+    double frame(int quads, double area) {
+        const int w = std::max(1, static_cast<int>(std::lround(std::sqrt(area / 1.5))));
+        const int h = std::max(1, static_cast<int>(std::lround(w * 1.5)));
+        // Unscaled copies, SDL's quickest path on a software renderer: the peer at its best.
+        const SDL_Rect source{0, 0, std::min(picture_->w, w), std::min(picture_->h, h)};
+        const Uint64 start = SDL_GetPerformanceCounter();
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        for (int q = 0; q < quads; ++q) {
+            const SDL_Rect dest{static_cast<int>((q * 97 + n_ * 3) % std::max(1, 640 - w / 2)) - w / 4,
+                                static_cast<int>((q * 151 + n_ * 5) % std::max(1, 960 - h / 2)) - h / 4, source.w, source.h};
+            SDL_RenderCopy(renderer_, texture_, &source, &dest);
+        }
+        SDL_RenderPresent(renderer_);
+        ++n_;
+        return static_cast<double>(SDL_GetPerformanceCounter() - start) / static_cast<double>(SDL_GetPerformanceFrequency());
+    }
+
+private:
+    SDL_Surface* target_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Surface* picture_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int n_ = 0;
+};
+
 void printResult(const char* head, const std::vector<double>& times, bool withLate) {
     host::FrameStats stats(1.0 / 60, 0.0);
     for (double t : times) stats.record(t);
@@ -156,8 +206,11 @@ int main(int argc, char** argv) {
     }
     setenv("SDL_AUDIODRIVER", "dummy", 0);
 
-    // --- the host ---------------------------------------------------------------------------
-    std::vector<double> battle;
+    Peer peer;
+    if (!peer.init()) return 1;
+
+    // --- the host, and the peer after each of its battle frames ------------------------------
+    std::vector<double> battle, peerTimes;
     double entryMs = -1, quads = 0, pixels = 0;
     bool inBattle = false;
     host::setFrameHook([&](long, double seconds) {
@@ -169,6 +222,10 @@ int main(int argc, char** argv) {
             battle.push_back(seconds);
             quads += g_draws.quads;
             pixels += g_draws.pixels;
+            const DrawCount drawn = g_draws;
+            g_draws.on = false;   // the peer's own calls are not the battle's
+            peerTimes.push_back(peer.frame(static_cast<int>(std::lround(drawn.quads)),
+                                           drawn.quads > 0 ? drawn.pixels / drawn.quads : 0));
         }
         inBattle = running;
         g_draws = DrawCount{true, 0, 0};
@@ -187,48 +244,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double n = static_cast<double>(battle.size());
-    const int quadsPerFrame = static_cast<int>(std::lround(quads / n));
     const double quadArea = quads > 0 ? pixels / quads : 0;
-
-    // --- the peer ---------------------------------------------------------------------------
-    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 640, 960, 32, SDL_PIXELFORMAT_RGBA32);
-    SDL_Renderer* renderer = target ? SDL_CreateSoftwareRenderer(target) : nullptr;
-    const std::string sheet = std::string(NB_DEFAULT_ASSETS_DIR) + "/res/gameImage/1.png";
-    SDL_Surface* picture = IMG_Load(sheet.c_str());
-    SDL_Texture* texture = renderer && picture ? SDL_CreateTextureFromSurface(renderer, picture) : nullptr;
-    if (!texture) {
-        std::fprintf(stderr, "bench_frames: the peer cannot draw (%s)\n", SDL_GetError());
-        return 1;
-    }
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    // Quads of the battle's average area in a tile's 2:3 shape, cut from the sheet.
-    const int w = std::max(1, static_cast<int>(std::lround(std::sqrt(quadArea / 1.5))));
-    const int h = std::max(1, static_cast<int>(std::lround(w * 1.5)));
-    const SDL_Rect source{0, 0, std::min(picture->w, 128), std::min(picture->h, 192)};
-    std::vector<double> peer;
-    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-    for (size_t f = 0; f < battle.size(); ++f) {
-        const Uint64 start = SDL_GetPerformanceCounter();
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        SDL_RenderClear(renderer);
-        for (int q = 0; q < quadsPerFrame; ++q) {
-            const SDL_Rect dest{static_cast<int>((q * 97 + f * 3) % static_cast<size_t>(std::max(1, 640 - w / 2))) - w / 4,
-                                static_cast<int>((q * 151 + f * 5) % static_cast<size_t>(std::max(1, 960 - h / 2))) - h / 4, w, h};
-            SDL_RenderCopy(renderer, texture, &source, &dest);
-        }
-        SDL_RenderPresent(renderer);
-        peer.push_back(static_cast<double>(SDL_GetPerformanceCounter() - start) / frequency);
-    }
-    SDL_DestroyTexture(texture);
-    SDL_FreeSurface(picture);
-    SDL_DestroyRenderer(renderer);
-    SDL_FreeSurface(target);
 
     std::printf("battle frames: %zu; entry frame %.3f ms; %.1f quads a frame, %.0f pixels a quad (%.2f screens a frame)\n",
                 battle.size(), entryMs, quads / n, quadArea, pixels / n / (640.0 * 960.0));
     printResult(("RESULT frames level=" + levelText).c_str(), battle, true);
-    printResult("RESULT peer_frames", peer, false);
-    const double ratio = host::quantile(battle, 0.99) / std::max(1e-9, host::quantile(peer, 0.99));
+    printResult("RESULT peer_frames", peerTimes, false);
+    const double ratio = host::quantile(battle, 0.99) / std::max(1e-9, host::quantile(peerTimes, 0.99));
     std::printf("p99 ratio battle/peer: %.2f (goal <= 1.2)\n", ratio);
     return 0;
 }

@@ -60,13 +60,13 @@ struct Rig {
         bench::fs::remove_all(dir);
     }
     bool start(bool stepped) {
-        // 64 different 4 s notes in the WAV cache (as the game has them after its first run),
+        // 64 different 2 s notes (the longest a cached note may be) in the WAV cache (as the game has them after its first run),
         // written before the mixer starts so that a slow machine cannot stall the gap
         // measurement, and loaded once it is ready.
         for (int i = 0; i < 64; ++i) {
             const std::string note = "n" + std::to_string(i) + ".mp3";
             const auto cache = dir / "files/res/music/bench" / (note + ".wav");
-            bench::writeWav(cache.string(), bench::toneFrames(kRate, 4.0, 110.0 * (1 + i / 8.0), 400), kRate);
+            bench::writeWav(cache.string(), bench::toneFrames(kRate, 2.0, 110.0 * (1 + i / 8.0), 400), kRate);
             notes.push_back("res/music/" + note);
         }
         if (!mixer.Init(&eng::AssetManager::instance())) return false;
@@ -79,7 +79,7 @@ struct Rig {
         return mixer.IsReady() && device->waitForPlaying(true, 2000);
     }
     void play(int count) {
-        for (int i = 0; i < count; ++i) mixer.Play(notes[static_cast<size_t>(i)], 0.3f, 0, 3.9f, 0);
+        for (int i = 0; i < count; ++i) mixer.Play(notes[static_cast<size_t>(i)], 0.3f, 0, 1.95f, 0);
     }
 };
 
@@ -95,7 +95,7 @@ int realTime() {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));   // every note has joined the mix
         const double cpu0 = threadCpuSeconds(mixThread);
         const int64_t clock0 = rig.mixer.GetMixClock();
-        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         const double cpu = threadCpuSeconds(mixThread) - cpu0;
         const double audio = static_cast<double>(rig.mixer.GetMixClock() - clock0) / kRate;
         std::printf("  %2d notes: %7.3f ms CPU per s of audio = %5.2f %% of one core (%.2f s measured)\n", count,

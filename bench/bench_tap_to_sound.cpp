@@ -4,8 +4,9 @@
 //   bench_tap_to_sound [PLAYS [TAPS]]  (default 60 plays per contender and setting, 40 taps
 //                                       end to end)
 //
-// One play: a thread of ours calls the play function at a random moment (uniform over the
-// period) and records the time t0; the output's thread looks at every period it hands over
+// One play: a thread of ours calls the play function at a chosen phase of the output's period
+// (phases spread evenly over the period, the same ones for every contender) and records the
+// time t0 just before the call; the output's thread looks at every period it hands over
 // and, in the first one that holds a non-silent sample, records the time t1 and that sample's
 // frame index i. The latency is t1 - t0 + i / rate: when that first audible frame is due at the
 // device, counting the period it sits in as starting when it is handed over. docs/AUDIO.md has
@@ -30,6 +31,7 @@
 #include <SDL2/SDL_mixer.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -75,8 +77,11 @@ struct Onset {
     std::atomic<double> handedMs{0};
     std::atomic<int> frameIndex{0};
 
+    std::atomic<double> lastHandedMs{0};   // when the last period was handed over
+
     template <typename Sample>
     void see(const Sample* samples, int frames) {
+        lastHandedMs.store(bench::nowMs(), std::memory_order_relaxed);
         if (!armed.load(std::memory_order_acquire)) return;
         for (int i = 0; i < 2 * frames; ++i)
             if (samples[i] != 0) {
@@ -122,15 +127,19 @@ void report(const Contender& c, int period) {
 }
 
 // Plays `plays` times per contender, alternating between them play by play; each play waits
-// for its note (and for the note to end) before the next, and starts at a random moment.
+// for its note (and for the note to end) before the next. Play i lands at the same phase of its
+// own output's period for every contender, the phases spread evenly over the period (a golden-
+// ratio sequence), so neither side draws luckier moments than the other.
 void run(std::vector<Contender*> contenders, int plays, int period) {
-    std::mt19937 random(static_cast<unsigned>(period));
     const double periodMs = 1000.0 * period / kRate;
-    std::uniform_real_distribution<double> phase(0, periodMs);
     for (int i = 0; i < plays; ++i) {
+        const double phase = std::fmod(0.5 + i * 0.6180339887498949, 1.0) * periodMs;
         for (Contender* c : contenders) {
-            // The tone lasts 100 ms; let it end, then land anywhere in a period.
-            std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(130 + phase(random)));
+            // The tone lasts 100 ms; let it end, then play `phase` after a period was handed over.
+            const double earliest = bench::nowMs() + 130;
+            const double last = c->onset->lastHandedMs.load();
+            const double at = last + std::ceil((earliest - last - phase) / periodMs) * periodMs + phase;
+            std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(at - bench::nowMs()));
             c->onset->arm();
             const double t0 = bench::nowMs();
             if (!c->play()) {
@@ -461,11 +470,13 @@ int endToEnd(int taps) {
         std::fprintf(stderr, "  end to end: push to the note handed to the mixer, median %.2f ms (n=%zu); note %s\n",
                      sorted[sorted.size() / 2], sorted.size(), notes.path.c_str());
 
-    // The peer plays the very frames the game's mixer played.
+    // The peer plays the very frames the game's mixer played: the note's first 1.2 s (a note
+    // is played for 1.2 s; the decoded sample may be longer).
     const KWavFile* sound = SimpleAudioMixEngine::getInstance()->getMixer()->FindSound(notes.path);
     const bench::fs::path wav = home / "peer_note.wav";
     if (!sound) return 1;
-    bench::writeWav(wav.string(), std::vector<int16_t>(sound->GetData(), sound->GetData() + 2 * sound->GetSampleLen()),
+    const int noteFrames = std::min(sound->GetSampleLen(), static_cast<int>(static_cast<float>(sound->GetSampleRate()) * 1.2f));
+    bench::writeWav(wav.string(), std::vector<int16_t>(sound->GetData(), sound->GetData() + 2 * noteFrames),
                     sound->GetSampleRate());
     SimpleAudioMixEngine::shutdown();
     KNoteOutput::setCurrent(nullptr);

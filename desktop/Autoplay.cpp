@@ -17,6 +17,7 @@
 #include "Game/Engine/GameEngine.h"
 #include "Game/Logic/CBattleSettlement.h"
 #include "Game/Logic/CLevelRecord.h"
+#include "Game/Logic/PlayerPrefs.h"
 #include "Game/UI/UIFailure.h"
 #include "Game/UI/UIManager.h"
 #include "Game/UI/UIMaster.h"
@@ -64,6 +65,57 @@ private:
     HostBackend& backend_;
 };
 
+// Battle presses as the column keys the player has bound (SDL_KEYDOWN / KEYUP); screen taps
+// stay touches. A column has one key: a press in a column whose key is still down lets it go
+// first, and the finger that held it then has nothing left to release.
+class KeyInjector : public PressInjector {
+public:
+    explicit KeyInjector(HostBackend& backend) : touches_(backend), windowId_(backend.windowId()) {}
+    void down(int finger, const eng::Vec2& at, int column) override {
+        if (column < 0 || column >= PlayerPrefs::kColumns) {
+            touches_.down(finger, at, column);
+            return;
+        }
+        if (holder_[column] >= 0) push(SDL_KEYUP, column);
+        holder_[column] = finger;
+        push(SDL_KEYDOWN, column);
+    }
+    void move(int finger, const eng::Vec2& at) override {
+        for (int c = 0; c < PlayerPrefs::kColumns; ++c)
+            if (holder_[c] == finger) return;
+        touches_.move(finger, at);
+    }
+    void up(int finger, const eng::Vec2& at, int column) override {
+        if (column < 0 || column >= PlayerPrefs::kColumns) {
+            touches_.up(finger, at, column);
+            return;
+        }
+        if (holder_[column] != finger) return;
+        holder_[column] = -1;
+        push(SDL_KEYUP, column);
+    }
+
+private:
+    void push(Uint32 type, int column) {
+        const std::string& name = PlayerPrefs::current().keys[static_cast<size_t>(column)];
+        SDL_Event e{};
+        e.type = type;
+        e.key.timestamp = SDL_GetTicks();
+        e.key.windowID = windowId_;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = SDL_GetKeyFromName(name.c_str());
+        e.key.keysym.scancode = SDL_GetScancodeFromKey(e.key.keysym.sym);
+        if (e.key.keysym.sym == SDLK_UNKNOWN) {
+            eng::logError("autoplay: the key \"%s\" of column %d has no SDL key", name.c_str(), column + 1);
+            return;
+        }
+        if (SDL_PushEvent(&e) < 0) eng::logError("autoplay: cannot push a key (%s)", SDL_GetError());
+    }
+    TouchInjector touches_;
+    Uint32 windowId_;
+    int holder_[PlayerPrefs::kColumns] = {-1, -1, -1, -1};
+};
+
 CLogic* logic() {
     GameClient* client = CSingleton<GameClient>::GetInstance();
     return client ? client->GetGameLogic() : nullptr;
@@ -89,6 +141,7 @@ std::unique_ptr<PressInjector> createTouchInjector(HostBackend& backend) {
 std::unique_ptr<PressInjector> createInjector(HostOptions::Autoplay mode, HostBackend& backend) {
     // One case a kind of press.
     switch (mode) {
+        case HostOptions::Autoplay::Keys: return std::make_unique<KeyInjector>(backend);
         case HostOptions::Autoplay::Off:
         case HostOptions::Autoplay::Touches: return createTouchInjector(backend);
     }

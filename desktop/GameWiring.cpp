@@ -8,11 +8,18 @@
 #include "Game/Core/music/KVirtualAudioDevice.h"
 #include "Game/Core/view/BattleMainLayer.h"
 #include "Game/Engine/GameAppHooks.h"
+#include "Game/Logic/PlayerPrefs.h"
+#include "Game/Engine/GameEngine.h"
+#include "Game/Engine/GameScreen.h"
+#include "Game/UI/FrameRateLabel.h"
 #include "Game/UI/UIManager.h"
+#include "Game/UI/SoundNotice.h"
+#include "Game/UI/UIPause.h"
 #include "desktop/FatalMessage.h"
 #include "desktop/Host.h"
 #include "desktop/JavaSide.h"
 #include "desktop/RequiredResources.h"
+#include "engine/audio/AudioOutput.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 
@@ -47,12 +54,31 @@ void installGameHooks(const HostOptions& options) {
             audio.clock = KVirtualAudioDevice::Clock::RealTime;
             KAudioDevice::setCurrent(std::make_shared<KVirtualAudioDevice>(audio));
         }
+        // Asked before the mixer and the sound facility try the device: one line and a notice
+        // on the screens instead of a failure per note.
+        if (!headless && !eng::hasAudioOutput()) {
+            SoundNotice::setNoSoundDevice(true);
+            eng::logWarn("%s", SoundNotice::kText);
+        }
         installScreens();
         installBattleScene();
-        return GameAppHooks::onLaunched();
+        const bool started = GameAppHooks::onLaunched();
+        // After the start-up hook, which switches the statistics display off.
+        PlayerPrefs::apply();
+        if (eng::Node* screen = CSingleton<GameEngine>::GetInstance()->GetScreen()) {
+            screen->addChild(FrameRateLabel::create(), 10000);
+        }
+        return started;
     };
-    hooks.enterBackground = [] { GameAppHooks::onEnterBackground(); };
-    hooks.enterForeground = [] { GameAppHooks::onEnterForeground(); };
+    // Leaving the window pauses a battle: coming back then waits for Resume.
+    hooks.enterBackground = [] {
+        GameAppHooks::onEnterBackground();
+        UIPause::PauseBattle();
+    };
+    hooks.enterForeground = [] {
+        GameAppHooks::onEnterForeground();
+        UIPause::KeepQuietWhileShown();
+    };
     hooks.exiting = [] { GameAppHooks::onExiting(); };
     setAppHooks(std::move(hooks));
 }

@@ -149,13 +149,14 @@ int runWithOptions(const HostOptions& options) {
     double dt = interval;
     for (long frame = 0; options.frames < 0 || frame < options.frames; ++frame) {
         if (backend->wantsQuit() || director->isEnded() || (bot && bot->finished())) break;
-        const Uint64 start = SDL_GetPerformanceCounter();
         if (frameStart != 0) {
-            const double seconds = static_cast<double>(start - frameStart) / frequency;
+            const double seconds = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / frequency;
             if (options.stats) stats.record(seconds);
             if (g_frameHook) g_frameHook(startedFrame, seconds);
         }
         frameStart = 0;
+        // Taken after the hook: what a hook does belongs to no frame.
+        const Uint64 start = SDL_GetPerformanceCounter();
         // Input that came while the last frame was drawn and shown goes first, at once; the
         // script's input is queued for this frame's own dispatch, in line order.
         backend->pollEvents(*dispatcher);

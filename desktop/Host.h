@@ -33,7 +33,7 @@ void setScreenshotHook(ScreenshotHook hook);
 
 // Called once for every frame --stats counts, with its frame time in seconds (FrameStats.h
 // says what a frame's time is), right as the next frame begins; benchmarks read frames
-// through it. Null: none.
+// through it. The time the hook takes is counted in no frame. Null: none.
 using FrameHook = std::function<void(long frame, double seconds)>;
 void setFrameHook(FrameHook hook);
 

@@ -76,8 +76,10 @@ OptionResult parseHostOption(const std::vector<std::string>& args, size_t& index
         // A value only in the "--autoplay=MODE" form: "--autoplay --level 2" must not eat "--level".
         if (!hasInline || inlineValue == "touch") {
             out.autoplay = HostOptions::Autoplay::Touches;
+        } else if (inlineValue == "keys") {
+            out.autoplay = HostOptions::Autoplay::Keys;
         } else {
-            error = "--autoplay=" + inlineValue + ": unknown input (touch)";
+            error = "--autoplay=" + inlineValue + ": unknown input (touch or keys)";
             return OptionResult::Error;
         }
         ++index;
@@ -210,7 +212,7 @@ bool parseHostOptions(int argc, char** argv, HostOptions& out, std::string& erro
         }
     }
     if (parsed.sizeWidth > 0 && !parsed.headless) {
-        error = "--size sets the headless frame size; it needs --headless";
+        error = "--size sets the headless frame size; it needs --headless (the window's size is --window WxH)";
         return false;
     }
     if (parsed.levelGiven && parsed.autoplay == HostOptions::Autoplay::Off) {
@@ -236,6 +238,7 @@ std::string hostOptionsHelp() {
            "  --size WxH             headless frame size in pixels (default 640x960)\n"
            "  --stats                at exit print frames=, seconds=, fps=, p50_ms=, p99_ms=, max_ms=, late=\n"
            "  --autoplay[=touch]     a bot taps through the menus and plays --level N perfectly, then exits\n"
+           "  --autoplay=keys        the same, playing the battle with the column keys\n"
            "  --autoplay-all         the same, going on to the next level after each result\n"
            "  --level N              the level autoplay plays (default 1)\n"
            "  --version              print the version and exit\n"

@@ -48,7 +48,7 @@ struct HostOptions {
     bool stats = false;
     int sizeWidth = 0, sizeHeight = 0;        // --size; 0: the default frame size
     // How the autoplay bot's presses reach the game (createInjector in Autoplay.h).
-    enum class Autoplay { Off, Touches };
+    enum class Autoplay { Off, Touches, Keys };
     Autoplay autoplay = Autoplay::Off;
     bool autoplayAll = false;
     int level = 1;

@@ -3,8 +3,34 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Event.h"
 #include "engine/scene/EventDispatcher.h"
+#include "engine/scene/KeyNames.h"
 
 namespace host {
+
+namespace {
+
+// Controller buttons as keys: the face buttons by their letters, the pad as the arrows (so menus
+// and columns work alike), Start for pause; Back is the back key.
+const char* controllerKeyName(Uint8 button) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_A: return "Pad A";
+        case SDL_CONTROLLER_BUTTON_B: return "Pad B";
+        case SDL_CONTROLLER_BUTTON_X: return "Pad X";
+        case SDL_CONTROLLER_BUTTON_Y: return "Pad Y";
+        case SDL_CONTROLLER_BUTTON_START: return "Pad Start";
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return "Left";
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return "Down";
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return "Up";
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return "Right";
+        default: return nullptr;
+    }
+}
+
+void queueNamedKey(eng::EventDispatcher& queue, const char* name, bool pressed) {
+    if (name && *name) queue.queueKey(eng::keyCodeForName(name), pressed);
+}
+
+}  // namespace
 
 void SdlInput::setWindowGeometry(int widthPt, int heightPt, int widthPx, int heightPx) {
     if (widthPt > 0 && heightPt > 0) widthPt_ = widthPt, heightPt_ = heightPt;
@@ -50,13 +76,26 @@ bool SdlInput::handle(const SDL_Event& e, eng::EventDispatcher& queue) {
             if (!e.key.repeat) queue.queueKey(eng::kKeyBack, true);
             return true;
         }
-        return false;
+        // A held key repeats; a column key must not tap again.
+        if (!e.key.repeat) queueNamedKey(queue, SDL_GetKeyName(e.key.keysym.sym), true);
+        return true;
     case SDL_KEYUP:
         if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) {
             queue.queueKey(eng::kKeyBack, false);
             return true;
         }
-        return false;
+        queueNamedKey(queue, SDL_GetKeyName(e.key.keysym.sym), false);
+        return true;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+        const bool pressed = e.type == SDL_CONTROLLERBUTTONDOWN;
+        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_BACK) {
+            queue.queueKey(eng::kKeyBack, pressed);
+        } else {
+            queueNamedKey(queue, controllerKeyName(e.cbutton.button), pressed);
+        }
+        return true;
+    }
     case SDL_MOUSEBUTTONDOWN:
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return true;
         mouseDown_ = true;

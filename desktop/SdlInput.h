@@ -6,6 +6,10 @@
 //   mouse (left button)      touch id 0, while the button is down
 //   finger n                 touch ids from 1 up, in the order the fingers went down
 //   Escape, AC Back          the back key (pressed on key down, released on key up)
+//   any other key            a named key (engine/scene/KeyNames.h) by SDL's key name ("D",
+//                            "Left", "Space"); key repeats are dropped
+//   controller buttons       named keys "Pad A", "Pad B", "Pad X", "Pad Y", "Pad Start"; the
+//                            pad as "Left" "Down" "Up" "Right"; Back as the back key
 //
 // Positions in events are window points (fingers: fractions of the window), converted to
 // design points through the director's geometry.

@@ -1,7 +1,12 @@
 // The SDL window backend: a portrait, resizable window showing the design area whole
 // (letter-boxed by the renderer), F11 and Alt+Enter for full screen, the mouse and every touch
-// finger as engine touches, Escape as the back key, and minimising or losing focus as going to
-// the background.
+// finger as engine touches, Escape as the back key, every other key and the game controllers'
+// buttons as named keys (SdlInput.h), and minimising or losing focus as going to the background.
+//
+// The first window fits the display (WindowGeometry.h); its windowed size and place are kept
+// in the settings store for the next run. Full screen is entered and left on request, but the
+// picture is laid out again only when the window's size-changed event says the size really
+// changed.
 //
 // Pacing: with vsync on a 60 Hz display the present waits for the display; otherwise frames
 // are paced by a deadline clock (FrameClock.h) on the performance counter. Either way input is
@@ -11,6 +16,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <map>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -21,18 +27,24 @@
 #include "desktop/HostBackend.h"
 #include "desktop/RendererSetup.h"
 #include "desktop/SdlInput.h"
+#include "desktop/WindowGeometry.h"
+#include "Game/Logic/PlayerPrefs.h"
 #include "engine/render/Renderer.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Event.h"
 #include "engine/scene/EventDispatcher.h"
+#include "engine/storage/Settings.h"
 
 namespace host {
 
 namespace {
 
-constexpr int kDefaultWidth = 540;     // portrait, fits a 1080p desktop with room to spare
-constexpr int kDefaultHeight = 960;
+// The last windowed geometry, in the settings store.
+constexpr const char* kWindowXKey = "windowX";
+constexpr const char* kWindowYKey = "windowY";
+constexpr const char* kWindowWKey = "windowW";
+constexpr const char* kWindowHKey = "windowH";
 
 class WindowBackend : public HostBackend {
 public:
@@ -53,7 +65,8 @@ public:
 
 private:
     void updateFrameSize();
-    void toggleFullScreen();
+    void setFullScreen(bool on);
+    void rememberWindow();
     bool chooseVsync();
     void checkVsync(Uint64 now);
 
@@ -66,35 +79,57 @@ private:
     Uint64 lastFrame_ = 0;          // counter value at the start of the last frame
     Uint64 vsyncSince_ = 0;         // start of the vsync check window
     int vsyncFrames_ = 0;           // frames presented in it
+    WindowRect windowed_;           // the size and place to come back to from full screen
+    std::map<SDL_JoystickID, SDL_GameController*> controllers_;
     std::vector<double> wakeUs_;    // how long after its deadline each waited-for frame began
     long overran_ = 0;              // frames whose work ran past their deadline (no wait)
+    bool presented_ = false;        // a frame was presented since the last wait
 };
 
-bool WindowBackend::init(const HostOptions&) {
+bool WindowBackend::init(const HostOptions& options) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         eng::logError("window: cannot start SDL video (%s)", SDL_GetError());
         return false;
     }
+    // Without controllers the game still plays: their subsystem is optional.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        eng::log(eng::LogLevel::Info, "window: no game controller support (%s)", SDL_GetError());
     // Touches and the mouse are told apart by the backend itself.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    window_ = SDL_CreateWindow("NoteBlitz", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDefaultWidth, kDefaultHeight,
+
+    SDL_Rect area{0, 0, 1280, 720};
+    if (SDL_GetDisplayUsableBounds(0, &area) != 0) SDL_GetDisplayBounds(0, &area);
+    const WindowRect usable{area.x, area.y, area.w, area.h};
+    if (options.windowWidth > 0) {
+        windowed_ = centreWindow(options.windowWidth, options.windowHeight, usable);
+    } else {
+        eng::Settings& settings = eng::Settings::instance();
+        const WindowRect stored{settings.getInt(kWindowXKey, 0), settings.getInt(kWindowYKey, 0),
+                                settings.getInt(kWindowWKey, 0), settings.getInt(kWindowHKey, 0)};
+        windowed_ = chooseWindow(stored, usable);
+    }
+    window_ = SDL_CreateWindow("NoteBlitz", windowed_.x, windowed_.y, windowed_.w, windowed_.h,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
         eng::logError("window: cannot open a window (%s)", SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
         return false;
     }
-    SDL_SetWindowMinimumSize(window_, 180, 320);
+    SDL_SetWindowMinimumSize(window_, 180, 270);
     const bool wantVsync = chooseVsync();
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, wantVsync ? "1" : "0");
     if (!attachWindowRenderer(window_)) {
         SDL_DestroyWindow(window_);
         window_ = nullptr;
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
         return false;
     }
     updateFrameSize();
+    // --window asks for a window; otherwise --fullscreen or the player's stored choice.
+    const bool full = options.fullscreen || (options.windowWidth == 0 && PlayerPrefs::current().fullscreen);
+    PlayerPrefs::setFullscreenHook([this](bool on) { setFullScreen(on); });
+    if (full) setFullScreen(true);
     if (wantVsync) {
         SDL_RendererInfo info;
         vsync_ = SDL_GetRendererInfo(SDL_GetRenderer(window_), &info) == 0 &&
@@ -156,10 +191,40 @@ void WindowBackend::setBackground(bool background) {
     }
 }
 
-void WindowBackend::toggleFullScreen() {
+void WindowBackend::setFullScreen(bool on) {
+    if (!window_) return;
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    updateFrameSize();
+    if (on == full) return;
+    if (on) {
+        rememberWindow();
+        // Without a window manager the full-screen request changes only SDL's idea of the
+        // size, not the window: cover the display first ourselves, so both agree either way.
+        SDL_Rect display{0, 0, 0, 0};
+        if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &display) == 0 && display.w > 0) {
+            SDL_SetWindowBordered(window_, SDL_FALSE);
+            SDL_SetWindowPosition(window_, display.x, display.y);
+            SDL_SetWindowSize(window_, display.w, display.h);
+        }
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        SDL_SetWindowFullscreen(window_, 0);
+        // Nor does anything put the window back then.
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    }
+    // No re-layout here: the size-changed event brings the size the window really has.
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    eng::logDebug("window: full screen %s asked; the window is %d x %d", on ? "on" : "off", w, h);
+}
+
+void WindowBackend::rememberWindow() {
+    if (!window_ || (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MINIMIZED |
+                                                    SDL_WINDOW_MAXIMIZED)) != 0)
+        return;
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
 }
 
 void WindowBackend::pollEvents(eng::EventDispatcher& queue) {
@@ -175,7 +240,12 @@ void WindowBackend::handleEvent(const SDL_Event& e, eng::EventDispatcher& queue)
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+            eng::logDebug("window: size changed to %d x %d", e.window.data1, e.window.data2);
             updateFrameSize();
+            rememberWindow();
+            break;
+        case SDL_WINDOWEVENT_MOVED:
+            rememberWindow();
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -192,10 +262,25 @@ void WindowBackend::handleEvent(const SDL_Event& e, eng::EventDispatcher& queue)
     case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_F11 ||
             ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT))) {
-            if (!e.key.repeat) toggleFullScreen();
+            if (!e.key.repeat) {
+                const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+                PlayerPrefs::setFullscreen(!full);
+            }
             break;
         }
         input_.handle(e, queue);
+        break;
+    case SDL_CONTROLLERDEVICEADDED:
+        if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
+            controllers_[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad))] = pad;
+            eng::log(eng::LogLevel::Info, "window: game controller \"%s\"", SDL_GameControllerName(pad));
+        }
+        break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+        if (auto it = controllers_.find(e.cdevice.which); it != controllers_.end()) {
+            SDL_GameControllerClose(it->second);
+            controllers_.erase(it);
+        }
         break;
     default:
         input_.handle(e, queue);
@@ -210,7 +295,10 @@ double WindowBackend::waitForNextFrame(eng::EventDispatcher& queue, double inter
         queue.dispatchQueued();
     };
     Uint64 now = SDL_GetPerformanceCounter();
-    if (vsync_) {
+    // Without a present to wait in (the background draws nothing), the clock paces.
+    const bool presented = presented_;
+    presented_ = false;
+    if (vsync_ && presented) {
         // The present has waited for the display; what came meanwhile goes now.
         SDL_Event e;
         while (SDL_PollEvent(&e)) take(e);
@@ -251,10 +339,23 @@ double WindowBackend::waitForNextFrame(eng::EventDispatcher& queue, double inter
 }
 
 void WindowBackend::presentFrame() {
+    presented_ = true;
     if (eng::Renderer* renderer = attachedRenderer()) renderer->present();
 }
 
 void WindowBackend::shutdown() {
+    PlayerPrefs::setFullscreenHook(nullptr);
+    if (window_) {
+        rememberWindow();
+        eng::Settings& settings = eng::Settings::instance();
+        settings.setInt(kWindowXKey, windowed_.x);
+        settings.setInt(kWindowYKey, windowed_.y);
+        settings.setInt(kWindowWKey, windowed_.w);
+        settings.setInt(kWindowHKey, windowed_.h);
+        settings.flush();
+    }
+    for (auto& [id, pad] : controllers_) SDL_GameControllerClose(pad);
+    controllers_.clear();
     // How precisely the clock woke, apart from what the drawing cost: one line for the figures.
     if (!wakeUs_.empty() || overran_ > 0) {
         std::vector<double> w = wakeUs_;
@@ -267,7 +368,7 @@ void WindowBackend::shutdown() {
     detachRenderer();
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 #          stored exactly once (fakeok lies "stored", so its records may be missing, but
 #          nothing may be stored twice).
 # fleet:   two collectors on one PostgreSQL under the load generator, one killed mid-load;
-#          every record stored exactly once.
+#          every record stored exactly once; then PostgreSQL itself is stopped and started
+#          again under load, and the surviving collector must reconnect.
 # bench:   (--bench) one collector on SQLite, one on PostgreSQL, two on PostgreSQL, the same
 #          load for each, one after the other in this run.
 # --long repeats the fault campaign with more records and kills, and runs a larger load.
@@ -54,11 +55,12 @@ fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 # Starts a program in the background, waits for its "listening" line, sets $port and $pid.
 start_listening() {
   local log=$1; shift
+  : >"$log"
   "$@" >"$log" 2>&1 &
   pid=$!
   pids+=("$pid")
   for _ in $(seq 1 200); do
-    port=$(sed -n 's/.*listening on http:\/\/127.0.0.1:\([0-9]*\)\/c\/.*/\1/p; s/^listening \([0-9]*\)$/\1/p' "$log" | head -1)
+    port=$(sed -n 's/.*listening on http:\/\/127.0.0.1:\([0-9]*\)\/c\/.*/\1/p; s/^listening \([0-9]*\)$/\1/p' "$log" | head -1) || port=""
     [[ -n $port ]] && return 0
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.05
@@ -80,8 +82,8 @@ game_root() {  # dir url
 
 # Ids of the records a store holds, one per line (sorted, repeats kept).
 stored_ids() {
-  "$collector" dump --store "$1" | grep '"table": "noteblitz2_gameshow"' |
-    sed -n 's/.*"installtime": \([0-9]*\).*/\1/p' | sort -n
+  { "$collector" dump --store "$1" || echo "report_campaigns: cannot dump $1" >&2; } |
+    { grep '"table": "noteblitz2_gameshow"' || true; } | sed -n 's/.*"installtime": \([0-9]*\).*/\1/p' | sort -n
 }
 
 # ---------------------------------------------------------------------------------------
@@ -148,7 +150,7 @@ fault_campaign() {  # mode round
   "$game" --root "$dir/good" --home "$dir/home" --first $((first + 5000)) --count 1 --wait-idle --timeout 3000 \
     >"$dir/run3.out" 2>"$dir/run3.err" || fail "$mode: healthy run exited $?"
 
-  cat "$dir"/run*.out | sed -n 's/^made //p' | sort -n >"$dir/made"
+  cat "$dir"/run*.out | sed -n 's/^made //p' | sort -n >"$dir/made" || true
   stored_ids "sqlite:$dir/healthy.db" >"$dir/stored"
   local made stored unique dups missing extra left
   made=$(wc -l <"$dir/made")
@@ -212,13 +214,29 @@ game_root "$dir/good" "http://127.0.0.1:$b_port/c/"
 "$game" --root "$dir/faulty" --home "$dir/home" --first 900000001 --count 5 --wait-idle --timeout 700 \
   --text 'a"b\c{d},e ü' >"$dir/1.out" 2>&1
 "$game" --root "$dir/good" --home "$dir/home" --first 900000101 --count 1 --wait-idle --timeout 3000 >"$dir/2.out" 2>&1
-made=$(cat "$dir"/*.out | grep -c '^made ')
+made=$(cat "$dir"/*.out | grep -c '^made ') || true
 stored_ids "$pg_uri" | awk '$1 >= 900000001 && $1 <= 900000101' >"$dir/stored"
 echo "RESULT fleet-game made=$made stored=$(sort -u "$dir/stored" | wc -l) duplicates=$(($(wc -l <"$dir/stored") - $(sort -u "$dir/stored" | wc -l)))"
 [[ $made -eq $(wc -l <"$dir/stored") && $made -eq $(sort -u "$dir/stored" | wc -l) ]] ||
   fail "fleet-game: made $made, stored $(wc -l <"$dir/stored")"
 texts=$("$collector" dump --store "$pg_uri" | grep -cF '"use_nun": "a\"b\\c{d},e ü"') || true
 ((texts == 5)) || fail "fleet-game: $texts of 5 texts arrived unchanged"
+# The database goes away under load (a restart of the primary): the survivor answers result=0
+# while it is gone, reconnects with back-off, and the clients' resends are stored once.
+"$collector" load --clients 4 --records $((fleet_records / 2)) --format "$fmt" --store "$pg_uri" \
+  --url "http://127.0.0.1:$b_port/c/" --timeout 2000 >"$work/restart.out" 2>&1 &
+load_pid=$!
+sleep 0.3
+kill -0 "$load_pid" 2>/dev/null || fail "db-restart: the load ended before the database stopped"
+"${pg_as[@]}" "$pg_bin/pg_ctl" -D "$pg_data/data" -m immediate -w stop >/dev/null 2>&1 || fail "restart: stop"
+sleep 1
+"${pg_as[@]}" "$pg_bin/pg_ctl" -D "$pg_data/data" -l "$pg_data/log" -w -t 30 \
+  -o "-c listen_addresses=127.0.0.1 -p $pg_port -k $pg_data -c max_connections=50" start >/dev/null 2>&1 ||
+  fail "restart: start"
+wait "$load_pid" && load_rc=0 || load_rc=$?
+grep '^RESULT' "$work/restart.out" | sed 's/^RESULT /RESULT db-restart /'
+((load_rc == 0)) || { fail "db-restart: load generator exited $load_rc"; cat "$work/restart.out"; }
+grep -q 'database connection restored' "$work/fleet-b.log" || fail "db-restart: the collector did not reconnect"
 echo "report_campaigns: fleet campaign took $(($(date +%s) - start)) s"
 
 # ---------------------------------------------------------------------------------------

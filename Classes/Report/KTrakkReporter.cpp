@@ -1,13 +1,13 @@
 #include "Report/KTrakkReporter.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <algorithm>
 #include <regex>
-
-#include <sys/stat.h>
 
 #include "Report/KDataFormat.h"
 #include "Report/KFunction.h"
@@ -55,7 +55,8 @@ std::pair<unsigned long long, unsigned long long> writtenAt(const std::string& n
     size_t d2 = d1 == std::string::npos ? d1 : name.find('-', d1 + 1);
     size_t d3 = d2 == std::string::npos ? d2 : name.find('-', d2 + 1);
     if (d3 == std::string::npos) return {0, 0};
-    return {std::strtoull(name.c_str() + d2 + 1, nullptr, 16), std::strtoull(name.c_str() + d3 + 1, nullptr, 16)};
+    return {std::strtoull(name.c_str() + d2 + 1, nullptr, 16),
+            std::strtoull(name.c_str() + d3 + 1, nullptr, 16)};
 }
 
 bool writtenBefore(const std::string& a, const std::string& b) {
@@ -235,7 +236,8 @@ bool KTrakkReporter::ReportFiles(const std::string& url, std::vector<std::string
         std::string tag;
         std::vector<std::string> keys;
         size_t keyBytes = 0;
-        while (next < files.size() && packet.GetSize() <= kPacketLimit && keyBytes <= kTrakkRecordsHeaderMax) {
+        while (next < files.size() && packet.GetSize() <= kPacketLimit &&
+               keyBytes <= kTrakkRecordsHeaderMax) {
             const std::string& name = files[next];
             BlockResult r = AddInfoBlock(packet, name);
             if (r == BlockResult::NextPacket) break;  // starts the next packet instead
@@ -276,7 +278,8 @@ KTrakkReporter::BlockResult KTrakkReporter::AddInfoBlock(KStreamWriter& packet, 
         MoveAside(fileName, static_cast<size_t>(st.st_size));
         return BlockResult::MovedAside;
     }
-    if (::stat(path.c_str(), &st) == 0 && packet.GetSize() + static_cast<size_t>(st.st_size) > kTrakkPacketMaxSize)
+    if (::stat(path.c_str(), &st) == 0 &&
+        packet.GetSize() + static_cast<size_t>(st.st_size) > kTrakkPacketMaxSize)
         return BlockResult::NextPacket;
     char* buffer = nullptr;
     int size = 0;
@@ -298,11 +301,11 @@ void KTrakkReporter::MoveAside(const std::string& fileName, size_t size) {
     std::string from = cacheDir_ + fileName;
     std::string to = from + ".oversized";
     if (::rename(from.c_str(), to.c_str()) == 0)
-        eng::logError("ktrakk: %s (%zu bytes) cannot fit in a packet; moved aside to %s", fileName.c_str(), size,
-                      to.c_str());
+        eng::logError("ktrakk: %s (%zu bytes) cannot fit in a packet; moved aside to %s", fileName.c_str(),
+                      size, to.c_str());
     else
-        eng::logError("ktrakk: %s (%zu bytes) cannot fit in a packet and cannot be moved aside", fileName.c_str(),
-                      size);
+        eng::logError("ktrakk: %s (%zu bytes) cannot fit in a packet and cannot be moved aside",
+                      fileName.c_str(), size);
 }
 
 bool KTrakkReporter::ReportCacheFile(const char* fileName) {
@@ -344,7 +347,8 @@ bool KTrakkReporter::ReportBuffer(const std::string& url, KStreamWriter& packet,
         eng::logError("ktrakk: no public record, upload skipped");
         return false;
     }
-    if (!KWritePacketHead(packet, static_cast<uint8_t>(control_->GetProductID()), static_cast<uint16_t>(records))) {
+    if (!KWritePacketHead(packet, static_cast<uint8_t>(control_->GetProductID()),
+                          static_cast<uint16_t>(records))) {
         eng::logError("ktrakk: a packet of %zu bytes exceeds the %zu-byte limit; not sent", packet.GetSize(),
                       kTrakkPacketMaxSize);
         return false;

@@ -73,12 +73,12 @@ bool SimpleAudio::init() {
     if (ready_ || triedInit_) return ready_;
     triedInit_ = true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        logError("sound: no audio subsystem (%s)", SDL_GetError());
+        logInfo("sound: no audio subsystem (%s)", SDL_GetError());
         return false;
     }
     Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
     if (Mix_OpenAudio(wantedRate_, AUDIO_S16SYS, 2, wantedPeriod_) != 0) {
-        logError("sound: cannot open the audio device (%s)", Mix_GetError());
+        logInfo("sound: cannot open the audio device (%s)", Mix_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }

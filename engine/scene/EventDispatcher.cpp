@@ -214,6 +214,13 @@ void EventDispatcher::queueKey(KeyCode key, bool pressed) {
     queue_.push_back(std::move(raw));
 }
 
+void EventDispatcher::dispatchTouchNow(TouchPhase phase, int id, const Vec2& location) {
+    RawEvent raw;
+    raw.phase = phase;
+    raw.points = {{id, location}};
+    dispatchRawTouch(raw);
+}
+
 void EventDispatcher::forgetTouch(const Touch* touch) {
     for (EventListener* l : listeners_)
         if (l->type_ == EventListener::Type::TouchOneByOne)

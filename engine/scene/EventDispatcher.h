@@ -56,6 +56,10 @@ public:
     void queueTouches(TouchPhase phase, const std::vector<TouchPoint>& points);
     void queueTouch(TouchPhase phase, int id, const Vec2& location) { queueTouches(phase, {{id, location}}); }
     void queueKey(KeyCode key, bool pressed);
+    // One raw touch delivered at once, with the same bookkeeping as a queued one: for input a
+    // listener makes while an event is being delivered (a key that stands for a finger), so it
+    // is judged in the same frame as the key.
+    void dispatchTouchNow(TouchPhase phase, int id, const Vec2& location);
     // Turns the queued raw input into events and delivers them, in queue order.
     void dispatchQueued();
     size_t queuedCount() const { return queue_.size(); }

@@ -174,6 +174,7 @@ public:
     // Pauses and resumes this node's timers, update and actions (not its children's).
     void pause();
     void resume();
+    bool isPaused() const { return paused_; }
 
     // --- drawing ----------------------------------------------------------------------------
     // Draws this node's own content; `world` maps its node space to design space.

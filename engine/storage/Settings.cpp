@@ -25,9 +25,10 @@
 namespace eng {
 namespace {
 
-// Iterative: a file nested thousands deep must be refused, not overflow the stack.
-constexpr unsigned kParseFlags =
-    rapidjson::kParseNanAndInfFlag | rapidjson::kParseFullPrecisionFlag | rapidjson::kParseIterativeFlag;
+// Iterative: a file nested thousands deep must be refused, not overflow the stack. Not the
+// full-precision number parser: it reads "0e40" as -2.4e229, and the default one is exact
+// enough for what is stored (floats, which survive a 1-ulp error in the double).
+constexpr unsigned kParseFlags = rapidjson::kParseNanAndInfFlag | rapidjson::kParseIterativeFlag;
 // A file holding more numbers out of range than this is no store of ours: moved aside whole.
 constexpr int kMaxRepairs = 64;
 using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>,

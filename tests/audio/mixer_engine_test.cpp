@@ -254,13 +254,19 @@ TEST(MixerEngine, OutputThatSignalsWakesTheMixerEachPeriodWithItsDeclaredLead) {
     };
     stepAndWait(3);
     rig.device->startRecording();
+    const int early = rig.mixer->GetEarlyRenderCount();
     ASSERT_TRUE(rig.mixer->Play(kNoteA, 0.5f, 0, 1.2f, 0));
+    // Play wakes the thread, which renders the note between periods rather than at the next one.
+    for (int w = 0; w < 4000 && rig.mixer->GetEarlyRenderCount() == early; ++w)
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    ASSERT_EQ(rig.mixer->GetEarlyRenderCount(), early + 1);
     stepAndWait(8);
     const std::vector<int16_t> rec = rig.device->recording();
     const auto first = std::find_if(rec.begin(), rec.end(), [](int16_t v) { return v != 0; }) - rec.begin();
-    // Picked up by the fill after the next period, written one lead beyond the play position.
-    EXPECT_GE(first / 2, t.posAhead + t.gap);
-    EXPECT_LT(first / 2, t.posAhead + t.gap + 200);
+    // One lead beyond the frame the device takes next; without the early fill it would be a
+    // period later.
+    EXPECT_GE(first / 2, t.posAhead);
+    EXPECT_LT(first / 2, t.posAhead + 100);
 
     // A device that does not move does not make the mixer look: no 1 ms polling.
     const uint64_t reads = rig.device->positionReads();

@@ -3,7 +3,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
+
+#include <SDL_mixer.h>
 
 #include "RenderFixture.h"
 #include "engine/audio/SimpleAudio.h"
@@ -32,6 +37,17 @@ TEST(SimpleAudio, PlaysEffectsOnTheDummyDriverAndRefusesMissingFiles) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);   // headless, as the host runs it
     eng::SimpleAudio& audio = eng::SimpleAudio::instance();
     ASSERT_TRUE(audio.init()) << "SDL_AUDIODRIVER=dummy gives a device";
+    {   // the notes' fallback: a short period, at the mixer's rate
+        static std::atomic<int> periodFrames{0};
+        Mix_SetPostMix([](void*, Uint8*, int len) { periodFrames.store(len / 4); }, nullptr);
+        for (int i = 0; i < 500 && periodFrames.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Mix_SetPostMix(nullptr, nullptr);
+        int rate = 0, channels = 0;
+        Uint16 format = 0;
+        Mix_QuerySpec(&rate, &format, &channels);
+        EXPECT_EQ(rate, 48000);
+        EXPECT_EQ(periodFrames.load(), 256) << "frames per period as the device takes them";
+    }
     const std::string wav = writeWav(::testing::TempDir() + "nb_effect.wav", 44100);
     ASSERT_TRUE(audio.preloadEffect(wav));
     const size_t loaded = audio.loadedEffects();

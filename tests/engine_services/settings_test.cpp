@@ -162,6 +162,20 @@ TEST_F(SettingsTest, UnreadableValueFallsBackToItsDefaultAndTheRestIsKept) {
     }
 }
 
+// Numbers written by hand in forms the store never writes still read as their value.
+TEST_F(SettingsTest, NumbersInEveryJsonFormReadAsTheirValue) {
+    writeFile(path_, R"({"zeroExp": 0e40, "negZeroExp": -0e40, "tenth": 1.0000000149011612e-1, "big": 3e38,
+                         "frac": 0.30000001192092896, "tiny": 1e-45})");
+    auto& s = Settings::instance();
+    s.openFile(path_);
+    struct Case {
+        const char* key;
+        float value;
+    } cases[] = {{"zeroExp", 0.0f}, {"negZeroExp", 0.0f}, {"tenth", 0.1f}, {"big", 3e38f}, {"frac", 0.3f},
+                 {"tiny", 1e-45f}};
+    for (const Case& c : cases) EXPECT_EQ(s.getFloat(c.key, -1.0f), c.value) << c.key;
+}
+
 // Whatever sits at the settings path must not hang, exhaust memory or crash the start-up; it
 // is moved aside and the game starts afresh.
 TEST_F(SettingsTest, FileThatIsNoSmallRegularFileIsMovedAside) {

@@ -6,7 +6,10 @@
 // seen behind the field at least once.
 #include "golden/GoldenGame.h"
 
+#include "Game/Logic/PlayerPrefs.h"
 #include "Game/UI/UIBase.h"
+#include "Game/UI/UIPause.h"
+#include "Game/UI/UISettings.h"
 #include "Game/UI/eUI.h"
 
 namespace {
@@ -169,8 +172,25 @@ TEST_F(GoldenGame, DoubleRows) {
     snap("battle_double_rows");
 }
 
-// ---- Screens still to come ------------------------------------------------------------------
-// The settings screen: open it from where the player does and snap("settings") here, then take
-// its reference with scripts/update_goldens.sh.
+// ---- The desktop's own screens -------------------------------------------------------------
+
+TEST_F(GoldenGame, SettingsOverTheLevelSelect) {
+    PlayerPrefs::reload();   // the defaults: nothing stored in this test's home
+    game()->TouchHome();
+    frames(5);
+    UISettings::Open();
+    frames(20);
+    ASSERT_NE(ui()->GetUI(UI_SETTINGS), nullptr);
+    snap("settings");
+}
+
+TEST_F(GoldenGame, PauseOverTheBattle) {
+    enterBattle(1);
+    int waited = 0;
+    playUntil([&] { return ++waited > 60; }, 200);
+    ASSERT_TRUE(UIPause::PauseBattle());
+    frames(20);
+    snap("battle_paused");
+}
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The game's report calls through the worker to the collector on loopback, and what stays in
 // the cache when the collector is down or refuses.
 #include <gtest/gtest.h>
-
 #include <httplib.h>
 
 #include <ctime>
@@ -9,7 +8,6 @@
 
 #include "Report/KPacketReader.h"
 #include "Report/KTrakkClient.h"
-
 #include "Report/KTrakkWarper.h"
 #include "Report/ReporterBase.h"
 #include "ReportFixture.h"
@@ -265,7 +263,8 @@ TEST_F(EndToEndTest, TheCollectorStoresAResentRecordOnce) {
     KSerialize pub;
     pub.SetDataFormat(KSingleton<KDataFormat>::Instance());
     pub.SetTableName("noteblitz2_public");
-    for (const char* k : {"uuid", "xaid", "ver", "mcc", "mnc", "cl", "brand", "model", "serial"}) pub.AddString(k, "x");
+    for (const char* k : {"uuid", "xaid", "ver", "mcc", "mnc", "cl", "brand", "model", "serial"})
+        pub.AddString(k, "x");
     for (const char* k : {"cn", "cn2", "prodid", "root", "capi"}) pub.AddInt(k, 1);
     ASSERT_TRUE(pub.Serialize());
     packet.WriteBinary(pub.GetBuffer(), pub.GetSize());
@@ -299,7 +298,8 @@ TEST_F(EndToEndTest, TheCollectorStoresAResentRecordOnce) {
         EXPECT_EQ(collector_->store().rowCount("noteblitz2_gameshow"), s.rows) << s.what;
     }
     EXPECT_EQ(collector_->duplicateRecords(), 1);
-    EXPECT_EQ(collector_->store().rowCount("noteblitz2_public"), 3) << "a packet of resends adds no public row";
+    EXPECT_EQ(collector_->store().rowCount("noteblitz2_public"), 3)
+        << "a packet of resends adds no public row";
 
     startCollector(0, collector::ReplyMode::Ok);  // a restart on the same database
     EXPECT_EQ(post("dev-1", "3-1-2-3.ich"), ok);

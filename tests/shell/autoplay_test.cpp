@@ -41,7 +41,7 @@ protected:
         HostResult r;
         const std::string err = (dir / "stderr.txt").string();
         const std::string cmd =
-            "ASAN_OPTIONS=detect_leaks=0 " + std::string(NB_HOST_PATH) + " --log-level info --home " + (dir / "home").string() + " " + args + " 2>" + err;
+            "ASAN_OPTIONS=detect_leaks=0 " + std::string(NB_HOST_PATH) + " --log-level debug --home " + (dir / "home").string() + " " + args + " 2>" + err;
         FILE* p = popen(cmd.c_str(), "r");
         if (!p) return r;
         std::array<char, 4096> buf{};

@@ -2,15 +2,19 @@
 // key and focus events, and the options of the frames, autoplay and version block.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <regex>
+#include <thread>
 
 #include "desktop/FrameClock.h"
 #include "desktop/FrameStats.h"
 #include "desktop/HostBackend.h"
 #include "desktop/HostOptions.h"
 #include "desktop/InputScript.h"
+#include "engine/base/AutoreleasePool.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/EventDispatcher.h"
+#include "engine/scene/EventListener.h"
 
 namespace {
 
@@ -123,6 +127,11 @@ TEST(HostOptions, FramesAutoplayAndVersionOptions) {
         {{"--headless", "--size", "720x1200"}, nullptr},
         {{"--autoplay", "--level", "3"}, nullptr},
         {{"--autoplay=touch", "--level=999"}, nullptr},
+        {{"--autoplay=keys", "--level", "2"}, nullptr},
+        {{"-v", "--log-level", "warn", "--window", "460x690", "--fullscreen"}, nullptr},
+        {{"--window", "460"}, "--window needs WIDTHxHEIGHT"},
+        {{"--window", "50x50"}, "--window needs WIDTHxHEIGHT"},
+        {{"--log-level", "loud"}, "--log-level needs debug, info, warn or error"},
         {{"--autoplay-all", "--stats"}, nullptr},
         {{"--version"}, nullptr},
         {{"--size", "720x1200"}, "--size sets the headless frame size; it needs --headless"},
@@ -161,6 +170,52 @@ TEST(HostOptions, FramesAutoplayAndVersionOptions) {
     EXPECT_EQ(o.autoplay, host::HostOptions::Autoplay::Touches) << "--autoplay-all plays by itself";
     EXPECT_TRUE(o.autoplayAll);
     EXPECT_EQ(o.level, 4);
+}
+
+// The window's wait for the next frame delivers a touch pushed into SDL's queue from another
+// thread while it waits: no frame has to be drawn for the listener to hear of it.
+TEST(WindowWait, ATouchPushedDuringTheWaitIsDispatchedWithinIt) {
+    std::unique_ptr<host::HostBackend> window = host::createWindowBackend();
+    host::HostOptions options;
+    if (!window || !window->init(options)) GTEST_SKIP() << "no window on this machine (SDL_VIDEODRIVER=dummy expected)";
+    eng::Director* director = eng::Director::getInstance();
+    eng::EventDispatcher& queue = *director->getEventDispatcher();
+    std::atomic<bool> waiting{false};
+    bool heardInWait = false;
+    auto* listener = eng::EventListenerTouchOneByOne::create();
+    listener->onTouchBegan = [&](eng::Touch*, eng::Event*) {
+        heardInWait = waiting.load();
+        return true;
+    };
+    queue.addEventListenerWithFixedPriority(listener, -1);
+
+    const eng::Vec2 at = window->designToWindow(eng::Vec2(320, 480));
+    const eng::Size size = window->windowSize();
+    std::thread finger([&] {
+        while (!waiting.load()) std::this_thread::yield();
+        SDL_Event e{};
+        e.type = SDL_FINGERDOWN;
+        e.tfinger.touchId = 7;
+        e.tfinger.fingerId = 1;
+        e.tfinger.x = at.x / size.width;
+        e.tfinger.y = at.y / size.height;
+        e.tfinger.windowID = window->windowId();
+        SDL_PushEvent(&e);
+    });
+    // A few frames' waits at most; the push comes within the first.
+    for (int frame = 0; frame < 30 && !heardInWait; ++frame) {
+        waiting = true;
+        window->waitForNextFrame(queue, 1.0 / 60);
+        waiting = false;
+    }
+    finger.join();
+    EXPECT_TRUE(heardInWait) << "the touch reached its listener inside the wait, no frame drawn";
+    EXPECT_EQ(queue.queuedCount(), 0u);
+    queue.removeEventListener(listener);
+    queue.cancelAllTouches();
+    window->shutdown();
+    director->reset();
+    eng::AutoreleasePool::current().drain();
 }
 
 }  // namespace

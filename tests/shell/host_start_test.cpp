@@ -11,11 +11,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "desktop/HomeLock.h"
 #include "desktop/HostOptions.h"
+#include "desktop/RequiredResources.h"
 #include "engine/platform/FileUtil.h"
 #include "engine/platform/ResourceRoot.h"
 
@@ -117,6 +121,28 @@ TEST_F(HostStart, ADamagedShippedSceneFileIsFatalAndNamed) {
     }
     ProgramRun repaired = host("--res " + root.string() + " --frames 30");
     EXPECT_EQ(repaired.status, 0) << repaired.output;
+}
+
+TEST(RequiredResources, EveryScreenSceneFileTheGameNamesIsChecked) {
+    // A scene file a screen loads but the start-up check does not know would fail silently.
+    std::set<std::string> required;
+    for (const std::string& name : host::requiredSceneFiles()) {
+        EXPECT_TRUE(fs::is_regular_file(fs::path(NB_DEFAULT_ASSETS_DIR) / name)) << name;
+        required.insert(fs::path(name).filename().string());
+    }
+    const fs::path classes = fs::path(NB_DEFAULT_ASSETS_DIR).parent_path() / "Classes";
+    const std::regex named(R"re((createNode|createTimeline)\("([^"]+\.csb)"\))re");
+    int seen = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(classes)) {
+        if (entry.path().extension() != ".cpp") continue;
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string code = text.str();
+        for (auto it = std::sregex_iterator(code.begin(), code.end(), named); it != std::sregex_iterator(); ++it, ++seen)
+            EXPECT_TRUE(required.count((*it)[2].str())) << (*it)[2].str() << " in " << entry.path().filename();
+    }
+    EXPECT_GT(seen, 0) << "no scene file names found under " << classes;
 }
 
 TEST_F(HostStart, SceneNamesFromTheCommandLineStayInsideTheResourceRoot) {

@@ -9,6 +9,7 @@
 #include "Game/UI/UIFailure.h"
 #include "Game/UI/UISuccess.h"
 #include "ScreensFixture.h"
+#include "engine/scene/KeyNames.h"
 #include "engine/ui/Timeline.h"
 
 namespace {
@@ -220,3 +221,40 @@ TEST_F(Results, TheLogicsSettlementShowsItsResultsThroughTheScreenManager) {
     EXPECT_NE(game()->GetLevelRecord(3), nullptr) << "the success unlocked the next level";
     CDataManager::GetInstance()->UnloadData(DB_LEVEL);
 }
+
+namespace {
+
+// The keyboard on the result screens: Return presses the first button, the arrows move along.
+class ResultKeys : public Results {};
+
+TEST_F(ResultKeys, ReturnAndTheArrowsPressTheButtons) {
+    struct Case {
+        eUI screen;
+        std::vector<const char*> keys;
+        std::string state;
+    };
+    const Case cases[] = {
+        {UI_SUCCESS, {"Return"}, "battle:5"},
+        {UI_SUCCESS, {"Right", "Return"}, "battle:4"},
+        {UI_SUCCESS, {"Right", "Right", "Space"}, "home"},
+        {UI_FAILURE, {"Return"}, "battle:4"},
+        {UI_FAILURE, {"Down", "Return"}, "home"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.screen) + " " + c.keys.back() + " after " + std::to_string(c.keys.size() - 1));
+        GameStateController::shared()->reset();
+        game()->TouchHome();
+        engine()->RunScene(eng::Node::create());
+        UIBase* screen = show(c.screen, 4, 30, 30, c.screen == UI_SUCCESS ? 2 : 0);
+        ASSERT_NE(screen, nullptr);
+        for (const char* k : c.keys) {
+            director()->getEventDispatcher()->queueKey(eng::keyCodeForName(k), true);
+            director()->getEventDispatcher()->queueKey(eng::keyCodeForName(k), false);
+            frames(1);
+        }
+        frames(2);
+        EXPECT_EQ(pendingState(), c.state);
+    }
+}
+
+}  // namespace

@@ -1,7 +1,6 @@
 #include "tools/collector/Collector.h"
 
 #include <httplib.h>
-
 #include <sys/socket.h>
 
 #include <cctype>
@@ -104,6 +103,9 @@ bool Collector::init(const Options& options, std::string& error) {
     store_ = openStore(options.dbPath, error);
     if (!store_ || !store_->prepare(format_, error)) return false;
     committer_ = std::make_unique<Committer>(*store_);
+    // Every connection holds a thread while it is kept alive; senders beyond the pool would
+    // queue for a thread rather than for the store, which batches however many arrive.
+    server_->new_task_queue = [] { return new httplib::ThreadPool(64); };
     // No packet is larger than its 16-bit length field allows.
     server_->set_payload_max_length(kTrakkPacketMaxSize);
     // Rebinding right after a restart must not fail on the earlier connections' TIME_WAIT
@@ -164,7 +166,8 @@ bool Collector::init(const Options& options, std::string& error) {
     return true;
 }
 
-bool parseKeyHeaders(const std::string& device, const std::string& records, PacketKeys& keys, std::string& error) {
+bool parseKeyHeaders(const std::string& device, const std::string& records, PacketKeys& keys,
+                     std::string& error) {
     keys = PacketKeys();
     if (records.empty()) return true;
     if (device.size() > 256) {
@@ -197,8 +200,8 @@ StoreFailure Collector::handlePacket(const std::string& body, const std::string&
     PacketKeys keys;
     StoreOutcome outcome;
     StoreFailure f = StoreFailure::Rejected;
-    if (KSplitPacket(format_, reinterpret_cast<const uint8_t*>(body.data()), body.size(), options_.product, head,
-                     records, error) &&
+    if (KSplitPacket(format_, reinterpret_cast<const uint8_t*>(body.data()), body.size(), options_.product,
+                     head, records, error) &&
         parseKeyHeaders(deviceHeader, recordsHeader, keys, error)) {
         PacketJob job;
         job.records = &records;

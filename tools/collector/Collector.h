@@ -10,9 +10,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
-#include <set>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -30,10 +30,10 @@ bool parseReplyMode(const std::string& text, ReplyMode& mode);
 
 struct Options {
     std::string host = "127.0.0.1";
-    int port = 8790;  // 0: any free port
+    int port = 8790;                      // 0: any free port
     std::string dbPath = "collector.db";  // a store spec: "sqlite:FILE", "postgresql://...", or a file
-    std::string formatPath;  // kfmt.dat
-    int product = -1;        // expected product id; < 0 accepts any
+    std::string formatPath;               // kfmt.dat
+    int product = -1;                     // expected product id; < 0 accepts any
     ReplyMode mode = ReplyMode::Ok;
 };
 
@@ -104,6 +104,7 @@ private:
 
 bool loadFormatFile(const std::string& path, KDataFormat& format, std::string& error);
 // Splits and checks the idempotency headers; false when they are malformed.
-bool parseKeyHeaders(const std::string& device, const std::string& records, PacketKeys& keys, std::string& error);
+bool parseKeyHeaders(const std::string& device, const std::string& records, PacketKeys& keys,
+                     std::string& error);
 
 }  // namespace collector

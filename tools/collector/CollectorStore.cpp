@@ -37,7 +37,8 @@ size_t utf8Length(const std::string& s, size_t i) {
 }  // namespace
 
 std::string quotedIdentifier(const std::string& name) {
-    assert(isPlainIdentifier(name) || (name.size() > 1 && name[0] == '_' && isPlainIdentifier(name.substr(1))));
+    assert(isPlainIdentifier(name) ||
+           (name.size() > 1 && name[0] == '_' && isPlainIdentifier(name.substr(1))));
     return "\"" + name + "\"";
 }
 
@@ -45,8 +46,8 @@ std::string recordKey(const std::string& device, const std::string& name) {
     return device + "/" + name;
 }
 
-StoreFailure Store::storePacket(const std::vector<KRecord>& records, const PacketKeys& keys, StoreOutcome& outcome,
-                                std::string& error) {
+StoreFailure Store::storePacket(const std::vector<KRecord>& records, const PacketKeys& keys,
+                                StoreOutcome& outcome, std::string& error) {
     PacketJob job;
     job.records = &records;
     job.keys = &keys;
@@ -112,7 +113,6 @@ std::string jsonString(const std::string& bytes) {
     return out + "\"";
 }
 
-
 namespace {
 
 class SqliteStore : public Store {
@@ -146,7 +146,8 @@ private:
 
 bool SqliteStore::open(const std::string& path, std::string& error) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+    if (sqlite3_open_v2(path.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
         error = db_ ? sqlite3_errmsg(db_) : "cannot open database";
         if (db_) sqlite3_close(db_);
@@ -188,8 +189,8 @@ bool SqliteStore::ensureTable(const KTableFormat& table, std::string& error) {
         error = "table name " + name + " is not a plain identifier";
         return false;
     }
-    std::string sql =
-        "CREATE TABLE IF NOT EXISTS " + quoted(name) + " (_id INTEGER PRIMARY KEY AUTOINCREMENT, _received INTEGER";
+    std::string sql = "CREATE TABLE IF NOT EXISTS " + quoted(name) +
+                      " (_id INTEGER PRIMARY KEY AUTOINCREMENT, _received INTEGER";
     for (int i = 0; i < table.GetKeyCount(); ++i) {
         const KKeyFormat* k = table.GetKeyFormat(i);
         if (!isPlainIdentifier(k->GetName())) {
@@ -204,16 +205,17 @@ bool SqliteStore::ensureTable(const KTableFormat& table, std::string& error) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db_, ("PRAGMA table_info(" + quoted(name) + ")").c_str(), -1, &st, nullptr) ==
         SQLITE_OK) {
-        while (sqlite3_step(st) == SQLITE_ROW) have.insert(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+        while (sqlite3_step(st) == SQLITE_ROW)
+            have.insert(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
     }
     sqlite3_finalize(st);
     std::string insert = "INSERT INTO " + quoted(name) + " (_received";
     std::string marks = "?";
     for (int i = 0; i < table.GetKeyCount(); ++i) {
         const KKeyFormat* k = table.GetKeyFormat(i);
-        if (!have.count(k->GetName()) &&
-            !exec("ALTER TABLE " + quoted(name) + " ADD COLUMN " + quoted(k->GetName()) + " " + columnType(k->GetType()),
-                  error))
+        if (!have.count(k->GetName()) && !exec("ALTER TABLE " + quoted(name) + " ADD COLUMN " +
+                                                   quoted(k->GetName()) + " " + columnType(k->GetType()),
+                                               error))
             return false;
         insert += ", " + quoted(k->GetName());
         marks += ", ?";
@@ -245,14 +247,16 @@ bool SqliteStore::prepare(const KDataFormat& format, std::string& error) {
     }
     // Version 1: the idempotency keys.
     if (ok && version < 1)
-        ok = exec("CREATE TABLE IF NOT EXISTS _report_keys (key TEXT PRIMARY KEY, received INTEGER NOT NULL)", error);
+        ok = exec("CREATE TABLE IF NOT EXISTS _report_keys (key TEXT PRIMARY KEY, received INTEGER NOT NULL)",
+                  error);
     if (ok && version < kSchemaVersion)
         ok = exec("DELETE FROM _schema", error) &&
              exec("INSERT INTO _schema (version) VALUES (" + std::to_string(kSchemaVersion) + ")", error);
-    for (int i = 0; ok && i < format.GetTableCount(); ++i) ok = ensureTable(*format.GetTableFormatAt(i), error);
+    for (int i = 0; ok && i < format.GetTableCount(); ++i)
+        ok = ensureTable(*format.GetTableFormatAt(i), error);
     if (ok && !keyInsert_ &&
-        sqlite3_prepare_v2(db_, "INSERT OR IGNORE INTO _report_keys (key, received) VALUES (?, ?)", -1, &keyInsert_,
-                           nullptr) != SQLITE_OK) {
+        sqlite3_prepare_v2(db_, "INSERT OR IGNORE INTO _report_keys (key, received) VALUES (?, ?)", -1,
+                           &keyInsert_, nullptr) != SQLITE_OK) {
         error = sqlite3_errmsg(db_);
         ok = false;
     }
@@ -315,7 +319,8 @@ bool SqliteStore::storeOne(PacketJob& job, long long now) {
         ++o.stored;
     }
     // The public record describes the sender of new records; a packet of resends adds none.
-    if (!records.empty() && (o.stored > 0 || records.size() == 1) && !insertRecord(records[0], now, job.error))
+    if (!records.empty() && (o.stored > 0 || records.size() == 1) &&
+        !insertRecord(records[0], now, job.error))
         return false;
     job.outcome = o;
     return true;
@@ -348,16 +353,16 @@ void SqliteStore::storePackets(const std::vector<PacketJob*>& jobs) {
     }
 }
 
-bool SqliteStore::countInRange(const std::string& table, const std::string& column, long long lo, long long hi,
-                               long long& rows, long long& distinct, std::string& error) {
+bool SqliteStore::countInRange(const std::string& table, const std::string& column, long long lo,
+                               long long hi, long long& rows, long long& distinct, std::string& error) {
     std::lock_guard<std::mutex> lock(mutex_);
     rows = distinct = 0;
     if (!db_ || !isPlainIdentifier(table) || !isPlainIdentifier(column)) {
         error = "no such table or column";
         return false;
     }
-    std::string sql = "SELECT COUNT(*), COUNT(DISTINCT " + quoted(column) + ") FROM " + quoted(table) + " WHERE " +
-                      quoted(column) + " BETWEEN ? AND ?";
+    std::string sql = "SELECT COUNT(*), COUNT(DISTINCT " + quoted(column) + ") FROM " + quoted(table) +
+                      " WHERE " + quoted(column) + " BETWEEN ? AND ?";
     sqlite3_stmt* st = nullptr;
     bool ok = sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) == SQLITE_OK;
     if (ok) {
@@ -380,7 +385,8 @@ int SqliteStore::rowCount(const std::string& table) {
     if (!db_ || !isPlainIdentifier(table)) return -1;
     sqlite3_stmt* st = nullptr;
     int n = -1;
-    if (sqlite3_prepare_v2(db_, ("SELECT COUNT(*) FROM " + quoted(table)).c_str(), -1, &st, nullptr) == SQLITE_OK &&
+    if (sqlite3_prepare_v2(db_, ("SELECT COUNT(*) FROM " + quoted(table)).c_str(), -1, &st, nullptr) ==
+            SQLITE_OK &&
         sqlite3_step(st) == SQLITE_ROW)
         n = sqlite3_column_int(st, 0);
     sqlite3_finalize(st);

@@ -57,8 +57,8 @@ public:
     // Unavailable, the database cannot take it now (the sender keeps its records and tries
     // again); Rejected, its records cannot be stored as they are.
     virtual void storePackets(const std::vector<PacketJob*>& jobs) = 0;
-    StoreFailure storePacket(const std::vector<KRecord>& records, const PacketKeys& keys, StoreOutcome& outcome,
-                             std::string& error);
+    StoreFailure storePacket(const std::vector<KRecord>& records, const PacketKeys& keys,
+                             StoreOutcome& outcome, std::string& error);
     // Every stored row as {"table": ..., "fields": {...}}, one JSON object per line, tables
     // in name order and rows in arrival order.
     virtual bool dump(std::ostream& out, std::string& error) = 0;

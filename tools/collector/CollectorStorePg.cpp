@@ -103,7 +103,8 @@ private:
     bool exec(const char* sql, std::string& error);
     bool makeSchema(std::string& error);
     bool prepareStatements(std::string& error);
-    bool insertRecords(const std::vector<const KRecord*>& records, const std::string& now, std::string& error);
+    bool insertRecords(const std::vector<const KRecord*>& records, const std::string& now,
+                       std::string& error);
     bool storeOne(PacketJob& job, const std::string& now);  // REQUIRES: inside the batch's transaction
     bool usable(std::string& error);  // reconnects with back-off after a lost connection
     void noteFailure();
@@ -148,8 +149,10 @@ bool PostgresStore::makeSchema(std::string& error) {
     if (ok) {
         Result r(PQexec(conn_, "SELECT COALESCE(MAX(version), 0) FROM \"_schema\""));
         ok = r.ok() && PQntuples(r.r) == 1;
-        if (ok) version = std::atoi(PQgetvalue(r.r, 0, 0));
-        else error = PQerrorMessage(conn_);
+        if (ok)
+            version = std::atoi(PQgetvalue(r.r, 0, 0));
+        else
+            error = PQerrorMessage(conn_);
     }
     if (ok && version > kSchemaVersion) {
         error = "database schema version " + std::to_string(version) + " is newer than this collector's " +
@@ -158,12 +161,15 @@ bool PostgresStore::makeSchema(std::string& error) {
     }
     // Version 1: the idempotency keys.
     if (ok && version < 1)
-        ok = exec("CREATE TABLE IF NOT EXISTS \"_report_keys\" (key TEXT PRIMARY KEY, received BIGINT NOT NULL)",
-                  error);
+        ok = exec(
+            "CREATE TABLE IF NOT EXISTS \"_report_keys\" (key TEXT PRIMARY KEY, received BIGINT NOT NULL)",
+            error);
     if (ok && version < kSchemaVersion)
-        ok = exec("DELETE FROM \"_schema\"", error) &&
-             exec(("INSERT INTO \"_schema\" (version) VALUES (" + std::to_string(kSchemaVersion) + ")").c_str(),
-                  error);
+        ok =
+            exec("DELETE FROM \"_schema\"", error) &&
+            exec(
+                ("INSERT INTO \"_schema\" (version) VALUES (" + std::to_string(kSchemaVersion) + ")").c_str(),
+                error);
     for (int i = 0; ok && i < format_->GetTableCount(); ++i) {
         const KTableFormat* t = format_->GetTableFormatAt(i);
         if (!isPlainIdentifier(t->GetTableName())) {
@@ -199,10 +205,11 @@ bool PostgresStore::makeSchema(std::string& error) {
 }
 
 bool PostgresStore::prepareStatements(std::string& error) {
-    Result key(PQprepare(conn_, "report_keys",
-                         "INSERT INTO \"_report_keys\" (key, received) SELECT k, $2 FROM unnest($1::text[]) AS k "
-                         "ON CONFLICT DO NOTHING RETURNING key",
-                         2, nullptr));
+    Result key(
+        PQprepare(conn_, "report_keys",
+                  "INSERT INTO \"_report_keys\" (key, received) SELECT k, $2 FROM unnest($1::text[]) AS k "
+                  "ON CONFLICT DO NOTHING RETURNING key",
+                  2, nullptr));
     if (!key.ok()) {
         error = PQerrorMessage(conn_);
         return false;
@@ -214,11 +221,12 @@ bool PostgresStore::prepareStatements(std::string& error) {
         for (int k = 0; k < t->GetKeyCount(); ++k) {
             const KKeyFormat* column = t->GetKeyFormat(k);
             columns += ", " + quotedIdentifier(column->GetName());
-            arrays += std::string(k ? ", " : "") + "$" + std::to_string(k + 2) + "::" + columnType(column->GetType()) +
-                      "[]";
+            arrays += std::string(k ? ", " : "") + "$" + std::to_string(k + 2) +
+                      "::" + columnType(column->GetType()) + "[]";
         }
         std::string sql = "INSERT INTO " + quotedIdentifier(t->GetTableName()) + " (" + columns +
-                          ") SELECT $1::BIGINT" + (arrays.empty() ? std::string() : ", u.* FROM unnest(" + arrays + ") AS u");
+                          ") SELECT $1::BIGINT" +
+                          (arrays.empty() ? std::string() : ", u.* FROM unnest(" + arrays + ") AS u");
         std::string name = "insert_" + std::to_string(i);
         Result r(PQprepare(conn_, name.c_str(), sql.c_str(), t->GetKeyCount() + 1, nullptr));
         if (!r.ok()) {
@@ -311,8 +319,8 @@ bool PostgresStore::insertRecords(const std::vector<const KRecord*>& records, co
         // A table without keys has no arrays to count its rows: one statement per row.
         size_t statements = columns == 0 ? rows.size() : 1;
         for (size_t n = 0; n < statements; ++n) {
-            Result res(PQexecPrepared(conn_, it->second.c_str(), static_cast<int>(pointers.size()), pointers.data(),
-                                      nullptr, nullptr, 0));
+            Result res(PQexecPrepared(conn_, it->second.c_str(), static_cast<int>(pointers.size()),
+                                      pointers.data(), nullptr, nullptr, 0));
             if (!res.ok()) {
                 error = PQerrorMessage(conn_);
                 return false;
@@ -411,8 +419,8 @@ void PostgresStore::storePackets(const std::vector<PacketJob*>& jobs) {
     }
 }
 
-bool PostgresStore::countInRange(const std::string& table, const std::string& column, long long lo, long long hi,
-                                 long long& rows, long long& distinct, std::string& error) {
+bool PostgresStore::countInRange(const std::string& table, const std::string& column, long long lo,
+                                 long long hi, long long& rows, long long& distinct, std::string& error) {
     std::lock_guard<std::mutex> lock(mutex_);
     rows = distinct = 0;
     if (!conn_ || !isPlainIdentifier(table) || !isPlainIdentifier(column)) {
@@ -420,8 +428,8 @@ bool PostgresStore::countInRange(const std::string& table, const std::string& co
         return false;
     }
     std::string c = quotedIdentifier(column);
-    std::string sql = "SELECT COUNT(*), COUNT(DISTINCT " + c + ") FROM " + quotedIdentifier(table) + " WHERE " + c +
-                      " BETWEEN $1 AND $2";
+    std::string sql = "SELECT COUNT(*), COUNT(DISTINCT " + c + ") FROM " + quotedIdentifier(table) +
+                      " WHERE " + c + " BETWEEN $1 AND $2";
     std::string a = std::to_string(lo), b = std::to_string(hi);
     const char* values[2] = {a.c_str(), b.c_str()};
     Result r(PQexecParams(conn_, sql.c_str(), 2, nullptr, values, nullptr, nullptr, 0));
@@ -448,9 +456,10 @@ bool PostgresStore::dump(std::ostream& out, std::string& error) {
         error = "database not connected";
         return false;
     }
-    Result tables(PQexec(conn_,
-                         "SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema() "
-                         "AND table_type = 'BASE TABLE' ORDER BY table_name"));
+    Result tables(
+        PQexec(conn_,
+               "SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema() "
+               "AND table_type = 'BASE TABLE' ORDER BY table_name"));
     if (!tables.ok()) {
         error = PQerrorMessage(conn_);
         return false;
@@ -459,7 +468,8 @@ bool PostgresStore::dump(std::ostream& out, std::string& error) {
         std::string name = PQgetvalue(tables.r, t, 0);
         if (!isPlainIdentifier(name)) continue;
         // Binary results: integers and bytes arrive exactly, with no text conversion.
-        Result rows(PQexecParams(conn_, ("SELECT * FROM " + quotedIdentifier(name) + " ORDER BY \"_id\"").c_str(), 0,
+        Result rows(PQexecParams(conn_,
+                                 ("SELECT * FROM " + quotedIdentifier(name) + " ORDER BY \"_id\"").c_str(), 0,
                                  nullptr, nullptr, nullptr, nullptr, 1));
         if (!rows.ok()) {
             error = PQerrorMessage(conn_);

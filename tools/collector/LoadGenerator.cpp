@@ -1,6 +1,7 @@
 #include "tools/collector/LoadGenerator.h"
 
 #include <httplib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -9,7 +10,6 @@
 #include <ctime>
 #include <mutex>
 #include <thread>
-#include <unistd.h>
 
 #include "Report/KDataFormat.h"
 #include "Report/KFunction.h"
@@ -87,8 +87,8 @@ struct Shared {
     long long abandoned = 0;
 };
 
-void runClient(const LoadOptions& o, const KDataFormat& format, const std::vector<Target>& targets, int client,
-               long long firstId, long long count, Shared& shared) {
+void runClient(const LoadOptions& o, const KDataFormat& format, const std::vector<Target>& targets,
+               int client, long long firstId, long long count, Shared& shared) {
     std::string device = "load-" + std::to_string(::getpid()) + "-" + std::to_string(client);
     std::vector<uint8_t> pub = publicRecord(format, device);
     std::vector<std::unique_ptr<httplib::Client>> clients;
@@ -115,8 +115,9 @@ void runClient(const LoadOptions& o, const KDataFormat& format, const std::vecto
         while (next < count && packet.GetSize() <= KTrakkReporter::kPacketLimit) {
             std::vector<uint8_t> r = dataRecord(format, firstId + next++);
             uint32_t crc = CRC32(0, r.data(), r.size());
-            names += (names.empty() ? "" : " ") +
-                     KTrakkClient::MakeCacheFileName(3, crc, static_cast<uint32_t>(std::time(nullptr)), ++counter);
+            names +=
+                (names.empty() ? "" : " ") +
+                KTrakkClient::MakeCacheFileName(3, crc, static_cast<uint32_t>(std::time(nullptr)), ++counter);
             packet.WriteBinary(r.data(), r.size());
             ++records;
         }
@@ -126,10 +127,12 @@ void runClient(const LoadOptions& o, const KDataFormat& format, const std::vecto
         Clock::time_point giveUp = Clock::now() + std::chrono::milliseconds(o.giveUpMs);
         for (;;) {
             Clock::time_point start = Clock::now();
-            auto res = clients[which]->Post(targets[which].path.c_str(), headers, body, "application/octet-stream");
+            auto res =
+                clients[which]->Post(targets[which].path.c_str(), headers, body, "application/octet-stream");
             double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             KIniWrap ini;
-            if (res && res->status == 200 && ini.Parse(res->body.c_str()) && ini.Read("common", "result", 0) == 1) {
+            if (res && res->status == 200 && ini.Parse(res->body.c_str()) &&
+                ini.Read("common", "result", 0) == 1) {
                 latencies.push_back(ms);
                 confirmed += records;
                 break;
@@ -189,9 +192,9 @@ int runLoad(const LoadOptions& o) {
         std::fprintf(stderr, "noteblitz-collector load: more than %lld records need --first\n", kBlock);
         return 2;
     }
-    long long firstId = o.firstId >= 0 ? o.firstId
-                                       : (static_cast<long long>(std::time(nullptr)) * 1000 + ::getpid() % 1000) *
-                                             kBlock;
+    long long firstId =
+        o.firstId >= 0 ? o.firstId
+                       : (static_cast<long long>(std::time(nullptr)) * 1000 + ::getpid() % 1000) * kBlock;
     Shared shared;
     std::vector<std::thread> threads;
     Clock::time_point start = Clock::now();
@@ -209,20 +212,21 @@ int runLoad(const LoadOptions& o) {
     if (!o.storeSpec.empty()) {
         std::unique_ptr<Store> store = openStore(o.storeSpec, error);
         long long rows = 0, distinct = 0;
-        if (!store || !store->countInRange("noteblitz2_gameshow", "installtime", firstId, firstId + o.records - 1,
-                                           rows, distinct, error)) {
-            std::fprintf(stderr, "noteblitz-collector load: cannot count the stored records: %s\n", error.c_str());
+        if (!store || !store->countInRange("noteblitz2_gameshow", "installtime", firstId,
+                                           firstId + o.records - 1, rows, distinct, error)) {
+            std::fprintf(stderr, "noteblitz-collector load: cannot count the stored records: %s\n",
+                         error.c_str());
             return 1;
         }
         stored = distinct;
         duplicates = rows - distinct;
     }
-    std::printf("RESULT load clients=%d records=%lld stored=%lld duplicates=%s seconds=%.2f rate=%.0f\n", o.clients,
-                o.records, stored, duplicates < 0 ? "unknown" : std::to_string(duplicates).c_str(), seconds,
-                seconds > 0 ? static_cast<double>(shared.confirmed) / seconds : 0.0);
+    std::printf("RESULT load clients=%d records=%lld stored=%lld duplicates=%s seconds=%.2f rate=%.0f\n",
+                o.clients, o.records, stored, duplicates < 0 ? "unknown" : std::to_string(duplicates).c_str(),
+                seconds, seconds > 0 ? static_cast<double>(shared.confirmed) / seconds : 0.0);
     std::printf("RESULT answer median_ms=%.2f p95_ms=%.2f packets=%zu failed_attempts=%lld abandoned=%lld\n",
-                percentile(shared.latenciesMs, 0.5), percentile(shared.latenciesMs, 0.95), shared.latenciesMs.size(),
-                shared.failedAttempts, shared.abandoned);
+                percentile(shared.latenciesMs, 0.5), percentile(shared.latenciesMs, 0.95),
+                shared.latenciesMs.size(), shared.failedAttempts, shared.abandoned);
     std::fflush(stdout);
     bool exact = shared.abandoned == 0 && (o.storeSpec.empty() || (stored == o.records && duplicates == 0));
     return exact ? 0 : 3;

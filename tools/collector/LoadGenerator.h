@@ -14,7 +14,7 @@ struct LoadOptions {
     std::string urls;           // comma-separated collector addresses
     std::string formatPath;     // kfmt.dat
     int product = 66;
-    std::string storeSpec;  // where to count the records afterwards; "" counts confirmations
+    std::string storeSpec;   // where to count the records afterwards; "" counts confirmations
     long long firstId = -1;  // the first record's id (its install time); < 0: derived from the clock
     long timeoutMs = 5000;   // per attempt
     long giveUpMs = 60000;   // per packet, then its records count as abandoned

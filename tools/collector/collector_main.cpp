@@ -1,5 +1,7 @@
 // noteblitz-collector: receives the game's usage reports and keeps them in SQLite or
 // PostgreSQL; also dumps a store and generates load against collectors.
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -7,8 +9,6 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
-#include <atomic>
-#include <chrono>
 #include <string>
 #include <thread>
 
@@ -26,24 +26,25 @@ void onSignal(int) {
 }
 
 void usage(FILE* out) {
-    std::fprintf(out,
-                 "usage: noteblitz-collector [serve] [--host H] [--port N] [--store STORE] [--format kfmt.dat]\n"
-                 "                           [--control kctrl.dat | --product N] [--mode MODE]\n"
-                 "       noteblitz-collector dump --store STORE\n"
-                 "       noteblitz-collector load --url URL[,URL...] [--clients N] [--records M] [--store STORE]\n"
-                 "                           [--first ID] [--timeout MS]\n\n"
-                 "STORE is sqlite:FILE (the default, sqlite:collector.db), a plain FILE (SQLite), or a\n"
-                 "  PostgreSQL connection URI postgresql://[user[:password]@]host[:port]/dbname[?...]\n"
-                 "  (a password is better kept in ~/.pgpass or PGPASSWORD than on the command line).\n"
-                 "serve (default): takes report packets at http://H:N/c/ (default 127.0.0.1:8790),\n"
-                 "  checks and stores every record, once, one table per report table.\n"
-                 "  --port 0 picks a free port and prints it. MODE is how it answers:\n"
-                 "  ok (store, result=1), result0, 500, garbage, hang (the last four store nothing).\n"
-                 "  --progress prints the totals whenever they change.\n"
-                 "dump: prints every stored row as a JSON line {\"table\": ..., \"fields\": {...}}.\n"
-                 "load: N clients (default 8) post M records in all (default 20000) as report packets,\n"
-                 "  each retried on the next URL until confirmed; with --store, counts what was stored.\n"
-                 "  Prints RESULT load clients=.. records=.. stored=.. duplicates=.. seconds=.. rate=..\n");
+    std::fprintf(
+        out,
+        "usage: noteblitz-collector [serve] [--host H] [--port N] [--store STORE] [--format kfmt.dat]\n"
+        "                           [--control kctrl.dat | --product N] [--mode MODE]\n"
+        "       noteblitz-collector dump --store STORE\n"
+        "       noteblitz-collector load --url URL[,URL...] [--clients N] [--records M] [--store STORE]\n"
+        "                           [--first ID] [--timeout MS]\n\n"
+        "STORE is sqlite:FILE (the default, sqlite:collector.db), a plain FILE (SQLite), or a\n"
+        "  PostgreSQL connection URI postgresql://[user[:password]@]host[:port]/dbname[?...]\n"
+        "  (a password is better kept in ~/.pgpass or PGPASSWORD than on the command line).\n"
+        "serve (default): takes report packets at http://H:N/c/ (default 127.0.0.1:8790),\n"
+        "  checks and stores every record, once, one table per report table.\n"
+        "  --port 0 picks a free port and prints it. MODE is how it answers:\n"
+        "  ok (store, result=1), result0, 500, garbage, hang (the last four store nothing).\n"
+        "  --progress prints the totals whenever they change.\n"
+        "dump: prints every stored row as a JSON line {\"table\": ..., \"fields\": {...}}.\n"
+        "load: N clients (default 8) post M records in all (default 20000) as report packets,\n"
+        "  each retried on the next URL until confirmed; with --store, counts what was stored.\n"
+        "  Prints RESULT load clients=.. records=.. stored=.. duplicates=.. seconds=.. rate=..\n");
 }
 
 int productFromControl(const std::string& path) {
@@ -158,8 +159,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     // The store spec may hold a password: say which kind of store, not its address.
-    std::printf("noteblitz-collector: listening on http://%s:%d/c/ (%s store)\n", options.host.c_str(), server.port(),
-                server.store().kind());
+    std::printf("noteblitz-collector: listening on http://%s:%d/c/ (%s store)\n", options.host.c_str(),
+                server.port(), server.store().kind());
     std::fflush(stdout);
     gRunning = &server;
     std::signal(SIGINT, onSignal);

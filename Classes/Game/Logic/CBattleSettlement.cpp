@@ -158,10 +158,10 @@ void CBattleSettlement::battleOver() {
     }
 
     if (record.stars < 1) {
-        eng::log(eng::LogLevel::Info, "error:  UI, Failure...1");
+        eng::log(eng::LogLevel::Debug, "error:  UI, Failure...1");
         if (screens_) {
             screens_->AddUI(kSettlementFailure);
-            if (screens_->Notify(kSettlementFailure, &record)) eng::log(eng::LogLevel::Info, "error:  UI, Failure...2");
+            if (screens_->Notify(kSettlementFailure, &record)) eng::log(eng::LogLevel::Debug, "error:  UI, Failure...2");
         }
     } else {
         if (CLevelManager::GetInstance()->Defeating(level_) && profile_) {
@@ -169,18 +169,18 @@ void CBattleSettlement::battleOver() {
             next.level = level_ + 1;
             profile_->SetLevelRecord(&next);
         }
-        eng::log(eng::LogLevel::Info, "error:  UI, Success...1");
+        eng::log(eng::LogLevel::Debug, "error:  UI, Success...1");
         if (screens_) {
             screens_->AddUI(kSettlementSuccess);
-            if (screens_->Notify(kSettlementSuccess, &record)) eng::log(eng::LogLevel::Info, "error:  UI, Success...2");
+            if (screens_->Notify(kSettlementSuccess, &record)) eng::log(eng::LogLevel::Debug, "error:  UI, Success...2");
         }
     }
     lastRecord_ = record;
 
-    eng::log(eng::LogLevel::Info, "error:  UI, OK...1");
+    eng::log(eng::LogLevel::Debug, "error:  UI, OK...1");
     if (reporter_)
         reporter_(record, battleMs_);
     else
         ReportGameEnd(record, battleMs_, 0);
-    eng::log(eng::LogLevel::Info, "error:  UI, OK...2");
+    eng::log(eng::LogLevel::Debug, "error:  UI, OK...2");
 }

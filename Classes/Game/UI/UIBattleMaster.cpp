@@ -7,6 +7,7 @@
 #include "Game/Engine/CLogic.h"
 #include "Game/Logic/CLevelRecord.h"
 #include "Game/Logic/HUDCell.h"
+#include "Game/UI/UIPause.h"
 #include "Game/UI/UIScreenKit.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
@@ -130,6 +131,7 @@ bool UIBattleMaster::init() {
     auto* keys = eng::EventListenerKeyboard::create();
     keys->onKeyReleased = [this](eng::KeyCode key, eng::Event* e) { onKeyReleased(key, e); };
     dispatcher->addEventListenerWithSceneGraphPriority(keys, this);
+    UIPause::attachTrigger(this);
 
     starDisplay_ = eng::SceneLoader::createNode("size_position.csb");
     if (starDisplay_) {

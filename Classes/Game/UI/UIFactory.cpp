@@ -3,6 +3,8 @@
 #include "Game/UI/UIBattleMaster.h"
 #include "Game/UI/UIFailure.h"
 #include "Game/UI/UIMaster.h"
+#include "Game/UI/UIPause.h"
+#include "Game/UI/UISettings.h"
 #include "Game/UI/UIStartup.h"
 #include "Game/UI/UISuccess.h"
 #include "engine/base/Log.h"
@@ -19,6 +21,10 @@ UIBase* SimpleFactory::createProduct(eUI id) {
         return UIFailure::create();
     case UI_SUCCESS:
         return UISuccess::create();
+    case UI_PAUSE:
+        return UIPause::create();
+    case UI_SETTINGS:
+        return UISettings::create();
     default:
         eng::logInfo("ui: no screen for id %d", static_cast<int>(id));
         return nullptr;

@@ -2,6 +2,7 @@
 
 #include "Game/Engine/CLogic.h"
 #include "Game/Engine/GameEngine.h"
+#include "Game/UI/UIMenuKit.h"
 #include "Game/UI/UIScreenKit.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
@@ -64,6 +65,8 @@ bool UIFailure::init() {
         button->setTag(tag);
         button->addClickEventListener([this](eng::Ref* sender) { buttonEvent(sender); });
     }
+    menukit::attachButtonKeys(this,
+                              {uikit::find<eng::Button>(root_, "fail_again"), uikit::find<eng::Button>(root_, "back")});
     stageText_ = setFont(root_, "stage", kTextFont);
     setFont(root_, "fail", kTextFont, 170);
     scoreText_ = setFont(root_, "score", kScoreFont, 320);

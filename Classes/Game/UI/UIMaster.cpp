@@ -5,6 +5,8 @@
 #include "Game/Engine/CLogic.h"
 #include "Game/Logic/CLevelRecord.h"
 #include "Game/UI/UIScreenKit.h"
+#include "Game/UI/SoundNotice.h"
+#include "Game/UI/UISettings.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Actions.h"
 #include "engine/scene/Director.h"
@@ -88,6 +90,8 @@ bool UIMaster::init() {
     if (highlight_) highlight_->setVisible(false);
     FeedBackLogic();
     HallButtonEvent();
+    UISettings::attachToLevelSelect(this, curLevel_);
+    SoundNotice::attach(this);
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include "Game/Engine/CLogic.h"
 #include "Game/Engine/GameClient.h"
+#include "Game/UI/SoundNotice.h"
+#include "Game/UI/UIMenuKit.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/EventDispatcher.h"
@@ -64,6 +66,8 @@ bool UIStartup::init() {
     keys->onKeyReleased = [this](eng::KeyCode key, eng::Event* e) { onKeyReleased(key, e); };
     dispatcher->addEventListenerWithSceneGraphPriority(keys, this);
 
+    menukit::tapOnKey(this);
+    SoundNotice::attach(this);
     fade_ = 255;
     return true;
 }

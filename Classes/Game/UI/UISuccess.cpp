@@ -9,6 +9,7 @@
 #include "Game/Engine/GameEngine.h"
 #include "Game/Logic/CLevelManager.h"
 #include "Game/Platform/NativeUtils.h"
+#include "Game/UI/UIMenuKit.h"
 #include "Game/UI/UIScreenKit.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtil.h"
@@ -87,6 +88,8 @@ bool UISuccess::init() {
             button->setTag(tag);
             button->addClickEventListener([this](eng::Ref* sender) { buttonEvent(sender); });
         }
+        menukit::attachButtonKeys(this, {uikit::find<eng::Button>(root_, "next"), uikit::find<eng::Button>(root_, "again"),
+                                         uikit::find<eng::Button>(root_, "back"), uikit::find<eng::Button>(root_, "share")});
         stageText_ = uikit::find<eng::Text>(root_, "stage");
         scoreText_ = uikit::find<eng::Text>(root_, "score");
         bestText_ = uikit::find<eng::Text>(root_, "Text_3");

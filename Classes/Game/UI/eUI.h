@@ -12,6 +12,8 @@ enum eUI {
     UI_CHILD_BEGIN = 2048,
     UI_FAILURE = 2049,
     UI_SUCCESS = 2050,
+    UI_PAUSE = 2051,      // the desktop's pause overlay over the battle HUD
+    UI_SETTINGS = 2052,   // the desktop's settings, over the level select
     UI_CHILD_END = 2053,
 };
 

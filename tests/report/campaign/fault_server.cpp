@@ -78,8 +78,8 @@ void sendAll(int fd, const std::string& s) {
 
 std::string reply(int status, const std::string& body) {
     return "HTTP/1.1 " + std::to_string(status) + (status == 200 ? " OK" : " Error") +
-           "\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) +
-           "\r\n\r\n" + body;
+           "\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 // The collector's real answer, or "" when it could not be reached.
@@ -131,9 +131,12 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         std::string v = i + 1 < argc ? argv[i + 1] : "";
-        if (a == "--mode") mode = v, ++i;
-        else if (a == "--upstream") upstream = v, ++i;
-        else if (a == "--slow-byte-ms") slowByteMs = std::atol(v.c_str()), ++i;
+        if (a == "--mode")
+            mode = v, ++i;
+        else if (a == "--upstream")
+            upstream = v, ++i;
+        else if (a == "--slow-byte-ms")
+            slowByteMs = std::atol(v.c_str()), ++i;
     }
     static const char* modes[] = {"refuse", "hang", "slow", "500", "garbage", "closemid", "drop", "fakeok"};
     bool known = false;

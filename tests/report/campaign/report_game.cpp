@@ -25,15 +25,24 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-        if (a == "--root") root = next();
-        else if (a == "--home") home = next();
-        else if (a == "--first") first = std::atoll(next().c_str());
-        else if (a == "--count") count = std::atoll(next().c_str());
-        else if (a == "--interval") intervalMs = std::atol(next().c_str());
-        else if (a == "--timeout") timeoutMs = std::atol(next().c_str());
-        else if (a == "--linger") lingerMs = std::atol(next().c_str());
-        else if (a == "--wait-idle") waitIdle = true;
-        else if (a == "--text") text = next();  // the records' phone-number text
+        if (a == "--root")
+            root = next();
+        else if (a == "--home")
+            home = next();
+        else if (a == "--first")
+            first = std::atoll(next().c_str());
+        else if (a == "--count")
+            count = std::atoll(next().c_str());
+        else if (a == "--interval")
+            intervalMs = std::atol(next().c_str());
+        else if (a == "--timeout")
+            timeoutMs = std::atol(next().c_str());
+        else if (a == "--linger")
+            lingerMs = std::atol(next().c_str());
+        else if (a == "--wait-idle")
+            waitIdle = true;
+        else if (a == "--text")
+            text = next();  // the records' phone-number text
         else {
             std::fprintf(stderr,
                          "usage: report_game --root DIR --home DIR [--first ID] [--count N] [--interval MS]\n"
@@ -56,9 +65,10 @@ int main(int argc, char** argv) {
 
     KTrakkWarper* warper = KSingleton<KTrakkWarper>::Instance();
     for (long long id = first; id < first + count; ++id) {
-        std::string info = "uptime=1700000000&firstplay=1&firstplay2=2&starttime=1700000000&network=1"
-                           "&player_time=2026-01-01 12:0:0&source=1&use_nun=" + text + "&installtime=" +
-                           std::to_string(id);
+        std::string info =
+            "uptime=1700000000&firstplay=1&firstplay2=2&starttime=1700000000&network=1"
+            "&player_time=2026-01-01 12:0:0&source=1&use_nun=" +
+            text + "&installtime=" + std::to_string(id);
         warper->reportData("noteblitz2_gameshow", info.c_str(), true);
         std::printf("made %lld\n", id);
         std::fflush(stdout);

@@ -70,6 +70,8 @@ public:
     // `timeoutUs` has passed; returns the count then. Devices that cannot signal just sleep.
     virtual uint64_t waitForPeriod(uint64_t seen, int timeoutUs);
     virtual uint64_t periodCount() { return 0; }
+    // Ends a waitForPeriod early, from any thread.
+    virtual void wake() {}
     // An output that waits for the mixer before it takes a period: the mixer says it has
     // filled for the position it saw after period `period`, and whether it is there to say so
     // at all (off while it is not mixing, so the device never waits for nobody).

@@ -21,8 +21,17 @@ void KAudioTrackRegistry::signalPeriod() {
 
 uint64_t KAudioTrackRegistry::waitForPeriod(uint64_t seen, int timeoutUs) {
     std::unique_lock<std::mutex> guard(signalLock_);
-    signal_.wait_for(guard, std::chrono::microseconds(timeoutUs), [&] { return periods_ > seen; });
+    signal_.wait_for(guard, std::chrono::microseconds(timeoutUs), [&] { return periods_ > seen || poked_; });
+    poked_ = false;
     return periods_;
+}
+
+void KAudioTrackRegistry::poke() {
+    {
+        std::lock_guard<std::mutex> guard(signalLock_);
+        poked_ = true;
+    }
+    signal_.notify_all();
 }
 
 void KAudioTrackRegistry::beginPeriod() {

@@ -39,8 +39,11 @@ struct KAudioTrackRegistry {
     // The device's side of the period signal: called once per period taken, after the tracks
     // have moved. Takes the signal lock for a counter increment only.
     void signalPeriod();
-    // Returns once the count is past `seen` or after `timeoutUs`; the count then.
+    // Returns once the count is past `seen`, or poke was called, or after `timeoutUs`; the
+    // count then.
     uint64_t waitForPeriod(uint64_t seen, int timeoutUs);
+    // Wakes a waitForPeriod early (the mixer has a note to render before the next period).
+    void poke();
     uint64_t periodCount();
 
     // Pull mode, for an output that wakes the mixer as each period is due rather than after it
@@ -66,6 +69,7 @@ private:
     uint64_t periods_ = 0;          // guarded by signalLock_
     uint64_t acks_ = 0;             // guarded by signalLock_
     bool acknowledging_ = false;    // guarded by signalLock_
+    bool poked_ = false;            // guarded by signalLock_
 };
 
 class KAudioTrackState : public KAudioTrack {

@@ -71,6 +71,14 @@ void KNativeAudioTrackPlayer::setAcknowledging(bool on) {
     if (track_) track_->setAcknowledging(on);
 }
 
+void KNativeAudioTrackPlayer::wake() {
+    if (track_) track_->wake();
+}
+
+int KNativeAudioTrackPlayer::outputSampleRate() { return track_ ? track_->deviceSampleRate() : 0; }
+
+int KNativeAudioTrackPlayer::outputFrameCount() { return track_ ? track_->deviceFrameCount() : 0; }
+
 int KNativeAudioTrackPlayer::getOutputSampleRate() { return KTrackAudioWrapper::getOutpuSampleRate(); }
 
 int KNativeAudioTrackPlayer::getOutputFrameCount() { return KTrackAudioWrapper::getFrameCount(); }

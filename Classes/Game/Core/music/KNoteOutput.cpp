@@ -11,6 +11,7 @@ namespace {
 
 std::atomic<KNoteOutput*> gCurrent{nullptr};
 std::atomic<eng::Scheduler*> gScheduler{nullptr};
+std::atomic<float> gNoteVolume{1.0f};
 
 // Never destroyed: the preload and fallback threads may still be inside a call during exit.
 std::mutex& engineSoundLock() {
@@ -26,7 +27,7 @@ KNoteOutput& standardOutput() {
 }  // namespace
 
 bool KNoteOutput::mixerPlay(const std::string& path) {
-    return SimpleAudioMixEngine::getInstance()->playEffect(path, 1.0f, 0.3f);
+    return SimpleAudioMixEngine::getInstance()->playEffect(path, 1.0f, 0.3f * noteVolume());
 }
 
 bool KNoteOutput::mixerPreload(const std::string& path) {
@@ -42,8 +43,11 @@ bool KNoteOutput::enginePreload(const std::string& path) {
 
 void KNoteOutput::enginePlay(const std::string& path, float gain) {
     std::lock_guard<std::mutex> guard(engineSoundLock());
-    eng::SimpleAudio::instance().playEffect(path, false, 1.0f, 0.0f, gain);
+    eng::SimpleAudio::instance().playEffect(path, false, 1.0f, 0.0f, gain * noteVolume());
 }
+
+void KNoteOutput::setNoteVolume(float volume) { gNoteVolume.store(volume, std::memory_order_relaxed); }
+float KNoteOutput::noteVolume() { return gNoteVolume.load(std::memory_order_relaxed); }
 
 KNoteOutput* KNoteOutput::current() {
     KNoteOutput* output = gCurrent.load(std::memory_order_acquire);

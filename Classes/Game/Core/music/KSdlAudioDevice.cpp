@@ -79,6 +79,8 @@ void KSdlAudioDevice::acknowledge(uint64_t period) { registry_->acknowledge(peri
 
 void KSdlAudioDevice::setAcknowledging(bool on) { registry_->setAcknowledging(on); }
 
+void KSdlAudioDevice::wake() { registry_->poke(); }
+
 void KSdlAudioDevice::setTakeObserver(std::function<void(uint64_t from, int frames)> observer) {
     std::lock_guard<std::mutex> guard(registry_->lock);
     registry_->takeObserver = std::move(observer);

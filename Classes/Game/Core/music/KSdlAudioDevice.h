@@ -27,10 +27,11 @@ public:
     static constexpr int kGameRate = 48000;
     static constexpr int kGamePeriod = 128;
     // The lead the sound card declares, in periods. The callback does not take a period until
-    // the mixer has filled it (it wakes the mixer as the period is due and waits for it, at most
-    // half a period), so the mixer can write at the play position itself; the glitch check in
-    // bench/ shows this holds under full CPU load.
-    static constexpr int kLeadPeriods = 0;
+    // the mixer has filled for it (it wakes the mixer as the period is due and waits, at most
+    // half a period), and a note queued between periods is rendered at once (Play wakes the
+    // mixer), so a lead costs no latency; one period of it is what keeps the glitch check in
+    // bench/ at 0 late periods under full CPU load (a lead of 0 let a few through).
+    static constexpr int kLeadPeriods = 1;
 
     // The period is rounded up to a power of two. leadPeriods < 0: the 10 ms rule.
     explicit KSdlAudioDevice(int wantedRate = kGameRate, int wantedPeriod = kGamePeriod,
@@ -46,6 +47,7 @@ public:
     uint64_t periodCount() override;
     void acknowledge(uint64_t period) override;
     void setAcknowledging(bool on) override;
+    void wake() override;
 
     void setPeriodObserver(PeriodObserver observer);
     // Closes the sound card now, although tracks may still exist (they stop moving), so another

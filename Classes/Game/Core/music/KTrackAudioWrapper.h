@@ -44,6 +44,13 @@ public:
     uint64_t periodCount() { return device_->periodCount(); }
     void acknowledge(uint64_t period) { device_->acknowledge(period); }
     void setAcknowledging(bool on) { device_->setAcknowledging(on); }
+    void wake() { device_->wake(); }
+    // The facts of this track's own device (the current device may have changed since).
+    int deviceFrameCount() { return device_->outputFrameCount(); }
+    int deviceSampleRate() {
+        const int rate = device_->outputSampleRate();
+        return rate > 0 ? rate : 44100;
+    }
 
     static int getFrameCount();
     // 44100 when the device does not say.

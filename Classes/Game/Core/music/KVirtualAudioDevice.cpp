@@ -56,6 +56,10 @@ void KVirtualAudioDevice::acknowledge(uint64_t period) { registry_->acknowledge(
 
 void KVirtualAudioDevice::setAcknowledging(bool on) { registry_->setAcknowledging(on); }
 
+void KVirtualAudioDevice::wake() {
+    if (signalsPeriods()) registry_->poke();
+}
+
 uint64_t KVirtualAudioDevice::positionReads() const { return registry_->positionReads.load(); }
 
 uint64_t KVirtualAudioDevice::periodCount() { return registry_->periodCount(); }

@@ -61,6 +61,7 @@ public:
     uint64_t periodCount() override;
     void acknowledge(uint64_t period) override;
     void setAcknowledging(bool on) override;
+    void wake() override;
     // Sees the mix of every period as it is played (2 x int32 per frame), on the clock's
     // thread; must not block or allocate. Benchmarks time the first audible frame with it.
     using PeriodObserver = std::function<void(const int32_t* mix, int frames)>;

@@ -46,6 +46,7 @@ constexpr int kGapSteps = 22;
 constexpr uint32_t kPositionWrapZone = 4294901760u;   // 2^32 - 65536
 constexpr float kNoteSeconds = 1.2f;
 constexpr int kSignalTimeoutUs = 20000;
+constexpr auto kIdleWake = std::chrono::milliseconds(50);   // well inside one pass of the loop
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -166,7 +167,7 @@ bool KWaveMixEngine::Init(eng::AssetManager* assetManager) {
         return false;
     }
     // Known before the first preload, which decodes at this rate while the gap is measured.
-    outputSampleRate_.store(KNativeAudioTrackPlayer::getOutputSampleRate());
+    outputSampleRate_.store(outputTrack_->outputSampleRate());
     filesDir_ = policy_->getFilesDir();
     musicVersion_ = policy_->getMusicVersion();
 
@@ -178,6 +179,10 @@ bool KWaveMixEngine::Init(eng::AssetManager* assetManager) {
 
 bool KWaveMixEngine::Uninit() {
     stop_.store(true);
+    {
+        std::lock_guard<std::mutex> guard(soundLock_);   // an idle thread is between test and wait, or waiting
+    }
+    playCond_.notify_all();
     auto quit = std::make_unique<Command>();
     quit->kind = Command::kQuit;
     SendCmd(std::move(quit));
@@ -238,8 +243,9 @@ void KWaveMixEngine::DoPlay3() {
     sched_param param{};
     param.sched_priority = sched_get_priority_min(SCHED_FIFO);
     if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) != 0) CLog::log("mixing thread: no real-time priority");
-    const int frameCount = KNativeAudioTrackPlayer::getOutputFrameCount();
-    const int rate = KNativeAudioTrackPlayer::getOutputSampleRate();
+    // The output's own facts: the process's current device may have changed since Init.
+    const int frameCount = outputTrack_->outputFrameCount();
+    const int rate = outputTrack_->outputSampleRate();
     outputSampleRate_.store(rate);
 
     const int gap = DetectGap();
@@ -283,11 +289,47 @@ void KWaveMixEngine::DoPlay3() {
     // An output that signals each period wakes the thread the moment the position moves; the
     // time-out only bounds how late a stop or a pause is seen when the device has stalled.
     const bool signalled = outputTrack_->signalsPeriods();
+    const bool renderEarly = signalled && t.posAhead >= gap;
+    constexpr uint32_t kNoWrite = 0xffffffffu;
+    uint32_t lastWritePos = kNoWrite;
+    wakeOnPlay_.store(renderEarly, std::memory_order_release);
     uint64_t seen = outputTrack_->periodCount();
     std::list<std::unique_ptr<Command>> commands;
     bool quit = false;
     outputTrack_->setAcknowledging(true);
     while (!stop_.load() && !quit) {
+        // Nothing sounds, nothing is queued and the loop is silent: rather than wake every
+        // period, sleep until Play queues a note (or a while has passed), then catch the mix
+        // clock up with the position and go back to period-by-period waking before mixing.
+        if (signalled && activeSounds_.empty() && silentSince_ >= 0 &&
+            mixClock_ - silentSince_ > static_cast<int64_t>(loopEnd) + fillSize_) {
+            outputTrack_->setAcknowledging(false);
+            {
+                std::unique_lock<std::mutex> lock(soundLock_);
+                playCond_.wait_for(lock, kIdleWake, [&] { return pendingCount_.load() > 0 || stop_.load() || paused_.load(); });
+            }
+            // The period count first: a period that begins after it is then seen by the next wait.
+            seen = outputTrack_->periodCount();
+            const uint32_t pos = outputTrack_->getPosition();
+            if (pos != last) {
+                mixClock_ += ComputeStep(last, pos, loopEnd, gap);
+                last = pos;
+                publishedClock_.store(mixClock_, std::memory_order_release);
+                filledAt_.store(fillOrigin_ + mixClock_, std::memory_order_release);
+            }
+            // The loop is silent everywhere, so a fill at this clock may start where a fill at
+            // this position would have.
+            lastWritePos = static_cast<uint32_t>((static_cast<uint64_t>(t.posAhead) + last) % loopEnd);
+            outputTrack_->setAcknowledging(true);
+            outputTrack_->acknowledge(seen);
+            if (pendingCount_.load() == 0) {
+                ProcessPause();
+                GetCommandList(commands);
+                for (const auto& command : commands) quit = quit || !DoCommand(mixClock_, *command);
+                commands.clear();
+                continue;
+            }
+        }
         if (signalled)
             seen = outputTrack_->waitForPeriod(seen, kSignalTimeoutUs);
         else
@@ -303,7 +345,16 @@ void KWaveMixEngine::DoPlay3() {
                 const uint32_t writePos =
                     static_cast<uint32_t>((static_cast<uint64_t>(t.posAhead) + pos) % loopEnd);
                 FillNextBuffer(step, writePos, loopEnd, fillSize_);
+                lastWritePos = writePos;
             }
+        } else if (renderEarly && lastWritePos != kNoWrite && pendingCount_.load(std::memory_order_acquire) > 0) {
+            // Woken by Play between two periods. With a lead of at least one period the last
+            // fill began at the first frame the device has not taken yet, so rendering it again
+            // now, with the new sound starting at the same clock, makes the note sound in the
+            // very next period (an output that waits for the fill takes that period only after
+            // this pass), not one lead later.
+            FillNextBuffer(0, lastWritePos, loopEnd, fillSize_);
+            earlyRenders_.fetch_add(1, std::memory_order_release);
         }
         // An output that waits for the fill before it takes a period may take it now.
         if (signalled) outputTrack_->acknowledge(seen);
@@ -361,7 +412,10 @@ NB_VECTORISE void KWaveMixEngine::FillNextBuffer(uint32_t step, uint32_t writePo
 
 void KWaveMixEngine::AddSoundBuffer() {
     if (pendingCount_.load(std::memory_order_acquire) == 0) return;   // the common case: no lock
-    std::lock_guard<std::mutex> guard(soundLock_);
+    // Never wait for the lock here: a thread of lower priority holding it may be preempted, and
+    // the device is waiting for this fill. Busy now means the next period picks the sounds up.
+    std::unique_lock<std::mutex> guard(soundLock_, std::try_to_lock);
+    if (!guard.owns_lock()) return;
     pendingCount_.store(0, std::memory_order_relaxed);
     if (pendingSounds_.empty()) return;
     const int64_t now = QueryPerformanceCounter();
@@ -410,9 +464,13 @@ bool KWaveMixEngine::Play(const std::string& name, float gain, float delaySecond
     auto buffer = std::make_unique<KSoundBufferEx>();
     buffer->init(sound, gain, static_cast<int>(r * delaySeconds), static_cast<int>(r * lengthSeconds),
                  static_cast<int>(r * fadeSeconds));
-    std::lock_guard<std::mutex> guard(soundLock_);
-    pendingSounds_.push_back(std::move(buffer));
-    pendingCount_.fetch_add(1, std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> guard(soundLock_);
+        pendingSounds_.push_back(std::move(buffer));
+        pendingCount_.fetch_add(1, std::memory_order_release);
+    }
+    playCond_.notify_one();   // an idle mixing thread starts waking each period again
+    if (wakeOnPlay_.load(std::memory_order_acquire)) outputTrack_->wake();
     return true;
 }
 
@@ -490,17 +548,17 @@ bool KWaveMixEngine::TryLoadFromCacheFile(const std::string& name) {
     auto wav = std::make_unique<KWavFile>();
     // A cached note holds its header and at most 2 s of 16-bit stereo at the output rate;
     // anything else at that name (a runaway file, a device) is no cache of ours: decoded again.
-    const int64_t sizeRate = outputSampleRate_.load() > 0 ? outputSampleRate_.load() : 192000;
+    const int64_t limitRate = outputSampleRate_.load() > 0 ? outputSampleRate_.load() : 192000;
     struct stat st {};
-    if (stat(GetCacheFileName(name).c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 44 + 2 * sizeRate * 4)
+    if (stat(GetCacheFileName(name).c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 44 + 2 * limitRate * 4)
         return false;
     if (!wav->LoadWav(GetCacheFileName(name), name)) return false;
     // A cache written while the output ran at another rate (another sound card, another
     // setting) would be refused by every Play: decode the note again, which also rewrites the
     // file at the current rate once preloading is done.
-    const int rate = outputSampleRate_.load();
-    if (wav->GetSampleRate() != rate) {
-        CLog::log("cache %s is at %d Hz, output at %d Hz: decoding again", name.c_str(), wav->GetSampleRate(), rate);
+    const int outputRate = outputSampleRate_.load();
+    if (wav->GetSampleRate() != outputRate) {
+        CLog::log("cache %s is at %d Hz, output at %d Hz: decoding again", name.c_str(), wav->GetSampleRate(), outputRate);
         return false;
     }
     addSound(std::move(wav));

@@ -88,7 +88,10 @@ public:
     bool Play(const std::string& name, float gain, float delaySeconds, float lengthSeconds, float fadeSeconds);
     bool preload(const std::string& name);
     bool OnPreloadFinish();
-    void Pause() { paused_.store(true); }
+    void Pause() {
+        paused_.store(true);
+        playCond_.notify_all();
+    }
     void Resume() { paused_.store(false); }
     bool Uninit();
     void SendCmd(std::unique_ptr<Command> command);
@@ -112,6 +115,8 @@ public:
     // The mix clock as last published by the mixing thread (diagnostics and tests).
     int64_t GetMixClock() const { return publishedClock_.load(std::memory_order_acquire); }
     int GetClipCount() const { return clipCount_.load(std::memory_order_relaxed); }
+    // Fills made between two periods because Play queued a note (diagnostics and tests).
+    int GetEarlyRenderCount() const { return earlyRenders_.load(std::memory_order_acquire); }
     // The output track's frame count (frames taken by the device since the track started)
     // at which the last completed fill was made; -1 before the first. A period the device
     // takes from frame F was rendered in time when this is at least F - posAhead when it is
@@ -147,7 +152,10 @@ private:
     std::atomic<int64_t> filledAt_{-1};
     int64_t fillOrigin_ = 0;
     int64_t silentSince_ = -1;      // mixing thread: mix clock where the current run of silent fills began
-    std::atomic<int> pendingCount_{0};   // sounds Play queued since the mixing thread last looked        // mixing thread: track frames taken when the mix clock was 0
+    std::atomic<int> pendingCount_{0};
+    std::atomic<bool> wakeOnPlay_{false};
+    std::atomic<int> earlyRenders_{0};   // the mixing thread renders a queued note at once
+    std::condition_variable playCond_;   // with soundLock_: Play wakes an idle mixing thread   // sounds Play queued since the mixing thread last looked        // mixing thread: track frames taken when the mix clock was 0
     std::list<std::unique_ptr<KSoundBufferEx>> activeSounds_;
     std::mutex soundLock_;
     std::list<std::unique_ptr<KSoundBufferEx>> pendingSounds_;

@@ -14,6 +14,7 @@
 #include "Game/Core/music/KMusicBlockBuilder.h"
 #include "Game/Core/music/KMusicPlayer.h"
 #include "Game/Core/view/BattleTableLayer.h"
+#include "Game/Core/view/ColumnKeyInput.h"
 #include "Game/Engine/BattleSeam.h"
 #include "Game/Engine/CAnimationManager.h"
 #include "engine/render/Label.h"
@@ -57,6 +58,7 @@ bool BattleMainLayer::init() {
     auto* tableNode = dynamic_cast<TableNode*>(field()->getNode("tableNode"));
     table_ = BattleTableLayer::create(tableNode);
     addChild(table_, 20);
+    addChild(ColumnKeyInput::create(table_));
 
     loopLayer_ = eng::Layer::create();
     transitionLayer_ = eng::Layer::create();

@@ -15,7 +15,7 @@ constexpr SDL_AudioDeviceID kFakeId = 0x7ee7;
 
 struct Emulated {
     std::atomic<bool> on{false};
-    std::recursive_mutex lock;   // SDL_LockAudioDevice; held around each callback
+    std::recursive_mutex lock;  // SDL_LockAudioDevice; held around each callback
     SDL_AudioSpec spec{};
     std::atomic<bool> open{false};
     std::atomic<bool> paused{true};
@@ -41,8 +41,9 @@ void runClock() {
     const auto start = Clock::now();
     for (long k = 1; !e.quit.load(); ++k) {
         // Deadlines from the start, not from the last wake-up: no drift.
-        std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
-                                                  static_cast<double>(k) * e.spec.samples / e.spec.freq)));
+        std::this_thread::sleep_until(
+            start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                        static_cast<double>(k) * e.spec.samples / e.spec.freq)));
         std::lock_guard<std::recursive_mutex> guard(e.lock);
         if (e.paused.load()) {
             std::fill(buffer.begin(), buffer.end(), e.spec.silence);
@@ -56,7 +57,9 @@ void runClock() {
 
 namespace bench {
 
-void setExactClockOutput(bool on) { emulated().on.store(on); }
+void setExactClockOutput(bool on) {
+    emulated().on.store(on);
+}
 
 }  // namespace bench
 
@@ -66,14 +69,16 @@ SDL_AudioDeviceID SDL_OpenAudioDevice(const char* device, int iscapture, const S
                                       SDL_AudioSpec* obtained, int allowed_changes) {
     Emulated& e = emulated();
     if (!e.on.load() || iscapture) {
-        static auto fn = real<SDL_AudioDeviceID (*)(const char*, int, const SDL_AudioSpec*, SDL_AudioSpec*, int)>(
-            "SDL_OpenAudioDevice");
+        static auto fn =
+            real<SDL_AudioDeviceID (*)(const char*, int, const SDL_AudioSpec*, SDL_AudioSpec*, int)>(
+                "SDL_OpenAudioDevice");
         return fn(device, iscapture, desired, obtained, allowed_changes);
     }
     if (e.open.load()) return 0;
-    e.spec = *desired;   // exactly what was asked: no change is ever needed
+    e.spec = *desired;  // exactly what was asked: no change is ever needed
     e.spec.silence = 0;
-    e.spec.size = static_cast<Uint32>(e.spec.samples * (SDL_AUDIO_BITSIZE(e.spec.format) / 8) * e.spec.channels);
+    e.spec.size =
+        static_cast<Uint32>(e.spec.samples * (SDL_AUDIO_BITSIZE(e.spec.format) / 8) * e.spec.channels);
     if (obtained) *obtained = e.spec;
     e.paused.store(true);
     e.quit.store(false);

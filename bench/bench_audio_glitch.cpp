@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
     const auto dir = bench::scratchDir("glitch");
     bench::useOpenPolicy((dir / "files").string());
     const int leadPeriods = argc > 2 ? std::atoi(argv[2]) : KSdlAudioDevice::kLeadPeriods;
-    auto device = std::make_shared<KSdlAudioDevice>(KSdlAudioDevice::kGameRate, KSdlAudioDevice::kGamePeriod, leadPeriods);
+    auto device = std::make_shared<KSdlAudioDevice>(KSdlAudioDevice::kGameRate, KSdlAudioDevice::kGamePeriod,
+                                                    leadPeriods);
     KAudioDevice::setCurrent(device);
     const int rate = device->outputSampleRate();
     if (rate == 0) return 1;
@@ -36,7 +37,8 @@ int main(int argc, char** argv) {
     if (!mixer.Init(&eng::AssetManager::instance())) return 1;
     bench::writeWav(mixer.GetCacheFileName(note), bench::toneFrames(rate, 1.0, 330, 2000), rate);
     if (!mixer.preload(note)) return 1;
-    for (int i = 0; i < 5000 && !mixer.IsReady(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 5000 && !mixer.IsReady(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (!mixer.IsReady()) return 1;
     const auto t = mixer.GetTiming();
 
@@ -45,7 +47,8 @@ int main(int argc, char** argv) {
     device->setTakeObserver([&](uint64_t from, int) {
         if (!counting.load(std::memory_order_relaxed)) return;
         taken.fetch_add(1, std::memory_order_relaxed);
-        if (mixer.GetFilledAt() < static_cast<int64_t>(from) - t.posAhead) late.fetch_add(1, std::memory_order_relaxed);
+        if (mixer.GetFilledAt() < static_cast<int64_t>(from) - t.posAhead)
+            late.fetch_add(1, std::memory_order_relaxed);
     });
 
     std::atomic<bool> stopHogs{false};
@@ -59,7 +62,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%u CPU hogs; %d Hz, period %d, gap %d, lead %d, fill gap %d\n", cores, rate,
                  device->outputFrameCount(), t.gap, t.posAhead, t.fillGap);
 
-    std::this_thread::sleep_for(std::chrono::seconds(1));   // settle under load first
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // settle under load first
     counting.store(true);
     const double t0 = bench::nowMs();
     int plays = 0;

@@ -74,29 +74,32 @@ F real(const char* name) {
 // Same signatures as SDL's: the engine's calls bind to these, which count and pass on.
 extern "C" {
 int SDL_RenderGeometry(SDL_Renderer* r, SDL_Texture* t, const SDL_Vertex* v, int nv, const int* idx, int ni) {
-    static auto next = real<int (*)(SDL_Renderer*, SDL_Texture*, const SDL_Vertex*, int, const int*, int)>("SDL_RenderGeometry");
+    static auto next = real<int (*)(SDL_Renderer*, SDL_Texture*, const SDL_Vertex*, int, const int*, int)>(
+        "SDL_RenderGeometry");
     if (g_draws.on && v) {
         const int n = idx ? ni : nv;
         for (int i = 0; i + 2 < n; i += 3) {
             const int a = idx ? idx[i] : i, b = idx ? idx[i + 1] : i + 1, c = idx ? idx[i + 2] : i + 2;
             g_draws.pixels += triangleArea(v[a].position, v[b].position, v[c].position);
         }
-        g_draws.quads += n / 6.0;   // two triangles a quad
+        g_draws.quads += n / 6.0;  // two triangles a quad
     }
     return next(r, t, v, nv, idx, ni);
 }
 int SDL_RenderCopy(SDL_Renderer* r, SDL_Texture* t, const SDL_Rect* s, const SDL_Rect* d) {
-    static auto next = real<int (*)(SDL_Renderer*, SDL_Texture*, const SDL_Rect*, const SDL_Rect*)>("SDL_RenderCopy");
+    static auto next =
+        real<int (*)(SDL_Renderer*, SDL_Texture*, const SDL_Rect*, const SDL_Rect*)>("SDL_RenderCopy");
     countRect(r, d ? d->w : -1, d ? d->h : -1);
     return next(r, t, s, d);
 }
 int SDL_RenderCopyF(SDL_Renderer* r, SDL_Texture* t, const SDL_Rect* s, const SDL_FRect* d) {
-    static auto next = real<int (*)(SDL_Renderer*, SDL_Texture*, const SDL_Rect*, const SDL_FRect*)>("SDL_RenderCopyF");
+    static auto next =
+        real<int (*)(SDL_Renderer*, SDL_Texture*, const SDL_Rect*, const SDL_FRect*)>("SDL_RenderCopyF");
     countRect(r, d ? d->w : -1, d ? d->h : -1);
     return next(r, t, s, d);
 }
-int SDL_RenderCopyExF(SDL_Renderer* r, SDL_Texture* t, const SDL_Rect* s, const SDL_FRect* d, const double angle,
-                      const SDL_FPoint* c, const SDL_RendererFlip flip) {
+int SDL_RenderCopyExF(SDL_Renderer* r, SDL_Texture* t, const SDL_Rect* s, const SDL_FRect* d,
+                      const double angle, const SDL_FPoint* c, const SDL_RendererFlip flip) {
     static auto next = real<int (*)(SDL_Renderer*, SDL_Texture*, const SDL_Rect*, const SDL_FRect*, double,
                                     const SDL_FPoint*, SDL_RendererFlip)>("SDL_RenderCopyExF");
     countRect(r, d ? d->w : -1, d ? d->h : -1);
@@ -157,12 +160,14 @@ public:
         SDL_RenderClear(renderer_);
         for (int q = 0; q < quads; ++q) {
             const SDL_Rect dest{static_cast<int>((q * 97 + n_ * 3) % std::max(1, 640 - w / 2)) - w / 4,
-                                static_cast<int>((q * 151 + n_ * 5) % std::max(1, 960 - h / 2)) - h / 4, source.w, source.h};
+                                static_cast<int>((q * 151 + n_ * 5) % std::max(1, 960 - h / 2)) - h / 4,
+                                source.w, source.h};
             SDL_RenderCopy(renderer_, texture_, &source, &dest);
         }
         SDL_RenderPresent(renderer_);
         ++n_;
-        return static_cast<double>(SDL_GetPerformanceCounter() - start) / static_cast<double>(SDL_GetPerformanceFrequency());
+        return static_cast<double>(SDL_GetPerformanceCounter() - start) /
+               static_cast<double>(SDL_GetPerformanceFrequency());
     }
 
 private:
@@ -217,13 +222,13 @@ int main(int argc, char** argv) {
         // The frame just timed is the one the counters saw; the state it left decides.
         const bool running = battleRunning();
         if (running && !inBattle) {
-            entryMs = seconds * 1000;   // the level entry
+            entryMs = seconds * 1000;  // the level entry
         } else if (running) {
             battle.push_back(seconds);
             quads += g_draws.quads;
             pixels += g_draws.pixels;
             const DrawCount drawn = g_draws;
-            g_draws.on = false;   // the peer's own calls are not the battle's
+            g_draws.on = false;  // the peer's own calls are not the battle's
             peerTimes.push_back(peer.frame(static_cast<int>(std::lround(drawn.quads)),
                                            drawn.quads > 0 ? drawn.pixels / drawn.quads : 0));
         }
@@ -231,7 +236,8 @@ int main(int argc, char** argv) {
         g_draws = DrawCount{true, 0, 0};
     });
     const std::string levelText = std::to_string(level);
-    std::vector<std::string> args = {"noteblitz", "--headless", "--autoplay", "--level", levelText, "--home", home};
+    std::vector<std::string> args = {"noteblitz", "--headless", "--autoplay", "--level",
+                                     levelText,   "--home",     home};
     std::vector<char*> raw;
     for (std::string& s : args) raw.push_back(s.data());
     g_draws.on = true;
@@ -240,14 +246,17 @@ int main(int argc, char** argv) {
     host::setFrameHook(nullptr);
     if (!scratch.empty()) std::filesystem::remove_all(scratch);
     if (status != 0 || battle.empty()) {
-        std::fprintf(stderr, "bench_frames: the autoplay run failed (status %d, %zu battle frames)\n", status, battle.size());
+        std::fprintf(stderr, "bench_frames: the autoplay run failed (status %d, %zu battle frames)\n", status,
+                     battle.size());
         return 1;
     }
     const double n = static_cast<double>(battle.size());
     const double quadArea = quads > 0 ? pixels / quads : 0;
 
-    std::printf("battle frames: %zu; entry frame %.3f ms; %.1f quads a frame, %.0f pixels a quad (%.2f screens a frame)\n",
-                battle.size(), entryMs, quads / n, quadArea, pixels / n / (640.0 * 960.0));
+    std::printf(
+        "battle frames: %zu; entry frame %.3f ms; %.1f quads a frame, %.0f pixels a quad (%.2f screens a "
+        "frame)\n",
+        battle.size(), entryMs, quads / n, quadArea, pixels / n / (640.0 * 960.0));
     printResult(("RESULT frames level=" + levelText).c_str(), battle, true);
     printResult("RESULT peer_frames", peerTimes, false);
     const double ratio = host::quantile(battle, 0.99) / std::max(1e-9, host::quantile(peerTimes, 0.99));

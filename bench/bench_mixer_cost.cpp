@@ -92,7 +92,9 @@ int realTime() {
                 rig.mixer.GetTiming().gap, rig.mixer.GetTiming().fillSize);
     for (int count : {0, 1, 8, 32, 64}) {
         rig.play(count);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));   // every note has joined the mix
+        // Every note has joined the mix; with none, the loop has been written silent whole
+        // (0.42 s at this period) and the thread has settled into its idle sleep.
+        std::this_thread::sleep_for(std::chrono::milliseconds(count == 0 ? 1000 : 100));
         const double cpu0 = threadCpuSeconds(mixThread);
         const int64_t clock0 = rig.mixer.GetMixClock();
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));

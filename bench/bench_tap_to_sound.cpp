@@ -47,6 +47,7 @@
 #include "Game/Core/music/CMusicManager.h"
 #include "Game/Core/music/KNoteOutput.h"
 #include "Game/Core/music/KSdlAudioDevice.h"
+#include "Game/Core/music/KVirtualAudioDevice.h"
 #include "Game/Core/music/KWavFile.h"
 #include "Game/Core/music/SimpleAudioMixEngine.h"
 #include "Game/Core/view/BattleLayer.h"
@@ -57,14 +58,13 @@
 #include "Game/Engine/GameClient.h"
 #include "desktop/GameWiring.h"
 #include "desktop/Host.h"
+#include "engine/base/Log.h"
 #include "engine/base/MainThread.h"
+#include "engine/platform/AssetManager.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
-#include "Game/Core/music/KVirtualAudioDevice.h"
-#include "engine/base/Log.h"
-#include "engine/platform/AssetManager.h"
 
-int peerRun(const char* notePath, int period);   // peer_tap_note.cpp
+int peerRun(const char* notePath, int period);  // peer_tap_note.cpp
 
 namespace {
 
@@ -77,7 +77,7 @@ struct Onset {
     std::atomic<double> handedMs{0};
     std::atomic<int> frameIndex{0};
 
-    std::atomic<double> lastHandedMs{0};   // when the last period was handed over
+    std::atomic<double> lastHandedMs{0};  // when the last period was handed over
 
     template <typename Sample>
     void see(const Sample* samples, int frames) {
@@ -116,13 +116,14 @@ void report(const Contender& c, int period) {
     std::vector<double> v = c.latencies;
     std::sort(v.begin(), v.end());
     if (v.empty()) {
-        std::printf("RESULT %s period=%d rate=%d median_ms=nan p99_ms=nan max_ms=nan n=0\n", c.name, period, kRate);
+        std::printf("RESULT %s period=%d rate=%d median_ms=nan p99_ms=nan max_ms=nan n=0\n", c.name, period,
+                    kRate);
         return;
     }
     const double median = v[v.size() / 2];
     const double p99 = v[std::min(v.size() - 1, static_cast<size_t>(static_cast<double>(v.size()) * 0.99))];
-    std::printf("RESULT %s period=%d rate=%d median_ms=%.2f p99_ms=%.2f max_ms=%.2f n=%zu\n", c.name, period, kRate,
-                median, p99, v.back(), v.size());
+    std::printf("RESULT %s period=%d rate=%d median_ms=%.2f p99_ms=%.2f max_ms=%.2f n=%zu\n", c.name, period,
+                kRate, median, p99, v.back(), v.size());
     std::fflush(stdout);
 }
 
@@ -163,7 +164,8 @@ struct OurMixer {
         if (!mixer.Init(&eng::AssetManager::instance())) return false;
         bench::writeWav(mixer.GetCacheFileName(kNote), bench::toneFrames(kRate, 0.1, 440), kRate);
         if (!mixer.preload(kNote)) return false;
-        for (int i = 0; i < 5000 && !mixer.IsReady(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int i = 0; i < 5000 && !mixer.IsReady(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (!mixer.IsReady()) return false;
         const auto t = mixer.GetTiming();
         std::fprintf(stderr, "  mixer: gap %d, lead %d, fill gap %d\n", t.gap, t.posAhead, t.fillGap);
@@ -178,7 +180,9 @@ struct OurMixer {
 };
 
 Onset gSdlOnset;
-void postMix(void*, Uint8* stream, int len) { gSdlOnset.see(reinterpret_cast<const int16_t*>(stream), len / 4); }
+void postMix(void*, Uint8* stream, int len) {
+    gSdlOnset.see(reinterpret_cast<const int16_t*>(stream), len / 4);
+}
 
 // SDL2_mixer opened at exactly this rate and period, playing the same tone.
 struct SdlMixer {
@@ -224,7 +228,7 @@ class RecordingOutput : public KNoteOutput {
 public:
     std::atomic<bool> armed{false};
     std::atomic<double> playMs{0};
-    std::string path;   // main thread; read once the host loop has ended
+    std::string path;  // main thread; read once the host loop has ended
     bool mixerPlay(const std::string& p) override {
         if (armed.exchange(false)) {
             playMs.store(bench::nowMs());
@@ -235,7 +239,7 @@ public:
 };
 
 struct TapTarget {
-    std::atomic<bool> ready{false};   // a battle waits for its first tap at (x, y), window points
+    std::atomic<bool> ready{false};  // a battle waits for its first tap at (x, y), window points
     std::atomic<int> x{0}, y{0};
     std::atomic<bool> done{false};
     std::atomic<bool> failed{false};
@@ -267,59 +271,61 @@ struct Driver {
         const double waited = bench::nowMs() - since;
         eng::Director* director = eng::Director::getInstance();
         switch (state) {
-        case kBoot:
-            if (waited > 3000 && CMusicManager::GetPreloadState() == CMusicManager::kPreloadFinished) {
-                KWaveMixEngine* mixer = SimpleAudioMixEngine::getInstance()->getMixer();
-                if (!mixer || !mixer->IsReady()) {
-                    std::fprintf(stderr, "end to end: the game's mixer is not ready\n");
+            case kBoot:
+                if (waited > 3000 && CMusicManager::GetPreloadState() == CMusicManager::kPreloadFinished) {
+                    KWaveMixEngine* mixer = SimpleAudioMixEngine::getInstance()->getMixer();
+                    if (!mixer || !mixer->IsReady()) {
+                        std::fprintf(stderr, "end to end: the game's mixer is not ready\n");
+                        target->failed.store(true);
+                        director->end();
+                        go(kDone);
+                        break;
+                    }
+                    logic()->TouchLevel(1);
+                    go(kWaitBattle);
+                }
+                break;
+            case kWaitBattle:
+                if (findBattle(director->getRunningScene()) &&
+                    BattleField::getInstance()->getPhase() == PHASE_PREPARED)
+                    go(kSettle);
+                else if (waited > 10000) {
+                    std::fprintf(stderr, "end to end: no battle came up\n");
                     target->failed.store(true);
                     director->end();
                     go(kDone);
-                    break;
                 }
-                logic()->TouchLevel(1);
-                go(kWaitBattle);
-            }
-            break;
-        case kWaitBattle:
-            if (findBattle(director->getRunningScene()) && BattleField::getInstance()->getPhase() == PHASE_PREPARED)
-                go(kSettle);
-            else if (waited > 10000) {
-                std::fprintf(stderr, "end to end: no battle came up\n");
-                target->failed.store(true);
-                director->end();
-                go(kDone);
-            }
-            break;
-        case kSettle:
-            if (waited > 500) publish(director, true), go(kTapping);
-            break;
-        case kTapping:
-            // Once the battle runs the rows scroll: the tapper reads the latest position.
-            publish(director, false);
-            if (target->done.exchange(false)) {
-                ++taps;
-                go(kCooldown);
-            }
-            break;
-        case kCooldown:   // the note sounds 1.2 s; the next tap starts from silence
-            if (waited > 1500) {
-                if (std::getenv("NB_BENCH_DEBUG"))
-                    std::fprintf(stderr, "  after the tap: phase %d\n", BattleField::getInstance()->getPhase());
-                if (taps >= wanted) {
-                    director->end();
-                    go(kDone);
-                } else {
-                    logic()->TouchHome();
-                    go(kHome);
+                break;
+            case kSettle:
+                if (waited > 500) publish(director, true), go(kTapping);
+                break;
+            case kTapping:
+                // Once the battle runs the rows scroll: the tapper reads the latest position.
+                publish(director, false);
+                if (target->done.exchange(false)) {
+                    ++taps;
+                    go(kCooldown);
                 }
-            }
-            break;
-        case kHome:
-            if (waited > 600) logic()->TouchLevel(1), go(kWaitBattle);
-            break;
-        case kDone:
-            return;
+                break;
+            case kCooldown:  // the note sounds 1.2 s; the next tap starts from silence
+                if (waited > 1500) {
+                    if (std::getenv("NB_BENCH_DEBUG"))
+                        std::fprintf(stderr, "  after the tap: phase %d\n",
+                                     BattleField::getInstance()->getPhase());
+                    if (taps >= wanted) {
+                        director->end();
+                        go(kDone);
+                    } else {
+                        logic()->TouchHome();
+                        go(kHome);
+                    }
+                }
+                break;
+            case kHome:
+                if (waited > 600) logic()->TouchLevel(1), go(kWaitBattle);
+                break;
+            case kDone:
+                return;
         }
         eng::MainThread::post([this] { step(); });
     }
@@ -335,20 +341,21 @@ struct Driver {
                 if (row->getLattice() & (1u << k)) column = k;
             if (column < 0) continue;
             BattleRowLayer* view = battle->getTableLayer()->getRows()[static_cast<size_t>(i)];
-            const eng::Vec2 design = view->convertToWorldSpace(eng::Vec2(
-                (static_cast<float>(column) + 0.5f) * BattleLayer::columnWidth(), BattleLayer::rowHeight() / 2));
+            const eng::Vec2 design = view->convertToWorldSpace(
+                eng::Vec2((static_cast<float>(column) + 0.5f) * BattleLayer::columnWidth(),
+                          BattleLayer::rowHeight() / 2));
             // The window maps to the design area by scale and offset on each axis.
             const eng::Vec2 o = director->convertWindowToDesign(eng::Vec2(0, 0));
             const eng::Vec2 u = director->convertWindowToDesign(eng::Vec2(100, 100));
             target->x.store(static_cast<int>((design.x - o.x) * 100 / (u.x - o.x)));
             target->y.store(static_cast<int>((design.y - o.y) * 100 / (u.y - o.y)));
             if (std::getenv("NB_BENCH_DEBUG") && state != kTapping)
-                std::fprintf(stderr, "  tile at design (%.0f, %.0f), window (%d, %d), row %d column %d\n", design.x,
-                             design.y, target->x.load(), target->y.load(), i, column);
+                std::fprintf(stderr, "  tile at design (%.0f, %.0f), window (%d, %d), row %d column %d\n",
+                             design.x, design.y, target->x.load(), target->y.load(), i, column);
             if (announce) target->ready.store(true);
             return;
         }
-        if (!announce) return;   // the battle ended under the tapper; it will not hear a note
+        if (!announce) return;  // the battle ended under the tapper; it will not hear a note
         std::fprintf(stderr, "end to end: no tile to tap\n");
         target->failed.store(true);
         director->end();
@@ -386,7 +393,7 @@ int endToEnd(int taps) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("NOTEBLITZ_SOFTWARE_RENDERER", "1", 0);
     eng::setLogLevel(std::getenv("NB_BENCH_DEBUG") ? eng::LogLevel::Info : eng::LogLevel::Error);
-    KWaveMixEngine::SetPolicyFactory({});   // the game's own policy, crash marker and all
+    KWaveMixEngine::SetPolicyFactory({});  // the game's own policy, crash marker and all
     auto device = std::make_shared<KSdlAudioDevice>();
     KAudioDevice::setCurrent(device);
     Onset onset;
@@ -441,8 +448,10 @@ int endToEnd(int taps) {
                 pushButton(SDL_MOUSEBUTTONUP, x, y);
                 const bool played = !notes.armed.exchange(false);
                 if (std::getenv("NB_BENCH_DEBUG"))
-                    std::fprintf(stderr, "  push %d at (%d, %d): sound after %.2f ms, note %s after %.2f ms\n", attempt,
-                                 x, y, ms, played ? "handed" : "not handed", played ? notes.playMs.load() - t0 : 0.0);
+                    std::fprintf(stderr,
+                                 "  push %d at (%d, %d): sound after %.2f ms, note %s after %.2f ms\n",
+                                 attempt, x, y, ms, played ? "handed" : "not handed",
+                                 played ? notes.playMs.load() - t0 : 0.0);
                 if (ms < 0) continue;
                 ours.push_back(ms);
                 if (played) toMixer.push_back(notes.playMs.load() - t0);
@@ -456,7 +465,7 @@ int endToEnd(int taps) {
     std::fprintf(stderr, "  end to end: host loop ran %.1f s, driver state %d; %ld periods, %ld audible\n",
                  (bench::nowMs() - hostStart) / 1000, static_cast<int>(driver.state), periodsSeen.load(),
                  loudPeriods.load());
-    target.failed.store(true);   // releases the tapper if the loop ended early
+    target.failed.store(true);  // releases the tapper if the loop ended early
     tapper.join();
     host::uninstallGameHooks();
     device->setPeriodObserver({});
@@ -467,7 +476,8 @@ int endToEnd(int taps) {
     std::vector<double> sorted = toMixer;
     std::sort(sorted.begin(), sorted.end());
     if (!sorted.empty())
-        std::fprintf(stderr, "  end to end: push to the note handed to the mixer, median %.2f ms (n=%zu); note %s\n",
+        std::fprintf(stderr,
+                     "  end to end: push to the note handed to the mixer, median %.2f ms (n=%zu); note %s\n",
                      sorted[sorted.size() / 2], sorted.size(), notes.path.c_str());
 
     // The peer plays the very frames the game's mixer played: the note's first 1.2 s (a note
@@ -475,24 +485,26 @@ int endToEnd(int taps) {
     const KWavFile* sound = SimpleAudioMixEngine::getInstance()->getMixer()->FindSound(notes.path);
     const bench::fs::path wav = home / "peer_note.wav";
     if (!sound) return 1;
-    const int noteFrames = std::min(sound->GetSampleLen(), static_cast<int>(static_cast<float>(sound->GetSampleRate()) * 1.2f));
+    const int noteFrames =
+        std::min(sound->GetSampleLen(), static_cast<int>(static_cast<float>(sound->GetSampleRate()) * 1.2f));
     bench::writeWav(wav.string(), std::vector<int16_t>(sound->GetData(), sound->GetData() + 2 * noteFrames),
                     sound->GetSampleRate());
     SimpleAudioMixEngine::shutdown();
     KNoteOutput::setCurrent(nullptr);
-    device->close();   // the dummy driver opens one device at a time
+    device->close();  // the dummy driver opens one device at a time
     KAudioDevice::setCurrent(nullptr);
 
     std::vector<double> theirs;
     std::thread peerTapper([&] {
         int rate = 0, channels = 0;
         Uint16 format = 0;
-        while (Mix_QuerySpec(&rate, &format, &channels) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (Mix_QuerySpec(&rate, &format, &channels) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         Mix_SetPostMix(&postMix, nullptr);
         std::mt19937 random(60);
         for (int i = 0; i < taps; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1400));   // the last note has ended
+            std::this_thread::sleep_for(std::chrono::milliseconds(1400));  // the last note has ended
             std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(pushMoment(random)));
             gSdlOnset.arm();
             const double t0 = bench::nowMs();
@@ -556,7 +568,7 @@ int main(int argc, char** argv) {
             o.periodFrames = period;
             o.clock = KVirtualAudioDevice::Clock::RealTime;
             o.minimumLead = KSdlAudioDevice::kLeadPeriods * period;
-            o.pull = true;   // and takes its periods as the sound card does
+            o.pull = true;  // and takes its periods as the sound card does
             auto device = std::make_shared<KVirtualAudioDevice>(o);
             Onset onset;
             device->setPeriodObserver([&onset](const int32_t* s, int n) { onset.see(s, n); });

@@ -14,7 +14,8 @@
 
 int peerRun(const char* notePath, int period) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_EVENTS) != 0) return 1;
-    SDL_Window* window = SDL_CreateWindow("peer", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 540, 960, 0);
+    SDL_Window* window =
+        SDL_CreateWindow("peer", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 540, 960, 0);
     SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
     if (!renderer || Mix_OpenAudio(48000, AUDIO_S16SYS, 2, period) != 0) {
         std::fprintf(stderr, "peer: %s\n", SDL_GetError());
@@ -27,8 +28,10 @@ int peerRun(const char* notePath, int period) {
         const Uint64 frameStart = SDL_GetPerformanceCounter();
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
-            if (e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE)) quit = true;
-            else if (e.type == SDL_KEYDOWN && !e.key.repeat) Mix_PlayChannel(-1, note, 0);
+            if (e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE))
+                quit = true;
+            else if (e.type == SDL_KEYDOWN && !e.key.repeat)
+                Mix_PlayChannel(-1, note, 0);
         }
         SDL_SetRenderDrawColor(renderer, 40, 44, 52, 255);
         SDL_RenderClear(renderer);

@@ -32,13 +32,13 @@ namespace host {
 namespace {
 
 constexpr int kFingers = 10;
-constexpr long kSettleFrames = 20;        // a new screen is left to settle this long before a tap
-constexpr long kResultFrames = 90;        // the result screen's stars play out before it is left
-constexpr long kStuckFrames = 60 * 60;    // a screen with nothing to do for a minute: give up
-constexpr float kHoldMargin = 0.05f;      // rows held beyond a long tile's height
+constexpr long kSettleFrames = 20;      // a new screen is left to settle this long before a tap
+constexpr long kResultFrames = 90;      // the result screen's stars play out before it is left
+constexpr long kStuckFrames = 60 * 60;  // a screen with nothing to do for a minute: give up
+constexpr float kHoldMargin = 0.05f;    // rows held beyond a long tile's height
 constexpr int kLastNumberedLevel = 20;
 constexpr int kHallLevel = 999;
-constexpr SDL_TouchID kTouchDevice = 4242;   // the bot's own touch device, apart from real ones
+constexpr SDL_TouchID kTouchDevice = 4242;  // the bot's own touch device, apart from real ones
 
 class TouchInjector : public PressInjector {
 public:
@@ -127,8 +127,8 @@ eng::Vec2 centreOf(eng::Node* node) {
 }
 
 const char* screenName(int screen) {
-    static const char* names[] = {"nothing", "the title", "the level select", "the battle", "the success screen",
-                                  "the failure screen"};
+    static const char* names[] = {"nothing",    "the title",          "the level select",
+                                  "the battle", "the success screen", "the failure screen"};
     return names[screen];
 }
 
@@ -141,16 +141,17 @@ std::unique_ptr<PressInjector> createTouchInjector(HostBackend& backend) {
 std::unique_ptr<PressInjector> createInjector(HostOptions::Autoplay mode, HostBackend& backend) {
     // One case a kind of press.
     switch (mode) {
-        case HostOptions::Autoplay::Keys: return std::make_unique<KeyInjector>(backend);
+        case HostOptions::Autoplay::Keys:
+            return std::make_unique<KeyInjector>(backend);
         case HostOptions::Autoplay::Off:
-        case HostOptions::Autoplay::Touches: return createTouchInjector(backend);
+        case HostOptions::Autoplay::Touches:
+            return createTouchInjector(backend);
     }
     return createTouchInjector(backend);
 }
 
 Autoplay::Autoplay(const HostOptions& options, std::unique_ptr<PressInjector> injector)
-    : all_(options.autoplayAll), level_(options.level), injector_(std::move(injector)),
-      fingers_(kFingers) {}
+    : all_(options.autoplayAll), level_(options.level), injector_(std::move(injector)), fingers_(kFingers) {}
 
 Autoplay::~Autoplay() = default;
 
@@ -182,12 +183,23 @@ void Autoplay::afterFrame(long frame) {
         return;
     }
     switch (screen) {
-        case Screen::Title: playTitle(); break;
-        case Screen::LevelSelect: playLevelSelect(); break;
-        case Screen::Battle: playBattle(battle); break;
-        case Screen::Success: playResult(true); break;
-        case Screen::Failure: playResult(false); break;
-        case Screen::None: break;
+        case Screen::Title:
+            playTitle();
+            break;
+        case Screen::LevelSelect:
+            playLevelSelect();
+            break;
+        case Screen::Battle:
+            playBattle(battle);
+            break;
+        case Screen::Success:
+            playResult(true);
+            break;
+        case Screen::Failure:
+            playResult(false);
+            break;
+        case Screen::None:
+            break;
     }
 }
 
@@ -255,7 +267,7 @@ void Autoplay::playTitle() {
     if (frame_ < nextAction_) return;
     const eng::Size design = eng::Director::getInstance()->getVisibleSize();
     tapScreen(eng::Vec2(design.width / 2, design.height / 2));
-    nextAction_ = frame_ + 60;   // the fade takes 22 frames; tap again only if it did not start
+    nextAction_ = frame_ + 60;  // the fade takes 22 frames; tap again only if it did not start
 }
 
 void Autoplay::playLevelSelect() {
@@ -268,8 +280,9 @@ void Autoplay::playLevelSelect() {
         return;
     }
     // The level select opens the levels up to the highest reached, and the hall from level 20 on.
-    const bool open = level_ == kHallLevel ? game->GetMaxLevel() >= kLastNumberedLevel
-                                           : level_ <= game->GetMaxLevel() && game->GetLevelRecord(level_) != nullptr;
+    const bool open = level_ == kHallLevel
+                          ? game->GetMaxLevel() >= kLastNumberedLevel
+                          : level_ <= game->GetMaxLevel() && game->GetLevelRecord(level_) != nullptr;
     if (!open) {
         finish(2, "level " + std::to_string(level_) + " is locked (the highest open level is " +
                       std::to_string(game->GetMaxLevel()) + "); play the levels before it first");
@@ -301,7 +314,7 @@ void Autoplay::playLevelSelect() {
     const eng::Vec2 at = centreOf(button);
     if (at.y >= margin && at.y <= design.height - margin) {
         tapScreen(at);
-        nextAction_ = frame_ + 120;   // the battle state takes over; tap again only if it did not
+        nextAction_ = frame_ + 120;  // the battle state takes over; tap again only if it did not
         return;
     }
     // Off screen: drag the map towards it, as a player would, a screen's half at a time. A
@@ -350,19 +363,20 @@ void Autoplay::playBattle(BattleMainLayer* battle) {
         RowNode* row = table->getChildByIndex(i);
         if (row->getIsTouched()) continue;
         for (const Finger& finger : fingers_)
-            if (finger.down && finger.row == row) return;   // pressed, the judgement not yet run
+            if (finger.down && finger.row == row) return;  // pressed, the judgement not yet run
         const RowType type = row->getType();
         unsigned lattice = row->getLattice();
-        if (type == ROW_BIG) lattice &= ~(lattice - 1);   // one column of the two, tapped again and again
+        if (type == ROW_BIG) lattice &= ~(lattice - 1);  // one column of the two, tapped again and again
         if (type == ROW_DOUBLE || type == ROW_DOUBLE_LONG) lattice &= ~row->getResultLat();
         const bool hold = type == ROW_LONG || type == ROW_ACCOMPANY;
-        const float y = BattleLayer::rowHeight() * 0.5f;   // inside the lowest row unit: long tiles take a press only there
+        const float y = BattleLayer::rowHeight() *
+                        0.5f;  // inside the lowest row unit: long tiles take a press only there
         std::vector<std::pair<int, eng::Vec2>> presses;
         for (int c = 0; c < field->getColumn(); ++c) {
             if (!(lattice & (1u << c))) continue;
-            const eng::Vec2 at =
-                rows[static_cast<size_t>(i)]->convertToWorldSpace(eng::Vec2((static_cast<float>(c) + 0.5f) * BattleLayer::columnWidth(), y));
-            if (at.y < 2.f || at.y > design.height - 2.f) return;   // not reachable yet
+            const eng::Vec2 at = rows[static_cast<size_t>(i)]->convertToWorldSpace(
+                eng::Vec2((static_cast<float>(c) + 0.5f) * BattleLayer::columnWidth(), y));
+            if (at.y < 2.f || at.y > design.height - 2.f) return;  // not reachable yet
             presses.emplace_back(c, at);
         }
         for (const auto& [column, at] : presses) {
@@ -370,7 +384,7 @@ void Autoplay::playBattle(BattleMainLayer* battle) {
             if (f < 0) return;
             press(f, at, column, hold ? row : nullptr, hold ? -1 : frame_ + 1);
         }
-        return;   // one row a frame: the next is judged after this one
+        return;  // one row a frame: the next is judged after this one
     }
 }
 
@@ -380,8 +394,9 @@ void Autoplay::playResult(bool success) {
     CLevelRecord record;
     if (auto* s = dynamic_cast<UISuccess*>(ui->GetUI(UI_SUCCESS))) record = s->GetRecord();
     if (auto* f = dynamic_cast<UIFailure*>(ui->GetUI(UI_FAILURE))) record = f->GetRecord();
-    const std::string summary = "level " + std::to_string(level_) + ": " + std::to_string(record.stars) + " star(s), score " +
-                                std::to_string(record.score) + ", best " + std::to_string(record.bestScore);
+    const std::string summary = "level " + std::to_string(level_) + ": " + std::to_string(record.stars) +
+                                " star(s), score " + std::to_string(record.score) + ", best " +
+                                std::to_string(record.bestScore);
     if (!success || record.stars < 3) {
         finish(1, summary + " -- short of every star");
         return;

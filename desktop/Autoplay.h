@@ -61,8 +61,8 @@ private:
         bool down = false;
         eng::Vec2 at;
         int column = -1;
-        const RowNode* row = nullptr;   // the row it holds (long tiles), or null
-        long upFrame = -1;              // release at this frame (taps)
+        const RowNode* row = nullptr;  // the row it holds (long tiles), or null
+        long upFrame = -1;             // release at this frame (taps)
     };
 
     Screen currentScreen(BattleMainLayer** battle) const;
@@ -79,16 +79,16 @@ private:
     void finish(int status, const std::string& message);
 
     bool all_;
-    int level_;                     // the level being played or to be started
+    int level_;  // the level being played or to be started
     std::unique_ptr<PressInjector> injector_;
     std::vector<Finger> fingers_;
     long frame_ = 0;
     Screen screen_ = Screen::None;
-    long screenSince_ = 0;          // frame the current screen appeared
-    long nextAction_ = 0;           // no new screen tap before this frame
-    int scrollSteps_ = 0;           // the level-select drag in progress (frames left)
+    long screenSince_ = 0;  // frame the current screen appeared
+    long nextAction_ = 0;   // no new screen tap before this frame
+    int scrollSteps_ = 0;   // the level-select drag in progress (frames left)
     float scrollStep_ = 0;
-    bool stopped_ = false;          // the battle's stars are earned: no more taps
+    bool stopped_ = false;  // the battle's stars are earned: no more taps
     bool finished_ = false;
     int status_ = 0;
 };

@@ -11,7 +11,8 @@ void FrameClock::start(uint64_t now) {
 
 uint64_t FrameClock::deadline(uint64_t frame) const {
     // Exact in a double up to ~1e15 ticks: years of frames at a nanosecond counter.
-    return base_ + static_cast<uint64_t>(std::llround(static_cast<double>(frame) * static_cast<double>(frequency_) * interval_));
+    return base_ + static_cast<uint64_t>(std::llround(static_cast<double>(frame) *
+                                                      static_cast<double>(frequency_) * interval_));
 }
 
 bool FrameClock::frameStarted(uint64_t now) {

@@ -18,15 +18,17 @@ public:
     // The next frame begins at `now`. Returns true when the schedule was restarted (a stall).
     bool frameStarted(uint64_t now);
     double interval() const { return interval_; }
-    uint64_t ticksPerFrame() const { return static_cast<uint64_t>(static_cast<double>(frequency_) * interval_); }
+    uint64_t ticksPerFrame() const {
+        return static_cast<uint64_t>(static_cast<double>(frequency_) * interval_);
+    }
 
 private:
     uint64_t deadline(uint64_t frame) const;
 
     uint64_t frequency_;
     double interval_;
-    uint64_t base_ = 0;    // counter value of frame 0 of the current schedule
-    uint64_t frame_ = 0;   // frames begun since base_
+    uint64_t base_ = 0;   // counter value of frame 0 of the current schedule
+    uint64_t frame_ = 0;  // frames begun since base_
 };
 
 }  // namespace host

@@ -31,8 +31,9 @@ FrameSummary FrameStats::summary() const {
 std::string FrameStats::line() const {
     const FrameSummary s = summary();
     char buf[256];
-    std::snprintf(buf, sizeof buf, "frames=%ld seconds=%.3f fps=%.3f p50_ms=%.3f p99_ms=%.3f max_ms=%.3f late=%ld",
-                  s.frames, s.seconds, s.fps, s.p50Ms, s.p99Ms, s.maxMs, s.late);
+    std::snprintf(buf, sizeof buf,
+                  "frames=%ld seconds=%.3f fps=%.3f p50_ms=%.3f p99_ms=%.3f max_ms=%.3f late=%ld", s.frames,
+                  s.seconds, s.fps, s.p50Ms, s.p99Ms, s.maxMs, s.late);
     return buf;
 }
 

@@ -2,8 +2,8 @@
 // run with the same options and input script is the same run every time. SDL's event queue is
 // still read (its events subsystem needs no display), so pushed events reach the game the way
 // a player's reach the window; the frame is the window, one pixel a point.
-#include "desktop/HostBackend.h"
 #include "desktop/Host.h"
+#include "desktop/HostBackend.h"
 #include "desktop/RendererSetup.h"
 #include "desktop/SdlInput.h"
 #include "engine/base/Log.h"
@@ -19,7 +19,8 @@ public:
     bool init(const HostOptions& options) override {
         eng::Director* director = eng::Director::getInstance();
         if (options.sizeWidth > 0)
-            director->setFrameSize(static_cast<float>(options.sizeWidth), static_cast<float>(options.sizeHeight));
+            director->setFrameSize(static_cast<float>(options.sizeWidth),
+                                   static_cast<float>(options.sizeHeight));
         const eng::Size frame = director->getFrameSize();
         width_ = static_cast<int>(frame.width);
         height_ = static_cast<int>(frame.height);
@@ -63,7 +64,9 @@ public:
     bool wantsQuit() const override { return quit_; }
     bool paced() const override { return false; }
     eng::Vec2 designToWindow(const eng::Vec2& design) const override { return input_.toWindow(design); }
-    eng::Size windowSize() const override { return {static_cast<float>(width_), static_cast<float>(height_)}; }
+    eng::Size windowSize() const override {
+        return {static_cast<float>(width_), static_cast<float>(height_)};
+    }
     Uint32 windowId() const override { return 0; }
 
 private:
@@ -76,6 +79,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<HostBackend> createHeadlessBackend() { return std::make_unique<HeadlessBackend>(); }
+std::unique_ptr<HostBackend> createHeadlessBackend() {
+    return std::make_unique<HeadlessBackend>();
+}
 
 }  // namespace host

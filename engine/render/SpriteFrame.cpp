@@ -45,7 +45,31 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+std::string pictureOf(const std::string& fullSheetPath, const SpriteSheet& sheet) {
+    if (!sheet.textureFile.empty()) return folderOf(fullSheetPath) + sheet.textureFile;
+    std::string picture = fullSheetPath;
+    const size_t dot = picture.find_last_of('.');
+    if (dot != std::string::npos && dot > picture.find_last_of('/')) picture.erase(dot);
+    return picture + ".png";
+}
+
 }  // namespace
+
+std::string SpriteFrameCache::sheetPicture(const std::string& plist) {
+    const std::string full = FileUtil::instance().fullPathForFilename(plist);
+    if (full.empty()) {
+        logError("sprite sheet %s: no such file", plist.c_str());
+        return {};
+    }
+    const std::string text = FileUtil::instance().getStringFromFile(full);
+    SpriteSheet sheet;
+    std::string error;
+    if (!parseSpriteSheet(text.data(), text.size(), sheet, error, nullptr)) {
+        logError("sprite sheet %s: %s", plist.c_str(), error.c_str());
+        return {};
+    }
+    return pictureOf(full, sheet);
+}
 
 bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
     return addSpriteFramesWithFile(plist, std::string());
@@ -68,14 +92,7 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const s
     }
     for (const std::string& name : skipped) logError("sprite sheet %s: frame \"%s\" is malformed, skipped", plist.c_str(), name.c_str());
 
-    std::string picture = textureFile;
-    if (picture.empty() && !sheet.textureFile.empty()) picture = folderOf(full) + sheet.textureFile;
-    if (picture.empty()) {
-        picture = full;
-        const size_t dot = picture.find_last_of('.');
-        if (dot != std::string::npos && dot > picture.find_last_of('/')) picture.erase(dot);
-        picture += ".png";
-    }
+    const std::string picture = textureFile.empty() ? pictureOf(full, sheet) : textureFile;
     Texture* texture = TextureCache::instance().addImage(picture);
     if (!texture) {
         logError("sprite sheet %s: cannot load its picture %s", plist.c_str(), picture.c_str());

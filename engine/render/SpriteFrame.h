@@ -54,6 +54,9 @@ public:
     // Same, with the picture given.
     bool addSpriteFramesWithFile(const std::string& plist, const std::string& textureFile);
     bool isSpriteFramesWithFileLoaded(const std::string& plist) const;
+    // The picture a sheet draws from (its metadata's file beside it, or its own name with
+    // ".png"), as addSpriteFramesWithFile would load it; "" (logged) when the sheet is unreadable.
+    static std::string sheetPicture(const std::string& plist);
 
     void addSpriteFrame(SpriteFrame* frame, const std::string& name);
     SpriteFrame* getSpriteFrameByName(const std::string& name) const;   // null when unknown

@@ -1,5 +1,6 @@
 #include "engine/render/TextureCache.h"
 
+#include <algorithm>
 #include <cassert>
 #include <memory>
 #include <utility>
@@ -33,6 +34,24 @@ Texture* TextureCache::addImage(const std::string& name) {
     if (name.empty()) return nullptr;
     const std::string key = keyFor(name);
     if (auto it = textures_.find(key); it != textures_.end()) return it->second.get();
+    if (inFlight_.count(key)) {
+        // Decoding it twice would cost the time and, for a while, the memory twice: a picture
+        // still queued is taken back and decoded here, one being decoded is waited for.
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (auto queued = std::find(queue_.begin(), queue_.end(), key); queued != queue_.end()) {
+            queue_.erase(queued);
+            lock.unlock();
+            Image image;
+            const bool ok = loadImageFile(key, image);
+            finishLoad(key, std::move(image), ok);
+        } else {
+            done_.wait(lock, [&] { return stop_ || decoded_.count(key) != 0; });
+            lock.unlock();
+            takeDecoded(key);
+        }
+        auto it = textures_.find(key);
+        return it == textures_.end() ? nullptr : it->second.get();
+    }
     Image image;
     if (!loadImageFile(key, image)) return nullptr;
     Texture* texture = Texture::create(std::move(image), key);
@@ -72,14 +91,30 @@ void TextureCache::workerLoop() {
         busy_ = true;
         lock.unlock();
 
-        auto image = std::make_shared<Image>();
-        const bool ok = loadImageFile(key, *image);
-        MainThread::post([this, key, image, ok] { finishLoad(key, std::move(*image), ok); });
+        Decoded result;
+        result.ok = loadImageFile(key, result.image);
+        lock.lock();
+        decoded_[key] = std::move(result);
+        done_.notify_all();
+        lock.unlock();
+        MainThread::post([this, key] { takeDecoded(key); });
 
         lock.lock();
         busy_ = false;
         if (queue_.empty()) idle_.notify_all();
     }
+}
+
+void TextureCache::takeDecoded(const std::string& key) {
+    Decoded result;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = decoded_.find(key);
+        if (it == decoded_.end()) return;   // a synchronous load took it already
+        result = std::move(it->second);
+        decoded_.erase(it);
+    }
+    finishLoad(key, std::move(result.image), result.ok);
 }
 
 void TextureCache::finishLoad(const std::string& key, Image image, bool ok) {

@@ -1,7 +1,9 @@
 #pragma once
 // Textures by file, loaded once and shared. Pictures can be loaded synchronously or decoded on a
 // worker thread; in the latter case the texture is made, cached and handed to the completion on
-// the main thread (through MainThread::post, so during a later frame's pending-task run).
+// the main thread (through MainThread::post, so during a later frame's pending-task run). A
+// synchronous load of a picture the worker has in hand waits for it rather than decoding it
+// again.
 //
 // Thread contract: every method is main-thread only; the worker touches nothing but the file
 // utility and its own queue.
@@ -51,7 +53,13 @@ private:
     TextureCache() = default;
     std::string keyFor(const std::string& name) const;
     void workerLoop();
+    void takeDecoded(const std::string& key);   // main thread: hands a decoded picture over
     void finishLoad(const std::string& key, Image image, bool ok);
+
+    struct Decoded {
+        Image image;
+        bool ok = false;
+    };
 
     std::map<std::string, RefPtr<Texture>> textures_;
     std::map<std::string, std::vector<Completion>> inFlight_;   // key -> waiting completions
@@ -60,6 +68,8 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;
+    std::condition_variable done_;                 // a picture joined decoded_
+    std::map<std::string, Decoded> decoded_;       // decoded, not yet handed over
     std::deque<std::string> queue_;   // keys (full paths) to decode
     bool busy_ = false;
     bool stop_ = false;

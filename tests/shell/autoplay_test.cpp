@@ -3,7 +3,6 @@
 // frame size reaches the start-up hook; script key presses and focus changes take effect;
 // --stats and --version print their lines.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,8 +20,8 @@ namespace fs = std::filesystem;
 
 struct HostResult {
     int status = -1;
-    std::string out;   // stdout
-    std::string all;   // stdout and stderr
+    std::string out;  // stdout
+    std::string all;  // stdout and stderr
 };
 
 class HostRun : public ::testing::Test {
@@ -40,8 +39,9 @@ protected:
     HostResult run(const std::string& args) {
         HostResult r;
         const std::string err = (dir / "stderr.txt").string();
-        const std::string cmd =
-            "ASAN_OPTIONS=detect_leaks=0 " + std::string(NB_HOST_PATH) + " --log-level debug --home " + (dir / "home").string() + " " + args + " 2>" + err;
+        const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 " + std::string(NB_HOST_PATH) +
+                                " --log-level debug --home " + (dir / "home").string() + " " + args + " 2>" +
+                                err;
         FILE* p = popen(cmd.c_str(), "r");
         if (!p) return r;
         std::array<char, 4096> buf{};
@@ -60,8 +60,9 @@ protected:
     fs::path dir;
 };
 
-const std::regex kStatsLine("frames=(\\d+) seconds=\\d+\\.\\d{3} fps=\\d+\\.\\d{3} p50_ms=\\d+\\.\\d{3} p99_ms=\\d+\\.\\d{3} "
-                            "max_ms=\\d+\\.\\d{3} late=\\d+\\n");
+const std::regex kStatsLine(
+    "frames=(\\d+) seconds=\\d+\\.\\d{3} fps=\\d+\\.\\d{3} p50_ms=\\d+\\.\\d{3} p99_ms=\\d+\\.\\d{3} "
+    "max_ms=\\d+\\.\\d{3} late=\\d+\\n");
 
 TEST_F(HostRun, AutoplayPlaysLevelOneToEveryStarAndSavesIt) {
     // A small frame keeps the software drawing quick; the bot works in design points.
@@ -69,7 +70,8 @@ TEST_F(HostRun, AutoplayPlaysLevelOneToEveryStarAndSavesIt) {
     ASSERT_EQ(r.status, 0) << r.all.substr(r.all.size() > 4000 ? r.all.size() - 4000 : 0);
     EXPECT_NE(r.out.find("autoplay: level 1: 3 star(s), score "), std::string::npos) << r.out;
     EXPECT_NE(r.all.find("game state: enter home"), std::string::npos) << "the title was tapped through";
-    EXPECT_NE(r.all.find("error:  UI, Success...2"), std::string::npos) << "the success screen took its record";
+    EXPECT_NE(r.all.find("error:  UI, Success...2"), std::string::npos)
+        << "the success screen took its record";
     const std::string settings = read(dir / "home" / "settings.json");
     EXPECT_NE(settings.find("\"CurStar\":\"3*"), std::string::npos) << settings;
     std::smatch m;
@@ -106,7 +108,8 @@ TEST_F(HostRun, ScriptKeysAndFocusTakeTheWindowsPath) {
     EXPECT_EQ(m[1], "49") << r.out;
 
     // Escape on the level select is the back key, which ends the game.
-    std::ofstream(dir / "back.txt") << "10 down 1 320 300\n12 up 1 320 300\n80 press Escape\n81 release Escape\n";
+    std::ofstream(dir / "back.txt")
+        << "10 down 1 320 300\n12 up 1 320 300\n80 press Escape\n81 release Escape\n";
     r = run("--headless --frames 400 --stats --input " + (dir / "back.txt").string());
     ASSERT_EQ(r.status, 0) << r.all;
     ASSERT_TRUE(std::regex_search(r.out, m, kStatsLine)) << r.out;

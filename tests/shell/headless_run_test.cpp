@@ -133,10 +133,16 @@ TEST_F(HeadlessGame, FirstLevelStartsItsBattleAndAnUnplayedSongFails) {
     ASSERT_NE(battle, std::string::npos) << r.output;
     EXPECT_LT(r.output.find("game state: enter home"), battle);
     EXPECT_NE(r.output.find("error:  UI, Failure...2", battle), std::string::npos) << "the failure screen took its record";
-    // The pictures of the level's loop and bridge go to the image worker at entry; the missing
-    // frame-sequence pictures are skipped, not loaded and failed.
-    for (const char* picture : {"dusk_sky.png", "dusk_hills.png", "ripple_flash.png", "ripple_ring.png"}) {
-        EXPECT_NE(r.output.find(std::string("LOAD IMAGE  res/Animation/") + picture, battle), std::string::npos) << picture;
+    // The pictures of the tile sheets and of the level's loop and bridge go to the image worker
+    // when the level is chosen, before the battle enters; the missing frame-sequence pictures
+    // are skipped, not loaded and failed.
+    const size_t home = r.output.find("game state: enter home");
+    for (const char* picture : {"gameImage/1.png", "gameImage/long.png", "Animation/dusk_sky.png",
+                                "Animation/dusk_hills.png", "Animation/ripple_flash.png", "Animation/ripple_ring.png"}) {
+        const size_t queued = r.output.find(std::string("LOAD IMAGE  "), home);
+        const size_t at = r.output.find(picture, queued == std::string::npos ? home : queued);
+        EXPECT_NE(at, std::string::npos) << picture;
+        EXPECT_LT(at, battle) << picture << " queued before the battle enters";
     }
     EXPECT_NE(r.output.find("background frame pictures", battle), std::string::npos);
     EXPECT_EQ(r.output.find("bgani_1.png: cannot read"), std::string::npos);

@@ -27,13 +27,14 @@ TEST(FrameClock, SixtyFramesASecondWithoutDriftAtAnyCounterFrequency) {
         clock.start(5000);
         // Frames wake a little after their deadlines, as a real wait does.
         for (int n = 0; n < 6000; ++n) clock.frameStarted(clock.nextDeadline() + frequency / 5000);
-        EXPECT_NEAR(static_cast<double>(clock.nextDeadline() - 5000), 6001.0 * static_cast<double>(frequency) / 60, 1.0)
+        EXPECT_NEAR(static_cast<double>(clock.nextDeadline() - 5000),
+                    6001.0 * static_cast<double>(frequency) / 60, 1.0)
             << "frame 6001 due 6001/60 s after the start, frequency " << frequency;
     }
 }
 
 TEST(FrameClock, ALateFrameIsAbsorbedAndAStallRestartsTheSchedule) {
-    const uint64_t f = 6000;   // 100 ticks a frame
+    const uint64_t f = 6000;  // 100 ticks a frame
     FrameClock clock(f, 1.0 / 60);
     clock.start(0);
     ASSERT_EQ(clock.nextDeadline(), 100u);
@@ -58,10 +59,12 @@ TEST(FrameStats, QuantilesAndLateFrames) {
     EXPECT_EQ(s.late, 2) << "under 1 ms over is within a paced frame's grace";
     EXPECT_EQ(unthrottled.summary().late, 4);
     EXPECT_NEAR(s.fps, 100 / (96 * 0.0166 + 0.0174 + 0.0176 + 0.020 + 0.040), 1e-9);
-    EXPECT_TRUE(std::regex_match(paced.line(), std::regex("frames=100 seconds=1\\.689 fps=59\\.2\\d\\d p50_ms=16\\.600 "
-                                                         "p99_ms=20\\.000 max_ms=40\\.000 late=2")))
+    EXPECT_TRUE(std::regex_match(paced.line(),
+                                 std::regex("frames=100 seconds=1\\.689 fps=59\\.2\\d\\d p50_ms=16\\.600 "
+                                            "p99_ms=20\\.000 max_ms=40\\.000 late=2")))
         << paced.line();
-    EXPECT_EQ(host::FrameStats(1.0 / 60, 0).line(), "frames=0 seconds=0.000 fps=0.000 p50_ms=0.000 p99_ms=0.000 max_ms=0.000 late=0");
+    EXPECT_EQ(host::FrameStats(1.0 / 60, 0).line(),
+              "frames=0 seconds=0.000 fps=0.000 p50_ms=0.000 p99_ms=0.000 max_ms=0.000 late=0");
 }
 
 // A backend that records what the script hands it.
@@ -69,7 +72,9 @@ class ScriptSink : public host::HostBackend {
 public:
     bool init(const host::HostOptions&) override { return true; }
     void pollEvents(eng::EventDispatcher&) override {}
-    void handleEvent(const SDL_Event& e, eng::EventDispatcher&) override { keys.emplace_back(e.type, e.key.keysym.sym); }
+    void handleEvent(const SDL_Event& e, eng::EventDispatcher&) override {
+        keys.emplace_back(e.type, e.key.keysym.sym);
+    }
     double waitForNextFrame(eng::EventDispatcher&, double interval) override { return interval; }
     void presentFrame() override {}
     void setBackground(bool background) override { focus.push_back(background); }
@@ -86,9 +91,10 @@ public:
 TEST(InputScript, KeyPressesAndFocusChangesReachTheBackend) {
     std::vector<host::ScriptEvent> events;
     std::string error;
-    ASSERT_TRUE(host::parseInputScript("3 press D\n4 release D\n5 press Escape\n5 release Left Shift  # two words\n"
-                                       "6 background\n8 foreground\n7 key 6\n",
-                                       "s", events, error))
+    ASSERT_TRUE(
+        host::parseInputScript("3 press D\n4 release D\n5 press Escape\n5 release Left Shift  # two words\n"
+                               "6 background\n8 foreground\n7 key 6\n",
+                               "s", events, error))
         << error;
     host::InputScriptPlayer player(std::move(events));
     ScriptSink sink;
@@ -121,7 +127,7 @@ TEST(InputScript, BadKeyAndFocusLinesNameTheirLine) {
 TEST(HostOptions, FramesAutoplayAndVersionOptions) {
     struct Case {
         std::vector<std::string> args;
-        const char* error;   // null: accepted
+        const char* error;  // null: accepted
     };
     const Case cases[] = {
         {{"--headless", "--size", "720x1200"}, nullptr},
@@ -161,7 +167,8 @@ TEST(HostOptions, FramesAutoplayAndVersionOptions) {
     }
     host::HostOptions o;
     std::string error;
-    std::vector<std::string> argv = {"noteblitz", "--headless", "--size", "720x1200", "--autoplay-all", "--level", "4"};
+    std::vector<std::string> argv = {"noteblitz",      "--headless", "--size", "720x1200",
+                                     "--autoplay-all", "--level",    "4"};
     std::vector<char*> raw;
     for (std::string& a : argv) raw.push_back(a.data());
     ASSERT_TRUE(host::parseHostOptions(static_cast<int>(raw.size()), raw.data(), o, error)) << error;
@@ -177,7 +184,8 @@ TEST(HostOptions, FramesAutoplayAndVersionOptions) {
 TEST(WindowWait, ATouchPushedDuringTheWaitIsDispatchedWithinIt) {
     std::unique_ptr<host::HostBackend> window = host::createWindowBackend();
     host::HostOptions options;
-    if (!window || !window->init(options)) GTEST_SKIP() << "no window on this machine (SDL_VIDEODRIVER=dummy expected)";
+    if (!window || !window->init(options))
+        GTEST_SKIP() << "no window on this machine (SDL_VIDEODRIVER=dummy expected)";
     eng::Director* director = eng::Director::getInstance();
     eng::EventDispatcher& queue = *director->getEventDispatcher();
     std::atomic<bool> waiting{false};

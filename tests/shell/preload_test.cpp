@@ -131,10 +131,14 @@ TEST_F(MusicWorker, PreloadsThroughTheSoundFacilityOnItsOwnThread) {
     const size_t before = audio.loadedEffects();
     CSingleton<CResourceManager>::GetInstance()->PreloadMusicAsync("c1");
     // No frame runs, so nothing posted to the main thread could do it: the worker loads.
+    // The worker sets the volume just after the load: wait for both, or a loaded machine can
+    // catch it between the two.
     bool loaded = false;
-    for (int i = 0; i < 500 && !loaded; ++i) {
+    bool volumeSet = false;
+    for (int i = 0; i < 3000 && !(loaded && volumeSet); ++i) {
         loaded = audio.loadedEffects() > before;
-        if (!loaded) std::this_thread::sleep_for(10ms);
+        volumeSet = audio.getEffectsVolume() == 0.5f;
+        if (!(loaded && volumeSet)) std::this_thread::sleep_for(10ms);
     }
     EXPECT_TRUE(loaded);
     EXPECT_FLOAT_EQ(audio.getEffectsVolume(), 0.5f);

@@ -13,7 +13,7 @@ namespace {
 
 struct Trace {
     std::vector<std::string> notes;
-    std::vector<std::pair<int, int>> judged;   // (row kind, result lattice) per row, as each finished
+    std::vector<std::pair<int, int>> judged;  // (row kind, result lattice) per row, as each finished
     int score = 0;
     int innings = 0;
     bool dead = false;
@@ -28,13 +28,13 @@ protected:
     // `betweenFrames`: the touches decided before frame k are dispatched once frame k has been
     // drawn; otherwise they are queued for frame k's own dispatch.
     Trace play(bool betweenFrames, int rowsToPlay) {
-        start(Song().add("c1[L];5<c1[L],e1[L]>;3<c1[L],d1[L],e1[L]>;c1[KL];" + std::string(kSingles), "", 120, 0.5f,
-                         0, 0, 1000));
+        start(Song().add("c1[L];5<c1[L],e1[L]>;3<c1[L],d1[L],e1[L]>;c1[KL];" + std::string(kSingles), "", 120,
+                         0.5f, 0, 0, 1000));
         showScene();
         frames(1);
         Trace trace;
-        std::vector<std::pair<int, RowNode*>> held;   // touch id, row
-        std::vector<int> tapped;                      // ids to lift next frame
+        std::vector<std::pair<int, RowNode*>> held;  // touch id, row
+        std::vector<int> tapped;                     // ids to lift next frame
         RowNode* pending = nullptr;
         int nextId = 1, played = 0;
         eng::EventDispatcher* input = director()->getEventDispatcher();
@@ -43,7 +43,7 @@ protected:
             int id;
             eng::Vec2 at;
         };
-        std::vector<Touch> later;   // decided before frame k, delivered after it
+        std::vector<Touch> later;  // decided before frame k, delivered after it
         auto send = [&](eng::TouchPhase phase, int id, eng::Vec2 at) {
             if (betweenFrames)
                 later.push_back({phase, id, at});
@@ -69,7 +69,8 @@ protected:
                 // presses were dispatched.
                 if (betweenFrames)
                     for (float t : field()->getTouchList())
-                        EXPECT_TRUE(pressClocks_.count(t)) << "tap at " << t << ", row kind " << pending->getType();
+                        EXPECT_TRUE(pressClocks_.count(t))
+                            << "tap at " << t << ", row kind " << pending->getType();
                 pending = nullptr;
                 ++played;
             }
@@ -125,7 +126,8 @@ TEST_F(BetweenFrames, EveryTileKindIsJudgedAsWhenQueuedForTheFrame) {
     std::vector<int> kinds;
     for (const auto& [kind, lattice] : queued.judged) kinds.push_back(kind);
     for (int kind : {ROW_SINGLE, ROW_DOUBLE, ROW_BIG, ROW_LONG})
-        EXPECT_NE(std::find(kinds.begin(), kinds.end(), kind), kinds.end()) << "the song plays row kind " << kind;
+        EXPECT_NE(std::find(kinds.begin(), kinds.end(), kind), kinds.end())
+            << "the song plays row kind " << kind;
 
     EXPECT_EQ(between.judged, queued.judged) << "the same rows, the same columns";
     EXPECT_EQ(between.notes, queued.notes) << "the same notes in the same order";

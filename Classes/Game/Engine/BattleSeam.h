@@ -27,8 +27,9 @@ struct BattleSeam {
     std::function<void(int phase)> setPhase;
     // How far the rows have scrolled through the song's first pass, 0 to 1 (the HUD's line).
     std::function<float()> getProgress;
-    // The Animation.csv ids of the background loops and bridges the prepared field will play.
-    std::function<std::vector<int>()> getAnimationIds;
+    // The Animation.csv ids of the background loops and bridges the song of a level plays
+    // (the level's song is parsed and cached on the way).
+    std::function<std::vector<int>(const CLevelInfo& info)> getAnimationIds;
 };
 
 BattleSeam& battleSeam();

@@ -27,6 +27,8 @@ namespace {
 
 CLogic* logic() { return CSingleton<GameClient>::GetInstance()->GetGameLogic(); }
 
+const char* const kBattleSheets[] = {"gameImage/1.plist", "gameImage/long.plist"};
+
 // "2015.6.9" -> {2015, 6, 9}; missing parts read as 0.
 std::vector<int> dateParts(const std::string& text) {
     std::vector<int> parts;
@@ -104,8 +106,7 @@ void CGameBattleState::setBeginReporter(BeginReporter reporter) { beginReporter(
 
 void CGameBattleState::loadResources() {
     eng::SpriteFrameCache& frames = eng::SpriteFrameCache::instance();
-    frames.addSpriteFramesWithFile("gameImage/1.plist");
-    frames.addSpriteFramesWithFile("gameImage/long.plist");
+    for (const char* sheet : kBattleSheets) frames.addSpriteFramesWithFile(sheet);
     CResourceManager* resources = CSingleton<CResourceManager>::GetInstance();
     // Our background scenes draw from pictures of their own; the frame-sequence pictures are
     // warmed up only where a resource pack ships them, so a missing one costs no failed load.
@@ -124,30 +125,42 @@ void CGameBattleState::loadResources() {
     if (absent > 0) eng::log(eng::LogLevel::Debug, "battle: %d background frame pictures not shipped, not preloaded", absent);
 }
 
-void CGameBattleState::preloadBackgrounds() {
-    // Every loop and bridge the song will show is decoded on the image worker now, so none is
-    // decoded on the main thread mid-battle. The first loop is built in this same frame and
-    // loads what it needs at once; its pictures are then already cached when the worker's
-    // copies arrive.
-    BattleSeam& battle = battleSeam();
-    if (!battle.getAnimationIds) return;
+CGameBattleState::CGameBattleState(int level) : level_(level) {
+    // Before queuing: what was queued must not look unused until the battle shows it.
+    dropUnusedPictures();
+    preloadPictures();
+}
+
+void CGameBattleState::preloadPictures() {
+    // The tile sheets' pictures and every loop and bridge the song will show go to the image
+    // worker now, so none is decoded on the main thread mid-battle, and those the entry needs
+    // (the sheets, the first loop) are most likely cached by the time it runs.
     CResourceManager* resources = CSingleton<CResourceManager>::GetInstance();
-    CAnimationManager* animations = CSingleton<CAnimationManager>::GetInstance();
     int queued = 0;
-    for (int id : battle.getAnimationIds()) {
-        const AniEffectInfo* info = animations->GetAnimation(id);
-        if (!info) continue;
-        for (const std::string& picture : CResourceManager::ScenePictures(info->GetAni())) {
-            resources->PreloadImageAsync(picture);
-            ++queued;
+    for (const char* sheet : kBattleSheets) {
+        const std::string picture = eng::SpriteFrameCache::sheetPicture(sheet);
+        if (picture.empty()) continue;
+        resources->PreloadImageAsync(picture);
+        ++queued;
+    }
+    BattleSeam& battle = battleSeam();
+    CLevelInfo info;
+    if (battle.getAnimationIds && CSingleton<CLevelManager>::GetInstance()->LoadLeve(level_, info)) {
+        CAnimationManager* animations = CSingleton<CAnimationManager>::GetInstance();
+        for (int id : battle.getAnimationIds(info)) {
+            const AniEffectInfo* effect = animations->GetAnimation(id);
+            if (!effect) continue;
+            for (const std::string& picture : CResourceManager::ScenePictures(effect->GetAni())) {
+                resources->PreloadImageAsync(picture);
+                ++queued;
+            }
         }
     }
-    eng::log(eng::LogLevel::Debug, "battle: %d background pictures queued for preloading", queued);
+    eng::log(eng::LogLevel::Debug, "battle: %d pictures queued for preloading", queued);
 }
 
 void CGameBattleState::onEnter() {
     GameState::onEnter();
-    dropUnusedPictures();
     loadResources();
 
     CLevelInfo info;
@@ -164,7 +177,6 @@ void CGameBattleState::onEnter() {
         if (CLogic* game = logic()) game->TouchHome();
         return;
     }
-    preloadBackgrounds();
     eng::Node* scene = battle.createScene ? battle.createScene() : nullptr;
     if (scene) {
         GameEngine* engine = CSingleton<GameEngine>::GetInstance();

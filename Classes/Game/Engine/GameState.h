@@ -52,7 +52,9 @@ public:
 
 class CGameBattleState : public GameState {
 public:
-    explicit CGameBattleState(int level) : level_(level) {}
+    // Starts decoding the battle's pictures on the image worker at once: the state enters a
+    // scheduler tick (0.1 s) later, and what is decoded by then costs the entry frame nothing.
+    explicit CGameBattleState(int level);
     void onEnter() override;
     void onExit() override { GameState::onExit(); }
     const char* name() const override { return "battle"; }
@@ -67,6 +69,6 @@ public:
 
 private:
     void loadResources();
-    void preloadBackgrounds();
+    void preloadPictures();
     int level_;
 };

@@ -8,6 +8,8 @@
 #include "Game/Core/model/DisplayTaskNode.h"
 #include "Game/Core/model/RowNode.h"
 #include "Game/Core/model/TableNode.h"
+#include "Game/Core/music/CMusicDeduce.h"
+#include "Game/Core/music/CMusicManager.h"
 #include "Game/Core/music/KMusicBlock.h"
 #include "Game/Core/music/KMusicBlockBuilder.h"
 #include "Game/Core/music/KMusicPlayer.h"
@@ -297,9 +299,10 @@ void installBattleScene() {
     if (!seam.createScene) seam.createScene = [] { return static_cast<eng::Node*>(BattleMainLayer::createScene()); };
     if (!seam.getProgress) seam.getProgress = [] { return firstPassProgress(*BattleField::getInstance()); };
     if (!seam.getAnimationIds) {
-        seam.getAnimationIds = [] {
+        seam.getAnimationIds = [](const CLevelInfo& info) {
             std::vector<int> ids;
-            for (const KMusicBlockBuilder* builder : BattleField::getInstance()->getBuilders()) {
+            // The song the battle field plays for this level.
+            for (const KMusicBlockBuilder* builder : CMusicManager::GetInstance()->LoadMusic(info.id)->GetMusicBuilders()) {
                 for (int id : {builder->GetAniID(), builder->GetBridgeAniID()}) {
                     if (id != 0 && std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
                 }

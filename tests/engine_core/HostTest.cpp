@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "support/CommandRun.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -21,12 +23,9 @@ struct HostRun {
 HostRun runHost(const std::string& args) {
     HostRun r;
     const std::string cmd = std::string(NB_HOST_PATH) + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 512> buf{};
-    while (size_t n = fread(buf.data(), 1, buf.size(), p)) r.output.append(buf.data(), n);
-    const int raw = pclose(p);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    const testsupport::CommandRun run = testsupport::runCommand(cmd);
+    r.output = run.out;
+    r.status = run.status;
     return r;
 }
 

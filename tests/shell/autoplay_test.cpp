@@ -14,6 +14,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/CommandRun.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -42,21 +44,13 @@ protected:
         const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 " + std::string(NB_HOST_PATH) +
                                 " --log-level debug --home " + (dir / "home").string() + " " + args + " 2>" +
                                 err;
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return r;
-        std::array<char, 4096> buf{};
-        while (size_t n = fread(buf.data(), 1, buf.size(), p)) r.out.append(buf.data(), n);
-        const int raw = pclose(p);
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        const testsupport::CommandRun run = testsupport::runCommand(cmd);
+        r.out = run.out;
+        r.status = run.status;
         r.all = r.out + read(err);
         return r;
     }
-    static std::string read(const fs::path& p) {
-        std::ifstream in(p);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    static std::string read(const fs::path& p) { return testsupport::readWholeFile(p); }
     fs::path dir;
 };
 

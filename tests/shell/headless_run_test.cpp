@@ -17,6 +17,7 @@
 
 #include "Game/Engine/GameClient.h"
 #include "engine/render/Image.h"
+#include "support/CommandRun.h"
 
 namespace {
 
@@ -30,21 +31,13 @@ struct GameRun {
 GameRun runGame(const std::string& args) {
     GameRun r;
     const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 " + std::string(NB_HOST_PATH) + " --log-level debug " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf{};
-    while (size_t n = fread(buf.data(), 1, buf.size(), p)) r.output.append(buf.data(), n);
-    const int raw = pclose(p);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    const testsupport::CommandRun run = testsupport::runCommand(cmd);
+    r.output = run.out;
+    r.status = run.status;
     return r;
 }
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string readFile(const fs::path& p) { return testsupport::readWholeFile(p); }
 
 class HeadlessGame : public ::testing::Test {
 protected:

@@ -22,6 +22,7 @@
 #include "desktop/RequiredResources.h"
 #include "engine/platform/FileUtil.h"
 #include "engine/platform/ResourceRoot.h"
+#include "support/CommandRun.h"
 
 namespace {
 
@@ -35,12 +36,9 @@ struct ProgramRun {
 ProgramRun runProgram(const std::string& program, const std::string& args) {
     ProgramRun r;
     const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 " + program + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf{};
-    while (size_t n = fread(buf.data(), 1, buf.size(), p)) r.output.append(buf.data(), n);
-    const int raw = pclose(p);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    const testsupport::CommandRun run = testsupport::runCommand(cmd);
+    r.output = run.out;
+    r.status = run.status;
     return r;
 }
 

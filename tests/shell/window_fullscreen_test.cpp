@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/CommandRun.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -33,20 +35,12 @@ protected:
             "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " +
             std::string(NB_HOST_PATH) + " -v --home " + (dir / "home").string() + " " + args + " 2>&1";
         std::string out;
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return out;
-        std::array<char, 4096> buf{};
-        while (size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
-        const int raw = pclose(p);
-        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        const testsupport::CommandRun run = testsupport::runCommand(cmd);
+        out = run.out;
+        status = run.status;
         return out;
     }
-    static std::string read(const fs::path& p) {
-        std::ifstream in(p);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    static std::string read(const fs::path& p) { return testsupport::readWholeFile(p); }
     fs::path dir;
 };
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ToolRunner.h"
+#include "support/CommandRun.h"
 
 namespace {
 
@@ -23,12 +24,9 @@ using tooltest::ToolRun;
 ToolRun runShell(const std::string& args) {
     ToolRun r;
     const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 " + std::string(NB_TOOL_PATH) + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf{};
-    while (size_t n = fread(buf.data(), 1, buf.size(), p)) r.out.append(buf.data(), n);
-    const int raw = pclose(p);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    const testsupport::CommandRun run = testsupport::runCommand(cmd);
+    r.out = run.out;
+    r.status = run.status;
     return r;
 }
 

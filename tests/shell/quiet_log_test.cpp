@@ -35,10 +35,12 @@ protected:
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
-    RunResult run(const std::string& args) {
+    // `checkLeaks`: in a sanitizer build the run fails on memory or thread state left behind.
+    RunResult run(const std::string& args, bool checkLeaks = false) {
         RunResult r;
         const fs::path err = dir / "stderr.txt";
-        const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 " + std::string(NB_HOST_PATH) + " --home " +
+        const std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=") + (checkLeaks ? "1 " : "0 ") +
+                                std::string(NB_HOST_PATH) + " --home " +
                                 (dir / "home").string() + " " + args + " 2>" + err.string();
         const testsupport::CommandRun run = testsupport::runCommand(cmd);
         r.out = run.out;
@@ -53,7 +55,8 @@ protected:
 TEST_F(QuietLog, AWinWithTheColumnKeysLogsNoDetailAndNoErrors) {
     // Column 1 plays on Q: the bot presses the keys the player has bound.
     std::ofstream(dir / "home" / "settings.json") << "{\"prefColumnKey0\":\"Q\"}";
-    const RunResult r = run("--headless --size 320x480 --autoplay=keys --level 1");
+    // With leak checks: the fallback player's thread once left the sound library's state behind.
+    const RunResult r = run("--headless --size 320x480 --autoplay=keys --level 1", true);
     ASSERT_EQ(r.status, 0) << r.err.substr(r.err.size() > 4000 ? r.err.size() - 4000 : 0);
     EXPECT_NE(r.out.find("autoplay: level 1: 3 star(s)"), std::string::npos) << r.out;
     const std::string settings = read(dir / "home" / "settings.json");

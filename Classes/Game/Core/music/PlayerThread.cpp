@@ -1,6 +1,7 @@
 #include "Game/Core/music/PlayerThread.h"
 
 #include "Game/Core/music/KNoteOutput.h"
+#include "engine/audio/SimpleAudio.h"
 
 PlayerThread& PlayerThread::instance() {
     static PlayerThread player;
@@ -32,10 +33,12 @@ void PlayerThread::run() {
         {
             std::unique_lock<std::mutex> lock(listLock_);
             wake_.wait(lock, [this] { return stop_ != 0 || !playList_.empty(); });
-            if (stop_) return;
+            if (stop_) break;
             taken.swap(playList_);
         }
         for (const tSym& sym : taken) KNoteOutput::current()->enginePlay(sym.path, sym.gain);
         taken.clear();
     }
+    // The sound library keeps per-thread state (its error text) for a thread it did not start.
+    eng::SimpleAudio::releaseThreadState();
 }

@@ -46,16 +46,7 @@ public:
         return interval;
     }
     void presentFrame() override {}
-    void setBackground(bool background) override {
-        if (background == background_) return;
-        background_ = background;
-        if (background) {
-            input_.cancelAll(*eng::Director::getInstance()->getEventDispatcher());
-            enterBackground();
-        } else {
-            enterForeground();
-        }
-    }
+    void setBackground(bool background) override { input_.setBackground(background); }
     void shutdown() override {
         detachRenderer();
         if (events_) SDL_QuitSubSystem(SDL_INIT_EVENTS);
@@ -74,7 +65,6 @@ private:
     int width_ = 640, height_ = 960;
     bool events_ = false;
     bool quit_ = false;
-    bool background_ = false;
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "desktop/SdlInput.h"
 
+#include "desktop/Host.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Event.h"
 #include "engine/scene/EventDispatcher.h"
@@ -61,6 +62,17 @@ int SdlInput::fingerId(SDL_FingerID finger, bool create) {
     if (nextFinger_ > 1000000) nextFinger_ = 1;
     fingers_[finger] = id;
     return id;
+}
+
+void SdlInput::setBackground(bool background) {
+    if (background == background_) return;
+    background_ = background;
+    if (background) {
+        cancelAll(*eng::Director::getInstance()->getEventDispatcher());
+        enterBackground();
+    } else {
+        enterForeground();
+    }
 }
 
 void SdlInput::cancelAll(eng::EventDispatcher& queue) {

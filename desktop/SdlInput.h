@@ -34,6 +34,9 @@ public:
     bool handle(const SDL_Event& e, eng::EventDispatcher& queue);
     // The window lost the input (background): the mouse touch is cancelled, fingers forgotten.
     void cancelAll(eng::EventDispatcher& queue);
+    // The app goes to the background or comes back: a change only, so a repeated focus event
+    // does not stop or restart the game twice. Going out cancels this input's touches first.
+    void setBackground(bool background);
 
     // Window points <-> design points.
     eng::Vec2 toDesign(float windowX, float windowY) const;
@@ -50,6 +53,7 @@ private:
     bool mouseDown_ = false;
     std::map<SDL_FingerID, int> fingers_;
     int nextFinger_ = 1;
+    bool background_ = false;
 };
 
 }  // namespace host

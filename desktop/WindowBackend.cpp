@@ -72,7 +72,6 @@ private:
 
     SDL_Window* window_ = nullptr;
     bool quit_ = false;
-    bool background_ = false;
     SdlInput input_;
     bool vsync_ = false;            // the present paces frames (a 60 Hz display)
     FrameClock clock_{1, 1.0 / 60}; // paces frames without vsync; set up in init
@@ -180,16 +179,7 @@ void WindowBackend::updateFrameSize() {
     if (w > 0 && h > 0) eng::Director::getInstance()->setFrameSize(static_cast<float>(w), static_cast<float>(h));
 }
 
-void WindowBackend::setBackground(bool background) {
-    if (background == background_) return;
-    background_ = background;
-    if (background) {
-        input_.cancelAll(*eng::Director::getInstance()->getEventDispatcher());
-        enterBackground();
-    } else {
-        enterForeground();
-    }
-}
+void WindowBackend::setBackground(bool background) { input_.setBackground(background); }
 
 void WindowBackend::setFullScreen(bool on) {
     if (!window_) return;

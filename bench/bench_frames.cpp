@@ -38,6 +38,7 @@
 #include "Game/Engine/GameEngine.h"
 #include "desktop/FrameStats.h"
 #include "desktop/Host.h"
+#include "engine/render/Renderer.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ bool battleRunning() {
 class Peer {
 public:
     bool init() {
-        target_ = SDL_CreateRGBSurfaceWithFormat(0, 640, 960, 32, SDL_PIXELFORMAT_RGBA32);
+        target_ = SDL_CreateRGBSurfaceWithFormat(0, 640, 960, 32, SDL_PIXELFORMAT_ARGB8888);
         renderer_ = target_ ? SDL_CreateSoftwareRenderer(target_) : nullptr;
         const std::string sheet = std::string(NB_DEFAULT_ASSETS_DIR) + "/res/gameImage/1.png";
         picture_ = IMG_Load(sheet.c_str());
@@ -217,6 +218,7 @@ int main(int argc, char** argv) {
     // --- the host, and the peer after each of its battle frames ------------------------------
     std::vector<double> battle, peerTimes;
     double entryMs = -1, quads = 0, pixels = 0;
+    double direct = 0, tinted = 0, fills = 0;   // software-path counts, from the renderer
     bool inBattle = false;
     host::setFrameHook([&](long, double seconds) {
         // The frame just timed is the one the counters saw; the state it left decides.
@@ -227,6 +229,12 @@ int main(int argc, char** argv) {
             battle.push_back(seconds);
             quads += g_draws.quads;
             pixels += g_draws.pixels;
+            if (const eng::Renderer* r = eng::Renderer::current()) {
+                const eng::Renderer::FrameStats& st = r->lastFrameStats();
+                direct += st.direct;
+                tinted += st.tintedCopies;
+                fills += st.fills;
+            }
             const DrawCount drawn = g_draws;
             g_draws.on = false;  // the peer's own calls are not the battle's
             peerTimes.push_back(peer.frame(static_cast<int>(std::lround(drawn.quads)),
@@ -257,6 +265,9 @@ int main(int argc, char** argv) {
         "battle frames: %zu; entry frame %.3f ms; %.1f quads a frame, %.0f pixels a quad (%.2f screens a "
         "frame)\n",
         battle.size(), entryMs, quads / n, quadArea, pixels / n / (640.0 * 960.0));
+    std::printf("per frame: %.2f pictures scaled or tinted by SDL as drawn, %.2f copies blitted with a changing tint, "
+                "%.2f one-colour pictures filled\n",
+                direct / n, tinted / n, fills / n);
     printResult(("RESULT frames level=" + levelText).c_str(), battle, true);
     printResult("RESULT peer_frames", peerTimes, false);
     const double ratio = host::quantile(battle, 0.99) / std::max(1e-9, host::quantile(peerTimes, 0.99));

@@ -25,6 +25,12 @@ std::vector<Renderer*>& liveRenderers() {
 constexpr uint64_t kScaledIdleFrames = 60;
 constexpr size_t kScaledBudgetBytes = 32u << 20;
 
+// SDL's software blitter has fast paths for modulated, blended and scaled copies between the
+// 8888 formats with red in the third byte, the window surface's layout; to or from byte order
+// RGBA it falls back to a generic loop several times slower. So on the software renderer the
+// off-screen target and every texture use this layout.
+constexpr Uint32 kSoftwareFormat = SDL_PIXELFORMAT_ARGB8888;
+
 uint32_t packColor(const Color4B& c) {
     return static_cast<uint32_t>(c.r) << 24 | static_cast<uint32_t>(c.g) << 16 | static_cast<uint32_t>(c.b) << 8 | c.a;
 }
@@ -69,13 +75,14 @@ Renderer::Renderer() {
 std::unique_ptr<Renderer> Renderer::createOffscreen(int widthPx, int heightPx) {
     std::unique_ptr<Renderer> r(new Renderer());
     r->surface_ = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, widthPx), std::max(1, heightPx), 32,
-                                                 SDL_PIXELFORMAT_RGBA32);
+                                                 kSoftwareFormat);
     if (r->surface_) r->renderer_ = SDL_CreateSoftwareRenderer(r->surface_);
     if (!r->renderer_) {
         logError("renderer: cannot create an off-screen surface of %dx%d (%s)", widthPx, heightPx, SDL_GetError());
         return nullptr;
     }
     r->software_ = true;
+    r->textureFormat_ = kSoftwareFormat;
     liveRenderers().push_back(r.get());
     return r;
 }
@@ -98,6 +105,7 @@ std::unique_ptr<Renderer> Renderer::createForWindow(SDL_Window* window, bool sof
     }
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(r->renderer_, &info) == 0) r->software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    if (r->software_) r->textureFormat_ = kSoftwareFormat;
     liveRenderers().push_back(r.get());
     return r;
 }
@@ -197,7 +205,7 @@ Renderer::Upload* Renderer::uploaded(Texture* texture) {
         up.texture = nullptr;
     }
     if (!up.texture) {
-        up.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, image.width,
+        up.texture = SDL_CreateTexture(renderer_, textureFormat_, SDL_TEXTUREACCESS_STATIC, image.width,
                                        image.height);
         if (!up.texture) {
             logError("renderer: cannot upload a %dx%d texture (%s)", image.width, image.height, SDL_GetError());
@@ -212,7 +220,14 @@ Renderer::Upload* Renderer::uploaded(Texture* texture) {
         up.scale = SDL_ScaleModeLinear;
         up.mod = Color4B(255, 255, 255, 255);
     }
-    SDL_UpdateTexture(up.texture, nullptr, image.rgba.data(), image.width * 4);
+    if (textureFormat_ == SDL_PIXELFORMAT_RGBA32) {
+        SDL_UpdateTexture(up.texture, nullptr, image.rgba.data(), image.width * 4);
+    } else {
+        std::vector<uint8_t> converted(image.rgba.size());
+        SDL_ConvertPixels(image.width, image.height, SDL_PIXELFORMAT_RGBA32, image.rgba.data(), image.width * 4,
+                          textureFormat_, converted.data(), image.width * 4);
+        SDL_UpdateTexture(up.texture, nullptr, converted.data(), image.width * 4);
+    }
     up.opaque = true;
     for (size_t i = 3; i < image.rgba.size(); i += 4) {
         if (image.rgba[i] != 255) {
@@ -220,6 +235,14 @@ Renderer::Upload* Renderer::uploaded(Texture* texture) {
             break;
         }
     }
+    up.uniform = true;
+    for (size_t i = 4; i < image.rgba.size(); ++i) {
+        if (image.rgba[i] != image.rgba[i % 4]) {
+            up.uniform = false;
+            break;
+        }
+    }
+    up.uniformColor = Color4B(image.rgba[0], image.rgba[1], image.rgba[2], image.rgba[3]);
     up.version = texture->version();
     texture->releasePixels();
     return &up;
@@ -256,11 +279,37 @@ bool Renderer::emitQuad(Texture* texture, Upload& upload, const Vec2 corners[4],
     ++stats_.quads;
     const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
     const bool plain = color == Color4B(255, 255, 255, 255);
+    if (software_ && upload.uniform) {
+        // One colour throughout (a shade, a flat panel): the software blitter fills a
+        // rectangle with the same blending arithmetic several times faster than it scales
+        // and blends a picture, and a fill does not care about size or tint changing.
+        const Color4B& t = upload.uniformColor;
+        const Color4B fill(static_cast<uint8_t>(t.r * color.r / 255), static_cast<uint8_t>(t.g * color.g / 255),
+                           static_cast<uint8_t>(t.b * color.b / 255), static_cast<uint8_t>(t.a * color.a / 255));
+        if (fill.a == 0) return true;
+        SDL_SetRenderDrawBlendMode(renderer_, fill.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer_, fill.r, fill.g, fill.b, fill.a);
+        SDL_RenderFillRect(renderer_, &dst);
+        ++stats_.fills;
+        return true;
+    }
     if (software_ && (src.w != dst.w || src.h != dst.h || flip != 0 || !plain)) {
         if (SDL_Texture* copy = scaledCopy(texture, upload, src, dst.w, dst.h, flip, color)) {
-            SDL_RenderCopy(renderer_, copy, nullptr, &dst);
+            drawCopy(copy, dst, Color4B(255, 255, 255, 255), upload.opaque && color.a == 255);
             return true;
         }
+        // The tint changes from frame to frame at a steady size (a fade, a colour shift):
+        // a copy scaled and mirrored but not tinted is blitted unscaled with the tint as
+        // SDL's colour and alpha modulation, which its blitter does faster than scaling.
+        // The texels are the same ones either way, so the picture is too.
+        if (!plain) {
+            if (SDL_Texture* copy = scaledCopy(texture, upload, src, dst.w, dst.h, flip, Color4B(255, 255, 255, 255))) {
+                drawCopy(copy, dst, color, upload.opaque && color.a == 255);
+                ++stats_.tintedCopies;
+                return true;
+            }
+        }
+        ++stats_.direct;
     }
     // Set every time: SDL's software triangles change a texture's modulation behind our back.
     SDL_SetTextureColorMod(upload.texture, color.r, color.g, color.b);
@@ -300,7 +349,7 @@ SDL_Texture* Renderer::scaledCopy(Texture* texture, const Upload& upload, const 
     if (src.x < 0 || src.y < 0 || src.x + src.w > upload.width || src.y + src.h > upload.height) return nullptr;
     // SDL scales the copy itself, into a texture of its own, so the copy holds exactly the
     // texels (filtered, mirrored and tinted) a direct draw would blend.
-    SDL_Texture* copy = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, dw, dh);
+    SDL_Texture* copy = SDL_CreateTexture(renderer_, textureFormat_, SDL_TEXTUREACCESS_TARGET, dw, dh);
     if (!copy) return nullptr;
     SDL_Texture* source = upload.texture;
     SDL_SetTextureColorMod(source, color.r, color.g, color.b);
@@ -326,6 +375,14 @@ SDL_Texture* Renderer::scaledCopy(Texture* texture, const Upload& upload, const 
     entry.bytes = bytes;
     scaledBytes_ += bytes;
     return copy;
+}
+
+void Renderer::drawCopy(SDL_Texture* copy, const SDL_Rect& dst, const Color4B& color, bool opaque) {
+    // A copy serves both untinted and tinted draws, so its modulation is set every time.
+    SDL_SetTextureColorMod(copy, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(copy, color.a);
+    SDL_SetTextureBlendMode(copy, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_RenderCopy(renderer_, copy, nullptr, &dst);
 }
 
 SDL_ScaleMode Renderer::copyScaleMode() const {

@@ -10,8 +10,12 @@
 // On SDL's software renderer a scaled, blended blit is several times slower than an unscaled
 // one. A picture drawn at the same size and tint frame after frame (white cells, tiles,
 // backgrounds) is therefore kept scaled, flipped and tinted in a copy of its own, and drawn
-// unscaled from then on; pictures whose size changes every frame are drawn directly. The
-// copies are bounded in bytes and dropped when unused for a second.
+// unscaled from then on; one whose tint or opacity changes every frame at a steady size (a
+// fade) is kept scaled but untinted and takes its tint as the blit's modulation; a picture of
+// one colour is filled as a rectangle; pictures whose size changes every frame are drawn
+// directly. The copies are bounded in bytes and dropped when unused for a second. Textures
+// and the off-screen target there use the window surface's pixel layout, the one SDL's
+// blitter has fast loops for.
 //
 // Geometry: nodes draw in design points (origin lower left, y up). Each frame the renderer
 // fits the director's design size into its output with the show-all policy (uniform scale,
@@ -105,6 +109,10 @@ public:
         int quads = 0;          // pictures through the copy call
         int rects = 0;          // flat rectangles through the fill call
         int triangles = 0;      // pictures and rectangles drawn as triangle pairs
+        // Of the quads, on the software renderer:
+        int fills = 0;          // pictures of one colour, drawn as filled rectangles
+        int tintedCopies = 0;   // scaled copies blitted with a tint that changes
+        int direct = 0;         // scaled, mirrored or tinted by SDL as they are drawn (slowest)
         int scaledCopies = 0;   // copies alive at the end of the frame
         size_t scaledBytes = 0;
         int draws() const { return quads + rects + triangles; }
@@ -125,6 +133,8 @@ private:
         uint64_t version = 0;
         int width = 0, height = 0;
         bool opaque = false;   // every pixel has alpha 255
+        bool uniform = false;  // every pixel is uniformColor
+        Color4B uniformColor;
         Color4B mod{255, 255, 255, 255};   // the colour and alpha modulation last set on it
         SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
         SDL_ScaleMode scale = SDL_ScaleModeLinear;
@@ -152,6 +162,7 @@ private:
     void emit(SDL_Texture* texture, const Vec2 corners[4], const SDL_FPoint uv[4], const Color4B& color);
     bool emitQuad(Texture* texture, Upload& upload, const Vec2 corners[4], const Rect& source, bool flipX, bool flipY,
                   const Color4B& color);
+    void drawCopy(SDL_Texture* copy, const SDL_Rect& dst, const Color4B& color, bool opaque);
     SDL_Texture* scaledCopy(Texture* texture, const Upload& upload, const SDL_Rect& src, int dw, int dh, int flip,
                             const Color4B& color);
     void sweepScaled();
@@ -173,6 +184,7 @@ private:
     std::vector<SDL_Rect> clips_;
     bool quadPath_ = true;
     bool software_ = false;   // SDL's software renderer: scaled copies pay off
+    Uint32 textureFormat_ = SDL_PIXELFORMAT_RGBA32;   // of uploads, copies and the off-screen target
     uint64_t frame_ = 0;
     FrameStats stats_, lastStats_;
     std::unordered_map<ScaledKey, Scaled, ScaledKeyHash> scaled_;

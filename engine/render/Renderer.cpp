@@ -54,6 +54,30 @@ SDL_Rect pixelRect(float xa, float ya, float xb, float yb) {
     return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
 }
 
+// Narrows a scaled draw along one axis to the part inside the clip [c0, c0 + cw): the visible
+// pixels and the texels that land on them, rounded to whole texels the way SDL rounds when it
+// clips a scaled blit itself. False when nothing is visible.
+bool cropAxis(int& s0, int& sw, int& d0, int& dw, int c0, int cw, bool mirrored) {
+    const int v0 = std::max(d0, c0), v1 = std::min(d0 + dw, c0 + cw);
+    if (v1 <= v0) return false;
+    if (v0 == d0 && v1 == d0 + dw) return true;
+    const double texelsPerPixel = static_cast<double>(sw) / dw;
+    int t0 = static_cast<int>(std::lround((v0 - d0) * texelsPerPixel));
+    int t1 = static_cast<int>(std::lround((v1 - d0) * texelsPerPixel));
+    t0 = std::clamp(t0, 0, sw - 1);
+    t1 = std::clamp(t1, t0 + 1, sw);
+    if (mirrored) {
+        const int m0 = sw - t1;
+        t1 = sw - t0;
+        t0 = m0;
+    }
+    s0 += t0;
+    sw = t1 - t0;
+    d0 = v0;
+    dw = v1 - v0;
+    return true;
+}
+
 }  // namespace
 
 bool Renderer::ScaledKey::operator==(const ScaledKey& o) const {
@@ -323,12 +347,22 @@ bool Renderer::emitQuad(Texture* texture, Upload& upload, const Vec2 corners[4],
         upload.blend = blend;
     }
     setScaleMode(upload, copyScaleMode());
-    const SDL_FRect to{static_cast<float>(dst.x), static_cast<float>(dst.y), static_cast<float>(dst.w),
-                       static_cast<float>(dst.h)};
+    SDL_Rect to = dst;
+    if (software_ && (src.w != dst.w || src.h != dst.h)) {
+        // SDL's software renderer scales a picture that reaches past the target's edge into a
+        // temporary surface of the picture's whole size first (a ripple ring grown to twice
+        // the screen: megabytes, every frame); only the visible part is asked for.
+        const SDL_Rect& clip = clips_.empty() ? viewport_ : clips_.back();
+        if (!cropAxis(src.x, src.w, to.x, to.w, clip.x, clip.w, (flip & SDL_FLIP_HORIZONTAL) != 0) ||
+            !cropAxis(src.y, src.h, to.y, to.h, clip.y, clip.h, (flip & SDL_FLIP_VERTICAL) != 0))
+            return true;
+    }
+    const SDL_FRect toF{static_cast<float>(to.x), static_cast<float>(to.y), static_cast<float>(to.w),
+                        static_cast<float>(to.h)};
     if (flip != 0)
-        SDL_RenderCopyExF(renderer_, upload.texture, &src, &to, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
+        SDL_RenderCopyExF(renderer_, upload.texture, &src, &toF, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
     else
-        SDL_RenderCopyF(renderer_, upload.texture, &src, &to);
+        SDL_RenderCopyF(renderer_, upload.texture, &src, &toF);
     return true;
 }
 

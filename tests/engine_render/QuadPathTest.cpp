@@ -123,6 +123,45 @@ TEST_F(QuadPathTest, CopiesShowFlipsTintAndOpacityAlikeDirectOrScaledAndLeaveNoS
     }
 }
 
+TEST_F(QuadPathTest, ScaledPicturesReachingPastTheEdgesShowTheSamePartDirectOrFromCopies) {
+    // Drawn directly, the software renderer narrows such a picture to its visible part before
+    // SDL scales it; from the second frame it is blitted from a copy scaled whole. A wrong
+    // texel offset, or a mirrored picture cropped from the wrong side, would show.
+    setUpSurface(64, 48, 96, 48);   // bars left and right: the edge is the design area's
+    scene->addChild(eng::ColorLayer::create(Color4B(40, 60, 80, 255)));
+    struct Case {
+        float x, y, scaleX, scaleY;
+        bool flipX, flipY;
+        uint8_t opacity;
+    };
+    const Case cases[] = {
+        {1.0f, 24.0f, 2.7f, 2.9f, false, false, 255},    // past the left edge
+        {62.5f, 20.0f, 2.8f, 2.6f, true, false, 200},    // past the right edge, mirrored
+        {30.0f, 1.5f, 2.6f, 2.7f, false, true, 255},     // past the bottom, mirrored
+        {20.0f, 47.0f, -2.9f, 2.8f, false, false, 150},  // past the top, mirrored by the scale
+    };
+    for (const Case& c : cases) {
+        eng::Sprite* s = eng::Sprite::create("quad.png");
+        ASSERT_TRUE(s);
+        s->setPosition(c.x, c.y);
+        s->setScaleX(c.scaleX);
+        s->setScaleY(c.scaleY);
+        s->setFlippedX(c.flipX);
+        s->setFlippedY(c.flipY);
+        s->setOpacity(c.opacity);
+        scene->addChild(s);
+    }
+    renderer->setQuadPath(true);
+    drawFrames(1);
+    const eng::Image direct = frame();
+    EXPECT_EQ(renderer->lastFrameStats().direct, 4) << "the first frame lets SDL scale each picture";
+    drawFrames(1);
+    const eng::Image copies = frame();
+    EXPECT_EQ(renderer->lastFrameStats().direct, 0) << "the second frame blits them from copies";
+    const Comparison same = compare(direct, copies);
+    EXPECT_EQ(same.unexplained, 0u) << same.differing << " pixels differ";
+}
+
 TEST_F(QuadPathTest, NothingIsDrawnIntoTheLetterboxBars) {
     // A portrait design area in a landscape output: bars left and right.
     setUpSurface(32, 64, 128, 64);

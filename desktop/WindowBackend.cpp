@@ -313,7 +313,8 @@ double WindowBackend::waitForNextFrame(eng::EventDispatcher& queue, double inter
         }
         if (!waits) {
             ++overran_;
-        } else if (wakeUs_.size() < 1000000) {
+        } else if (now >= deadline && wakeUs_.size() < 1000000) {
+            // A wait cut short by quitting ends before its deadline and says nothing of the clock.
             wakeUs_.push_back(static_cast<double>(now - deadline) * 1e6 / frequency);
         }
         clock_.frameStarted(now);

@@ -218,7 +218,7 @@ int main(int argc, char** argv) {
     // --- the host, and the peer after each of its battle frames ------------------------------
     std::vector<double> battle, peerTimes;
     double entryMs = -1, quads = 0, pixels = 0;
-    double direct = 0, tinted = 0, fills = 0;   // software-path counts, from the renderer
+    double direct = 0, scratched = 0, tinted = 0, fills = 0;   // software-path counts, from the renderer
     bool inBattle = false;
     host::setFrameHook([&](long, double seconds) {
         // The frame just timed is the one the counters saw; the state it left decides.
@@ -232,6 +232,7 @@ int main(int argc, char** argv) {
             if (const eng::Renderer* r = eng::Renderer::current()) {
                 const eng::Renderer::FrameStats& st = r->lastFrameStats();
                 direct += st.direct;
+                scratched += st.scratchCopies;
                 tinted += st.tintedCopies;
                 fills += st.fills;
             }
@@ -265,9 +266,9 @@ int main(int argc, char** argv) {
         "battle frames: %zu; entry frame %.3f ms; %.1f quads a frame, %.0f pixels a quad (%.2f screens a "
         "frame)\n",
         battle.size(), entryMs, quads / n, quadArea, pixels / n / (640.0 * 960.0));
-    std::printf("per frame: %.2f pictures scaled or tinted by SDL as drawn, %.2f copies blitted with a changing tint, "
-                "%.2f one-colour pictures filled\n",
-                direct / n, tinted / n, fills / n);
+    std::printf("per frame: %.2f pictures scaled or tinted by SDL as drawn, %.2f scaled afresh through the scratch, "
+                "%.2f copies blitted with a changing tint, %.2f one-colour pictures filled\n",
+                direct / n, scratched / n, tinted / n, fills / n);
     printResult(("RESULT frames level=" + levelText).c_str(), battle, true);
     printResult("RESULT peer_frames", peerTimes, false);
     const double ratio = host::quantile(battle, 0.99) / std::max(1e-9, host::quantile(peerTimes, 0.99));

@@ -94,6 +94,8 @@ size_t Renderer::ScaledKeyHash::operator()(const ScaledKey& k) const {
 Renderer::Renderer() {
     // NOTEBLITZ_QUAD_PATH=0 draws everything as triangles, to compare pictures and timings.
     if (const char* quads = std::getenv("NOTEBLITZ_QUAD_PATH")) quadPath_ = *quads != '0';
+    // NOTEBLITZ_SCALED_COPIES=0 lets SDL scale and tint every picture as it is drawn.
+    if (const char* copies = std::getenv("NOTEBLITZ_SCALED_COPIES")) copies_ = *copies != '0';
 }
 
 std::unique_ptr<Renderer> Renderer::createOffscreen(int widthPx, int heightPx) {
@@ -147,6 +149,7 @@ Renderer::~Renderer() {
         std::string path = entry.first;
         if (completion) MainThread::post([completion, path] { completion(false, path); });
     }
+    if (scratch_) SDL_DestroyTexture(scratch_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (surface_) SDL_FreeSurface(surface_);
 }
@@ -303,7 +306,7 @@ bool Renderer::emitQuad(Texture* texture, Upload& upload, const Vec2 corners[4],
     ++stats_.quads;
     const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
     const bool plain = color == Color4B(255, 255, 255, 255);
-    if (software_ && upload.uniform) {
+    if (software_ && copies_ && upload.uniform) {
         // One colour throughout (a shade, a flat panel): the software blitter fills a
         // rectangle with the same blending arithmetic several times faster than it scales
         // and blends a picture, and a fill does not care about size or tint changing.
@@ -317,7 +320,7 @@ bool Renderer::emitQuad(Texture* texture, Upload& upload, const Vec2 corners[4],
         ++stats_.fills;
         return true;
     }
-    if (software_ && (src.w != dst.w || src.h != dst.h || flip != 0 || !plain)) {
+    if (software_ && copies_ && (src.w != dst.w || src.h != dst.h || flip != 0 || !plain)) {
         if (SDL_Texture* copy = scaledCopy(texture, upload, src, dst.w, dst.h, flip, color)) {
             drawCopy(copy, dst, Color4B(255, 255, 255, 255), upload.opaque && color.a == 255);
             return true;
@@ -333,8 +336,23 @@ bool Renderer::emitQuad(Texture* texture, Upload& upload, const Vec2 corners[4],
                 return true;
             }
         }
-        ++stats_.direct;
     }
+    SDL_Rect to = dst;
+    const bool scaled = src.w != dst.w || src.h != dst.h;
+    if (software_ && scaled) {
+        // SDL's software renderer scales a picture that reaches past the target's edge into a
+        // temporary surface of the picture's whole size first (a ripple ring grown to twice
+        // the screen: megabytes, every frame); only the visible part is asked for.
+        const SDL_Rect& clip = clips_.empty() ? viewport_ : clips_.back();
+        if (!cropAxis(src.x, src.w, to.x, to.w, clip.x, clip.w, (flip & SDL_FLIP_HORIZONTAL) != 0) ||
+            !cropAxis(src.y, src.h, to.y, to.h, clip.y, clip.h, (flip & SDL_FLIP_VERTICAL) != 0))
+            return true;
+    }
+    if (software_ && copies_ && (scaled || flip != 0) && drawThroughScratch(upload, src, to, flip, color)) {
+        ++stats_.scratchCopies;
+        return true;
+    }
+    if (software_ && (scaled || flip != 0 || !plain)) ++stats_.direct;
     // Set every time: SDL's software triangles change a texture's modulation behind our back.
     SDL_SetTextureColorMod(upload.texture, color.r, color.g, color.b);
     SDL_SetTextureAlphaMod(upload.texture, color.a);
@@ -347,22 +365,50 @@ bool Renderer::emitQuad(Texture* texture, Upload& upload, const Vec2 corners[4],
         upload.blend = blend;
     }
     setScaleMode(upload, copyScaleMode());
-    SDL_Rect to = dst;
-    if (software_ && (src.w != dst.w || src.h != dst.h)) {
-        // SDL's software renderer scales a picture that reaches past the target's edge into a
-        // temporary surface of the picture's whole size first (a ripple ring grown to twice
-        // the screen: megabytes, every frame); only the visible part is asked for.
-        const SDL_Rect& clip = clips_.empty() ? viewport_ : clips_.back();
-        if (!cropAxis(src.x, src.w, to.x, to.w, clip.x, clip.w, (flip & SDL_FLIP_HORIZONTAL) != 0) ||
-            !cropAxis(src.y, src.h, to.y, to.h, clip.y, clip.h, (flip & SDL_FLIP_VERTICAL) != 0))
-            return true;
-    }
     const SDL_FRect toF{static_cast<float>(to.x), static_cast<float>(to.y), static_cast<float>(to.w),
                         static_cast<float>(to.h)};
     if (flip != 0)
         SDL_RenderCopyExF(renderer_, upload.texture, &src, &toF, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
     else
         SDL_RenderCopyF(renderer_, upload.texture, &src, &toF);
+    return true;
+}
+
+bool Renderer::drawThroughScratch(Upload& upload, const SDL_Rect& src, const SDL_Rect& to, int flip,
+                                  const Color4B& color) {
+    // A picture whose size changes every frame (a pop-in, a pulse, a growing ring) has no copy
+    // to reuse. SDL scales it into a scratch texture without blending, the same work a copy
+    // is made with and several times cheaper than a scaled blend, and the scratch is then
+    // blended unscaled, SDL's fastest blend. Same texels, same arithmetic as a kept copy.
+    const int outW = outputWidth(), outH = outputHeight();
+    if (to.w > outW || to.h > outH) return false;
+    if (scratch_ && (scratchW_ != outW || scratchH_ != outH)) {
+        SDL_DestroyTexture(scratch_);
+        scratch_ = nullptr;
+    }
+    if (!scratch_) {
+        scratch_ = SDL_CreateTexture(renderer_, textureFormat_, SDL_TEXTUREACCESS_TARGET, outW, outH);
+        if (!scratch_) return false;
+        scratchW_ = outW;
+        scratchH_ = outH;
+    }
+    SDL_Texture* source = upload.texture;
+    SDL_SetTextureColorMod(source, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(source, color.a);
+    SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(source, copyScaleMode());
+    // Switching targets makes SDL run what is queued first, so a draw queued from the scratch
+    // is done before the scratch is drawn into again.
+    SDL_SetRenderTarget(renderer_, scratch_);
+    const SDL_Rect area{0, 0, to.w, to.h};
+    SDL_RenderCopyEx(renderer_, source, &src, &area, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
+    SDL_SetRenderTarget(renderer_, nullptr);
+    upload.mod = color;
+    upload.blend = SDL_BLENDMODE_NONE;
+    upload.scale = copyScaleMode();
+    applyClip();
+    SDL_SetTextureBlendMode(scratch_, upload.opaque && color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_RenderCopy(renderer_, scratch_, &area, &to);
     return true;
 }
 

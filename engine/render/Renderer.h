@@ -12,8 +12,11 @@
 // backgrounds) is therefore kept scaled, flipped and tinted in a copy of its own, and drawn
 // unscaled from then on; one whose tint or opacity changes every frame at a steady size (a
 // fade) is kept scaled but untinted and takes its tint as the blit's modulation; a picture of
-// one colour is filled as a rectangle; pictures whose size changes every frame are drawn
-// directly. The copies are bounded in bytes and dropped when unused for a second. Textures
+// one colour is filled as a rectangle; a picture whose size changes every frame (a pop-in, a
+// pulse) is scaled into an output-sized scratch texture without blending and blended from
+// there unscaled, which SDL does several times faster than a scaled blend. A scaled picture
+// reaching past the clip is narrowed to its visible part first. The copies are bounded in
+// bytes and dropped when unused for a second. Textures
 // and the off-screen target there use the window surface's pixel layout, the one SDL's
 // blitter has fast loops for.
 //
@@ -103,6 +106,10 @@ public:
     // NOTEBLITZ_QUAD_PATH=0 in the environment does it for every renderer).
     void setQuadPath(bool enabled) { quadPath_ = enabled; }
     bool quadPath() const { return quadPath_; }
+    // The software renderer's shortcuts (scaled copies, the scratch, fills for one-colour
+    // pictures) can be switched off to let SDL scale and tint every picture as it is drawn
+    // (comparisons, benches; NOTEBLITZ_SCALED_COPIES=0 does it for every renderer).
+    void setScaledCopies(bool enabled) { copies_ = enabled; }
 
     // What the last finished frame drew: pictures and rectangles by path, and the scaled copies.
     struct FrameStats {
@@ -112,6 +119,7 @@ public:
         // Of the quads, on the software renderer:
         int fills = 0;          // pictures of one colour, drawn as filled rectangles
         int tintedCopies = 0;   // scaled copies blitted with a tint that changes
+        int scratchCopies = 0;  // scaled or mirrored afresh into the scratch texture (size changing)
         int direct = 0;         // scaled, mirrored or tinted by SDL as they are drawn (slowest)
         int scaledCopies = 0;   // copies alive at the end of the frame
         size_t scaledBytes = 0;
@@ -162,6 +170,7 @@ private:
     void emit(SDL_Texture* texture, const Vec2 corners[4], const SDL_FPoint uv[4], const Color4B& color);
     bool emitQuad(Texture* texture, Upload& upload, const Vec2 corners[4], const Rect& source, bool flipX, bool flipY,
                   const Color4B& color);
+    bool drawThroughScratch(Upload& upload, const SDL_Rect& src, const SDL_Rect& to, int flip, const Color4B& color);
     void drawCopy(SDL_Texture* copy, const SDL_Rect& dst, const Color4B& color, bool opaque);
     SDL_Texture* scaledCopy(Texture* texture, const Upload& upload, const SDL_Rect& src, int dw, int dh, int flip,
                             const Color4B& color);
@@ -183,12 +192,15 @@ private:
     std::vector<std::pair<std::string, CaptureCompletion>> captures_;
     std::vector<SDL_Rect> clips_;
     bool quadPath_ = true;
+    bool copies_ = true;
     bool software_ = false;   // SDL's software renderer: scaled copies pay off
     Uint32 textureFormat_ = SDL_PIXELFORMAT_RGBA32;   // of uploads, copies and the off-screen target
     uint64_t frame_ = 0;
     FrameStats stats_, lastStats_;
     std::unordered_map<ScaledKey, Scaled, ScaledKeyHash> scaled_;
     size_t scaledBytes_ = 0;
+    SDL_Texture* scratch_ = nullptr;   // output-sized target for pictures scaled afresh each frame
+    int scratchW_ = 0, scratchH_ = 0;
 };
 
 }  // namespace eng

@@ -1,5 +1,5 @@
 // The copy path: flips (by flag and by negative scale), tint and opacity come out right, drawn
-// directly or from the software renderer's scaled copies alike; nine-slice pieces at
+// directly, through the scratch or from the software renderer's scaled copies alike; nine-slice pieces at
 // fractional places share their edges without a seam; nothing is drawn into the letterbox bars.
 #include <SDL.h>
 
@@ -83,16 +83,21 @@ TEST_F(QuadPathTest, CopiesShowFlipsTintAndOpacityAlikeDirectOrScaledAndLeaveNoS
     scene->addChild(veil);
 
     renderer->setQuadPath(true);
-    // The first frame draws directly, the second from the scaled copies of the software
-    // renderer: the same picture either way.
+    // SDL scaling every picture as it is drawn; then the software renderer's first frame,
+    // through its scratch texture, and its second, from the scaled copies: the same picture.
+    renderer->setScaledCopies(false);
     drawFrames(1);
     const eng::Image direct = frame();
+    renderer->setScaledCopies(true);
+    drawFrames(1);
+    const eng::Image scratch = frame();
+    EXPECT_GT(renderer->lastFrameStats().scratchCopies, 0) << "pictures seen once go through the scratch";
     drawFrames(1);
     const eng::Image copies = frame();
     EXPECT_EQ(renderer->lastFrameStats().triangles, 0) << "every picture here is axis-aligned";
     EXPECT_GT(renderer->lastFrameStats().scaledCopies, 0) << "pictures drawn alike twice are kept scaled";
-    const Comparison same = compare(copies, direct, 2);
-    EXPECT_EQ(same.differing, 0u) << "the scaled copies show what a direct draw shows";
+    EXPECT_EQ(compare(scratch, direct, 2).differing, 0u) << "the scratch shows what a direct draw shows";
+    EXPECT_EQ(compare(copies, direct, 2).differing, 0u) << "the scaled copies show what a direct draw shows";
 
     // quad.png: red top left, green top right, blue bottom left, white bottom right. Each case
     // is 8 texels scaled; sample the middle of each quarter (design points, y up).
@@ -124,9 +129,10 @@ TEST_F(QuadPathTest, CopiesShowFlipsTintAndOpacityAlikeDirectOrScaledAndLeaveNoS
 }
 
 TEST_F(QuadPathTest, ScaledPicturesReachingPastTheEdgesShowTheSamePartDirectOrFromCopies) {
-    // Drawn directly, the software renderer narrows such a picture to its visible part before
-    // SDL scales it; from the second frame it is blitted from a copy scaled whole. A wrong
-    // texel offset, or a mirrored picture cropped from the wrong side, would show.
+    // Drawn directly or through the scratch, the software renderer narrows such a picture to
+    // its visible part before SDL scales it; from the second frame it is blitted from a copy
+    // scaled whole. A wrong texel offset, or a mirrored picture cropped from the wrong side,
+    // would show.
     setUpSurface(64, 48, 96, 48);   // bars left and right: the edge is the design area's
     scene->addChild(eng::ColorLayer::create(Color4B(40, 60, 80, 255)));
     struct Case {
@@ -152,14 +158,22 @@ TEST_F(QuadPathTest, ScaledPicturesReachingPastTheEdgesShowTheSamePartDirectOrFr
         scene->addChild(s);
     }
     renderer->setQuadPath(true);
+    renderer->setScaledCopies(false);
     drawFrames(1);
     const eng::Image direct = frame();
-    EXPECT_EQ(renderer->lastFrameStats().direct, 4) << "the first frame lets SDL scale each picture";
+    EXPECT_EQ(renderer->lastFrameStats().direct, 4) << "SDL scales each picture as it is drawn";
+    renderer->setScaledCopies(true);
+    drawFrames(1);
+    const eng::Image scratch = frame();
+    EXPECT_EQ(renderer->lastFrameStats().scratchCopies, 4) << "the first frame scales them into the scratch";
     drawFrames(1);
     const eng::Image copies = frame();
-    EXPECT_EQ(renderer->lastFrameStats().direct, 0) << "the second frame blits them from copies";
-    const Comparison same = compare(direct, copies);
-    EXPECT_EQ(same.unexplained, 0u) << same.differing << " pixels differ";
+    EXPECT_EQ(renderer->lastFrameStats().scratchCopies + renderer->lastFrameStats().direct, 0)
+        << "the second frame blits them from copies scaled whole";
+    for (const auto& [name, narrowed] : {std::pair{"direct", &direct}, std::pair{"scratch", &scratch}}) {
+        const Comparison same = compare(*narrowed, copies);
+        EXPECT_EQ(same.unexplained, 0u) << name << ": " << same.differing << " pixels differ";
+    }
 }
 
 TEST_F(QuadPathTest, NothingIsDrawnIntoTheLetterboxBars) {

@@ -232,7 +232,11 @@ Renderer::Upload* Renderer::uploaded(Texture* texture) {
         up.texture = nullptr;
     }
     if (!up.texture) {
-        up.texture = SDL_CreateTexture(renderer_, textureFormat_, SDL_TEXTUREACCESS_STATIC, image.width,
+        // A texture in another layout than the picture's is written through a lock, converting
+        // straight into it: no second copy of the pixels, not even for a moment.
+        const SDL_TextureAccess access =
+            textureFormat_ == SDL_PIXELFORMAT_RGBA32 ? SDL_TEXTUREACCESS_STATIC : SDL_TEXTUREACCESS_STREAMING;
+        up.texture = SDL_CreateTexture(renderer_, textureFormat_, access, image.width,
                                        image.height);
         if (!up.texture) {
             logError("renderer: cannot upload a %dx%d texture (%s)", image.width, image.height, SDL_GetError());
@@ -247,13 +251,16 @@ Renderer::Upload* Renderer::uploaded(Texture* texture) {
         up.scale = SDL_ScaleModeLinear;
         up.mod = Color4B(255, 255, 255, 255);
     }
+    void* pixels = nullptr;
+    int pitch = 0;
     if (textureFormat_ == SDL_PIXELFORMAT_RGBA32) {
         SDL_UpdateTexture(up.texture, nullptr, image.rgba.data(), image.width * 4);
-    } else {
-        std::vector<uint8_t> converted(image.rgba.size());
+    } else if (SDL_LockTexture(up.texture, nullptr, &pixels, &pitch) == 0) {
         SDL_ConvertPixels(image.width, image.height, SDL_PIXELFORMAT_RGBA32, image.rgba.data(), image.width * 4,
-                          textureFormat_, converted.data(), image.width * 4);
-        SDL_UpdateTexture(up.texture, nullptr, converted.data(), image.width * 4);
+                          textureFormat_, pixels, pitch);
+        SDL_UnlockTexture(up.texture);
+    } else {
+        logError("renderer: cannot fill a %dx%d texture (%s)", image.width, image.height, SDL_GetError());
     }
     up.opaque = true;
     for (size_t i = 3; i < image.rgba.size(); i += 4) {

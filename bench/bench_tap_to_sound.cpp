@@ -109,6 +109,9 @@ struct Contender {
     Onset* onset;
     std::function<bool()> play;
     std::vector<double> latencies;
+    // Where the output's periods begin (ms of bench::nowMs), when its clock can say; otherwise
+    // the hand-overs stand for it.
+    std::function<double()> periodStartMs = {};
 };
 
 void report(const Contender& c, int period);
@@ -138,7 +141,7 @@ void run(std::vector<Contender*> contenders, int plays, int period) {
         for (Contender* c : contenders) {
             // The tone lasts 100 ms; let it end, then play `phase` after a period was handed over.
             const double earliest = bench::nowMs() + 130;
-            const double last = c->onset->lastHandedMs.load();
+            const double last = c->periodStartMs ? c->periodStartMs() : c->onset->lastHandedMs.load();
             const double at = last + std::ceil((earliest - last - phase) / periodMs) * periodMs + phase;
             std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(at - bench::nowMs()));
             c->onset->arm();
@@ -580,8 +583,12 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "exact-clock outputs did not start at %d frames\n", period);
                 return 1;
             }
-            Contender a{"mixer_virtual", &onset, [&] { return ours.play(); }, {}};
-            Contender b{"sdl_mixer_virtual", &gSdlOnset, [&] { return theirs.play(); }, {}};
+            // On the exact clocks a play's phase counts from the period's deadline: a side whose
+            // hand-over takes longer must not have its plays moved closer to the next deadline.
+            Contender a{"mixer_virtual", &onset, [&] { return ours.play(); }, {},
+                        [&] { return static_cast<double>(device->lastDeadlineNs()) / 1e6; }};
+            Contender b{"sdl_mixer_virtual", &gSdlOnset, [&] { return theirs.play(); }, {},
+                        [] { return bench::exactClockLastDeadlineMs(); }};
             run({&a, &b}, plays, period);
             device->setPeriodObserver({});
             report(a, period);

@@ -23,6 +23,7 @@ uint64_t KAudioTrackRegistry::waitForPeriod(uint64_t seen, int timeoutUs) {
     std::unique_lock<std::mutex> guard(signalLock_);
     signal_.wait_for(guard, std::chrono::microseconds(timeoutUs), [&] { return periods_ > seen || poked_; });
     poked_ = false;
+    wakePokes_ = pokes_;
     return periods_;
 }
 
@@ -30,6 +31,7 @@ void KAudioTrackRegistry::poke() {
     {
         std::lock_guard<std::mutex> guard(signalLock_);
         poked_ = true;
+        ++pokes_;
     }
     signal_.notify_all();
 }
@@ -39,18 +41,51 @@ void KAudioTrackRegistry::beginPeriod() {
     for (KAudioTrackState* track : tracks) track->beginPeriod();
 }
 
-bool KAudioTrackRegistry::signalPeriodAndWait(int timeoutUs) {
+bool KAudioTrackRegistry::fillReady(uint64_t period) const {
+    return !acknowledging_ || (acks_ >= period && ackedPokes_ >= pokes_);
+}
+
+bool KAudioTrackRegistry::awaitFill(int timeoutUs) {
     std::unique_lock<std::mutex> guard(signalLock_);
-    const uint64_t period = ++periods_;
+    const uint64_t period = periods_ + 1;
+    if (fillReady(period)) {
+        // Filled already: the copy comes first, the wake-up after it.
+        signalOwed_ = true;
+        return true;
+    }
+    periods_ = period;
     signal_.notify_all();
-    if (!acknowledging_) return true;
-    return acked_.wait_for(guard, std::chrono::microseconds(timeoutUs), [&] { return acks_ >= period || !acknowledging_; });
+    waiting_ = true;
+    const bool filled = acked_.wait_for(guard, std::chrono::microseconds(timeoutUs), [&] { return fillReady(period); });
+    waiting_ = false;
+    // A mixer that holds this period is writing it now: a copy would tear it. A render takes
+    // microseconds; the bound only keeps a stalled mixer from costing the device more.
+    acked_.wait_for(guard, std::chrono::microseconds(4 * timeoutUs), [&] { return !held_; });
+    return filled;
+}
+
+bool KAudioTrackRegistry::holdWaitingPeriod() {
+    std::lock_guard<std::mutex> guard(signalLock_);
+    if (waiting_) held_ = true;
+    return held_;
+}
+
+void KAudioTrackRegistry::finishPeriod() {
+    {
+        std::lock_guard<std::mutex> guard(signalLock_);
+        if (!signalOwed_) return;
+        signalOwed_ = false;
+        ++periods_;
+    }
+    signal_.notify_all();
 }
 
 void KAudioTrackRegistry::acknowledge(uint64_t period) {
     {
         std::lock_guard<std::mutex> guard(signalLock_);
         acks_ = std::max(acks_, period);
+        ackedPokes_ = std::max(ackedPokes_, wakePokes_);
+        held_ = false;
     }
     acked_.notify_all();
 }
@@ -59,8 +94,14 @@ void KAudioTrackRegistry::setAcknowledging(bool on) {
     {
         std::lock_guard<std::mutex> guard(signalLock_);
         acknowledging_ = on;
+        if (!on) held_ = false;
     }
     acked_.notify_all();
+}
+
+bool KAudioTrackRegistry::owesWakeAnswer() {
+    std::lock_guard<std::mutex> guard(signalLock_);
+    return wakePokes_ > ackedPokes_;
 }
 
 uint64_t KAudioTrackRegistry::periodCount() {

@@ -35,6 +35,8 @@ public:
     uint64_t periodCount();
     void acknowledge(uint64_t period);
     void setAcknowledging(bool on);
+    bool owesWakeAnswer();
+    bool holdWaitingPeriod();
     void wake();   // any thread
     // This output's own rate and period (0 without a track).
     int outputSampleRate();

@@ -47,6 +47,8 @@ public:
     uint64_t periodCount() override;
     void acknowledge(uint64_t period) override;
     void setAcknowledging(bool on) override;
+    bool owesWakeAnswer() override;
+    bool holdWaitingPeriod() override;
     void wake() override;
 
     void setPeriodObserver(PeriodObserver observer);

@@ -293,6 +293,9 @@ void KWaveMixEngine::DoPlay3() {
     constexpr uint32_t kNoWrite = 0xffffffffu;
     uint32_t lastWritePos = kNoWrite;
     wakeOnPlay_.store(renderEarly, std::memory_order_release);
+    // After it sees period n the thread fills from its position plus the lead: every frame the
+    // device takes up to period n + leadPeriods is then written.
+    const uint64_t leadPeriods = static_cast<uint64_t>(t.posAhead / gap);
     uint64_t seen = outputTrack_->periodCount();
     std::list<std::unique_ptr<Command>> commands;
     bool quit = false;
@@ -321,7 +324,7 @@ void KWaveMixEngine::DoPlay3() {
             // this position would have.
             lastWritePos = static_cast<uint32_t>((static_cast<uint64_t>(t.posAhead) + last) % loopEnd);
             outputTrack_->setAcknowledging(true);
-            outputTrack_->acknowledge(seen);
+            outputTrack_->acknowledge(seen + leadPeriods);
             if (pendingCount_.load() == 0) {
                 ProcessPause();
                 GetCommandList(commands);
@@ -335,19 +338,32 @@ void KWaveMixEngine::DoPlay3() {
         else
             sleepMs(1);
         ProcessPause();
+        // A wake from Play that is not yet answered holds the device back from the next period
+        // until the answer, so the thread may render that period again without a torn copy.
+        const bool wokenByPlay = signalled && outputTrack_->owesWakeAnswer();
         const uint32_t pos = outputTrack_->getPosition();
         if (pos != last) {
             const uint32_t step = ComputeStep(last, pos, loopEnd, gap);
             last = pos;
             if (pos % static_cast<uint32_t>(gap) != 0) CLog::debug("un excepted pos: %d", static_cast<int>(pos));
             if (step != 0 && step != static_cast<uint32_t>(gap)) CLog::debug("un excepted gap: %d", static_cast<int>(step));
+            // Woken by Play just as the device began the period the last fill started at: while
+            // the device waits for this pass, render that period again with the new sound, so
+            // the note still sounds in it (the device copies it after the acknowledge below).
+            if (wokenByPlay && renderEarly && step == static_cast<uint32_t>(gap) && lastWritePos != kNoWrite &&
+                t.posAhead == gap && pendingCount_.load(std::memory_order_acquire) > 0 &&
+                outputTrack_->holdWaitingPeriod()) {
+                FillNextBuffer(0, lastWritePos, loopEnd, fillSize_);
+                earlyRenders_.fetch_add(1, std::memory_order_release);
+            }
             if (step != 0) {
                 const uint32_t writePos =
                     static_cast<uint32_t>((static_cast<uint64_t>(t.posAhead) + pos) % loopEnd);
                 FillNextBuffer(step, writePos, loopEnd, fillSize_);
                 lastWritePos = writePos;
             }
-        } else if (renderEarly && lastWritePos != kNoWrite && pendingCount_.load(std::memory_order_acquire) > 0) {
+        } else if (renderEarly && wokenByPlay && lastWritePos != kNoWrite &&
+                   pendingCount_.load(std::memory_order_acquire) > 0) {
             // Woken by Play between two periods. With a lead of at least one period the last
             // fill began at the first frame the device has not taken yet, so rendering it again
             // now, with the new sound starting at the same clock, makes the note sound in the
@@ -357,7 +373,7 @@ void KWaveMixEngine::DoPlay3() {
             earlyRenders_.fetch_add(1, std::memory_order_release);
         }
         // An output that waits for the fill before it takes a period may take it now.
-        if (signalled) outputTrack_->acknowledge(seen);
+        if (signalled) outputTrack_->acknowledge(seen + leadPeriods);
         GetCommandList(commands);
         for (const auto& command : commands) quit = quit || !DoCommand(mixClock_, *command);
         commands.clear();

@@ -84,6 +84,9 @@ public:
     // copies it; it then keeps waiting until that acknowledge, so the mixer may render the
     // period again.
     virtual bool holdWaitingPeriod() { return false; }
+    // True when the device takes each period only once the fill it is owed is there (or a
+    // bounded wait has passed): the sound card, and a virtual device in pull mode.
+    virtual bool waitsForFill() { return false; }
 
     // The device new tracks come from: the sound card unless one was set. Set it before the
     // mixer starts (tests, the headless host and the offline renderer do).

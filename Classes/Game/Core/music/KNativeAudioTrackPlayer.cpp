@@ -75,6 +75,8 @@ bool KNativeAudioTrackPlayer::owesWakeAnswer() { return track_ && track_->owesWa
 
 bool KNativeAudioTrackPlayer::holdWaitingPeriod() { return track_ && track_->holdWaitingPeriod(); }
 
+bool KNativeAudioTrackPlayer::waitsForFill() { return track_ && track_->waitsForFill(); }
+
 void KNativeAudioTrackPlayer::wake() {
     if (track_) track_->wake();
 }

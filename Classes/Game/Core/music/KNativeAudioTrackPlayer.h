@@ -37,6 +37,7 @@ public:
     void setAcknowledging(bool on);
     bool owesWakeAnswer();
     bool holdWaitingPeriod();
+    bool waitsForFill();
     void wake();   // any thread
     // This output's own rate and period (0 without a track).
     int outputSampleRate();

@@ -49,6 +49,7 @@ public:
     void setAcknowledging(bool on) override;
     bool owesWakeAnswer() override;
     bool holdWaitingPeriod() override;
+    bool waitsForFill() override { return true; }
     void wake() override;
 
     void setPeriodObserver(PeriodObserver observer);

@@ -46,6 +46,7 @@ public:
     void setAcknowledging(bool on) { device_->setAcknowledging(on); }
     bool owesWakeAnswer() { return device_->owesWakeAnswer(); }
     bool holdWaitingPeriod() { return device_->holdWaitingPeriod(); }
+    bool waitsForFill() { return device_->waitsForFill(); }
     void wake() { device_->wake(); }
     // The facts of this track's own device (the current device may have changed since).
     int deviceFrameCount() { return device_->outputFrameCount(); }

@@ -63,6 +63,7 @@ public:
     void setAcknowledging(bool on) override;
     bool owesWakeAnswer() override;
     bool holdWaitingPeriod() override;
+    bool waitsForFill() override { return options_.pull; }
     void wake() override;
     // Sees the mix of every period as it is played (2 x int32 per frame), on the clock's
     // thread; must not block or allocate. Benchmarks time the first audible frame with it.

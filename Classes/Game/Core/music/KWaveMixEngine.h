@@ -132,8 +132,11 @@ private:
     void DoPlay3();
     int DetectGap();
     void ProcessPause();
-    void FillNextBuffer(uint32_t step, uint32_t writePos, uint32_t loopEnd, int count);
-    void AddSoundBuffer();
+    // Moves the mix clock by `step` and renders `count` frames into the loop from `writePos`,
+    // which holds the frame of clock (mix clock - rewind): a rewound fill starts a new sound at
+    // the first period the device has not taken rather than a lead later.
+    void FillNextBuffer(uint32_t step, uint32_t writePos, uint32_t loopEnd, int count, int rewind = 0);
+    void AddSoundBuffer(int64_t clock);
     bool FormatSound(int count);
     void CleanSoudEx();
     void addSound(std::unique_ptr<KWavFile> sound);

@@ -240,8 +240,12 @@ TEST(MixerEngine, OutputThatSignalsWakesTheMixerEachPeriodWithItsDeclaredLead) {
     ASSERT_TRUE(rig.device->waitForPlaying(true, 2000));
     const auto t = rig.mixer->GetTiming();
     EXPECT_EQ(t.gap, 128);
-    EXPECT_EQ(t.posAhead, 128) << "the declared lead, not the 10 ms rule";
-    EXPECT_EQ(t.fillGap, 256);
+    if (rig.mixer->HasRealtimePriority()) {
+        EXPECT_EQ(t.posAhead, 128) << "the declared lead, not the 10 ms rule";
+        EXPECT_EQ(t.fillGap, 256);
+    } else {
+        EXPECT_EQ(t.posAhead, 512) << "a plain thread writes at least 10 ms ahead";
+    }
 
     // Each period moves the mix clock by one gap; wait for the fill, as nothing paces the device.
     auto stepAndWait = [&](int periods) {
@@ -284,8 +288,14 @@ TEST(MixerEngine, NotesOnAnOutputThatWaitsForItsFillComeOutWholeAndInTheNextPeri
     constexpr int kPeriod = 128;
     constexpr int kRate = 48000;
     const std::string note = kNoteA;
-    for (const int leadPeriods : {1, 4}) {
-        SCOPED_TRACE("lead " + std::to_string(leadPeriods) + " periods");
+    struct Case {
+        int leadPeriods;
+        bool realtimeWanted;
+    };
+    for (const Case c : {Case{1, true}, Case{4, true}, Case{1, false}}) {
+        const int leadPeriods = c.leadPeriods;
+        SCOPED_TRACE("lead " + std::to_string(leadPeriods) + " periods, real-time " + (c.realtimeWanted ? "wanted" : "not asked for"));
+        KWaveMixEngine::SetRealtimePriorityWanted(c.realtimeWanted);
         KVirtualAudioDevice::Options options;
         options.sampleRate = kRate;
         options.periodFrames = kPeriod;
@@ -296,8 +306,11 @@ TEST(MixerEngine, NotesOnAnOutputThatWaitsForItsFillComeOutWholeAndInTheNextPeri
         ASSERT_TRUE(rig.init());
         for (int i = 0; i < 5000 && !rig.mixer->IsReady(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_TRUE(rig.mixer->IsReady());
+        KWaveMixEngine::SetRealtimePriorityWanted(true);
         ASSERT_TRUE(rig.mixer->preload(note));
-        ASSERT_EQ(rig.mixer->GetTiming().posAhead, leadPeriods * kPeriod);
+        // Without a real-time priority the mixer writes at least 10 ms (4 periods) ahead.
+        ASSERT_EQ(rig.mixer->GetTiming().posAhead, rig.mixer->HasRealtimePriority() ? leadPeriods * kPeriod
+                                                                                   : std::max(leadPeriods, 4) * kPeriod);
         const KWavFile* wav = rig.mixer->FindSound(note);
         ASSERT_NE(wav, nullptr);
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Game/Core/music/KAudioDevice.h"
+#include "Game/Core/music/PiLock.h"
 
 class KAudioTrackState;
 
@@ -73,9 +74,9 @@ struct KAudioTrackRegistry {
     bool holdWaitingPeriod();
 
 private:
-    std::mutex signalLock_;
-    std::condition_variable signal_;
-    std::condition_variable acked_;
+    PiMutex signalLock_;
+    PiCondition signal_;
+    PiCondition acked_;
     uint64_t periods_ = 0;          // guarded by signalLock_
     uint64_t acks_ = 0;             // guarded by signalLock_
     bool acknowledging_ = false;    // guarded by signalLock_

@@ -38,6 +38,7 @@ namespace {
 
 std::mutex gFactoryLock;
 KWaveMixEngine::PolicyFactory gPolicyFactory;
+std::atomic<bool> gRealtimeWanted{true};
 
 // Gap measurement gives up when the measuring track's position has not moved for this long:
 // a device that never advances cannot carry the mix.
@@ -97,6 +98,8 @@ int KWaveMixEngine::MostFrequentStep(const std::vector<uint32_t>& steps) {
         if (count > bestCount) best = step, bestCount = count;
     return static_cast<int>(best);
 }
+
+void KWaveMixEngine::SetRealtimePriorityWanted(bool wanted) { gRealtimeWanted.store(wanted); }
 
 void KWaveMixEngine::SetPolicyFactory(PolicyFactory factory) {
     std::lock_guard<std::mutex> guard(gFactoryLock);
@@ -247,14 +250,21 @@ void KWaveMixEngine::DoPlay3() {
     // grants one; elsewhere the declared lead is what keeps it safe.
     sched_param param{};
     param.sched_priority = sched_get_priority_min(SCHED_FIFO);
-    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) != 0) CLog::log("mixing thread: no real-time priority");
+    const bool realtime = gRealtimeWanted.load() && pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+    realtime_.store(realtime, std::memory_order_release);
+    if (!realtime) CLog::log("mixing thread: no real-time priority");
     // The output's own facts: the process's current device may have changed since Init.
     const int frameCount = outputTrack_->outputFrameCount();
     const int rate = outputTrack_->outputSampleRate();
     outputSampleRate_.store(rate);
 
     const int gap = DetectGap();
-    const int lead = outputTrack_->minimumLead();
+    int lead = outputTrack_->minimumLead();
+    // An output's declared lead counts on the real-time priority; a plain thread under load
+    // wakes several milliseconds late now and then, so it writes at least 10 ms ahead. On an
+    // output that waits for its fill this costs no latency (new sounds start at the first
+    // period not yet taken).
+    if (!realtime && lead >= 0) lead = std::max(lead, rate / 100);
     policy_->onNoCrash();
     if (stop_.load()) return;   // shut down while measuring: not a device failure
     if (gap < 1) {
@@ -281,7 +291,8 @@ void KWaveMixEngine::DoPlay3() {
 
     CLog::log("find nMostGap: %d outputFrameSize: %d outputSampleRate: %d, nPosAhead: %d, nFillGap: %d, fillSize: %d",
               gap, frameCount, rate, t.posAhead, t.fillGap, t.fillSize);
-    CLog::log("output lead: %d (%s)", lead, lead < 0 ? "10 ms rule" : "declared by the output");
+    CLog::log("output lead: %d (%s)", lead,
+              lead < 0 ? "10 ms rule" : realtime ? "declared by the output" : "at least 10 ms without real-time priority");
     CLog::log("setting loop begin: %d", t.loopEnd);
     const uint32_t loopEnd = static_cast<uint32_t>(t.loopEnd);
     outputTrack_->setLoop(0, loopEnd);

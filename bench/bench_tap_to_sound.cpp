@@ -226,15 +226,20 @@ double e2eStats(const char* name, std::vector<double> v) {
     return 0;
 }
 
+// When the running frame's update began (the driver's step runs first in it).
+std::atomic<double> frameUpdateMs{0};
+
 // Sees the first note the game hands to the mixer after a push (main thread).
 class RecordingOutput : public KNoteOutput {
 public:
     std::atomic<bool> armed{false};
     std::atomic<double> playMs{0};
     std::string path;  // main thread; read once the host loop has ended
+    std::atomic<double> frameMs{0};   // when the frame that played it began its update (diagnostic)
     bool mixerPlay(const std::string& p) override {
         if (armed.exchange(false)) {
             playMs.store(bench::nowMs());
+            frameMs.store(frameUpdateMs.load());
             path = p;
         }
         return KNoteOutput::mixerPlay(p);
@@ -271,6 +276,7 @@ struct Driver {
         since = bench::nowMs();
     }
     void step() {
+        frameUpdateMs.store(bench::nowMs());
         const double waited = bench::nowMs() - since;
         eng::Director* director = eng::Director::getInstance();
         switch (state) {
@@ -429,7 +435,7 @@ int endToEnd(int taps) {
     };
     host::setAppHooks(hooks);
 
-    std::vector<double> ours, toMixer;
+    std::vector<double> ours, toMixer, inFrame;
     std::thread tapper([&] {
         std::mt19937 random(60);
         for (int i = 0; i < taps; ++i) {
@@ -458,6 +464,7 @@ int endToEnd(int taps) {
                 if (ms < 0) continue;
                 ours.push_back(ms);
                 if (played) toMixer.push_back(notes.playMs.load() - t0);
+                if (played) inFrame.push_back(notes.playMs.load() - notes.frameMs.load());
                 break;
             }
             target.done.store(true);
@@ -476,6 +483,10 @@ int endToEnd(int taps) {
         std::fprintf(stderr, "end to end: the host run failed (status %d, %zu taps)\n", status, ours.size());
         return 1;
     }
+    std::sort(inFrame.begin(), inFrame.end());
+    if (!inFrame.empty())
+        std::fprintf(stderr, "  end to end: from the start of the frame's update to the note, median %.2f ms\n",
+                     inFrame[inFrame.size() / 2]);
     std::vector<double> sorted = toMixer;
     std::sort(sorted.begin(), sorted.end());
     if (!sorted.empty())

@@ -236,8 +236,7 @@ Renderer::Upload* Renderer::uploaded(Texture* texture) {
         // straight into it: no second copy of the pixels, not even for a moment.
         const SDL_TextureAccess access =
             textureFormat_ == SDL_PIXELFORMAT_RGBA32 ? SDL_TEXTUREACCESS_STATIC : SDL_TEXTUREACCESS_STREAMING;
-        up.texture = SDL_CreateTexture(renderer_, textureFormat_, access, image.width,
-                                       image.height);
+        up.texture = SDL_CreateTexture(renderer_, textureFormat_, access, image.width, image.height);
         if (!up.texture) {
             logError("renderer: cannot upload a %dx%d texture (%s)", image.width, image.height, SDL_GetError());
             uploads_.erase(texture);

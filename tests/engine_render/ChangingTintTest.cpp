@@ -29,7 +29,8 @@ eng::Texture* makeTexture(int w, int h, const std::function<Color4B(int, int)>& 
 // The largest difference in any channel of any pixel.
 int largestDifference(const eng::Image& a, const eng::Image& b) {
     int worst = 0;
-    for (size_t i = 0; i < a.rgba.size(); ++i) worst = std::max(worst, std::abs(int(a.rgba[i]) - int(b.rgba[i])));
+    for (size_t i = 0; i < a.rgba.size(); ++i)
+        worst = std::max(worst, std::abs(int(a.rgba[i]) - int(b.rgba[i])));
     return worst;
 }
 
@@ -53,17 +54,18 @@ TEST_F(ChangingTintTest, EveryFrameOfAFadeLooksAsSdlDrawsItDirectly) {
     };
     const Case cases[] = {
         {"opaque picture, colour shifting (a sky)",
-         makeTexture(9, 7, [](int x, int y) { return Color4B(25 * x, 30 * y, 200, 255); }), 20.3f, 40.6f, 2.5f, 3.3f,
-         false, true, false},
+         makeTexture(9, 7, [](int x, int y) { return Color4B(25 * x, 30 * y, 200, 255); }), 20.3f, 40.6f,
+         2.5f, 3.3f, false, true, false},
         {"mirrored opaque picture, colour shifting",
-         makeTexture(9, 7, [](int x, int y) { return Color4B(200, 25 * x, 30 * y, 255); }), 70.5f, 45.2f, 1.7f, 2.1f,
-         true, true, false},
+         makeTexture(9, 7, [](int x, int y) { return Color4B(200, 25 * x, 30 * y, 255); }), 70.5f, 45.2f,
+         1.7f, 2.1f, true, true, false},
         {"picture with soft edges, fading out",
-         makeTexture(8, 8, [](int x, int y) { return Color4B(250, 200, 20 * y, static_cast<uint8_t>(30 * x + 10)); }),
+         makeTexture(
+             8, 8, [](int x, int y) { return Color4B(250, 200, 20 * y, static_cast<uint8_t>(30 * x + 10)); }),
          30.7f, 14.1f, 3.1f, 1.6f, false, false, true},
         {"one colour, half transparent, fading out and tinted (a shade)",
-         makeTexture(4, 4, [](int, int) { return Color4B(10, 20, 40, 180); }), 60.2f, 20.8f, 9.4f, 5.3f, false, true,
-         true},
+         makeTexture(4, 4, [](int, int) { return Color4B(10, 20, 40, 180); }), 60.2f, 20.8f, 9.4f, 5.3f,
+         false, true, true},
     };
     std::vector<eng::Sprite*> sprites;
     for (const Case& c : cases) {

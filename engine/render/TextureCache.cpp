@@ -157,12 +157,21 @@ void TextureCache::removeTexture(Texture* texture) {
 
 void TextureCache::removeTextureForKey(const std::string& name) { textures_.erase(keyFor(name)); }
 
-void TextureCache::removeAllTextures() { textures_.clear(); }
+void TextureCache::removeAllTextures() {
+    textures_.clear();
+    kept_.clear();
+}
+
+void TextureCache::keep(const std::string& name) {
+    if (!name.empty()) kept_.insert(keyFor(name));
+}
+
+bool TextureCache::isKept(const std::string& name) const { return kept_.count(keyFor(name)) != 0; }
 
 size_t TextureCache::removeUnusedTextures() {
     size_t dropped = 0;
     for (auto it = textures_.begin(); it != textures_.end();) {
-        if (it->second->referenceCount() == 1) {
+        if (it->second->referenceCount() == 1 && kept_.count(it->first) == 0) {
             it = textures_.erase(it);
             ++dropped;
         } else {

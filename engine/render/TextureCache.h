@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,9 +41,14 @@ public:
     void removeTexture(Texture* texture);
     void removeTextureForKey(const std::string& name);
     void removeAllTextures();
-    // Drops the textures nothing but the cache holds (the pictures of screens that are gone).
-    // Returns how many were dropped.
+    // Drops the textures nothing but the cache holds (the pictures of screens that are gone),
+    // except those kept. Returns how many were dropped.
     size_t removeUnusedTextures();
+    // Keeps `name` through removeUnusedTextures: a picture decoded ahead for a screen that is
+    // still to come would otherwise be dropped as unused by every state change before it.
+    // It may be kept before it is loaded. removeAllTextures forgets what is kept.
+    void keep(const std::string& name);
+    bool isKept(const std::string& name) const;
     size_t size() const { return textures_.size(); }
 
     // Blocks until the worker has decoded every queued picture (their completions are posted
@@ -63,6 +69,7 @@ private:
 
     std::map<std::string, RefPtr<Texture>> textures_;
     std::map<std::string, std::vector<Completion>> inFlight_;   // key -> waiting completions
+    std::set<std::string> kept_;                                // keys removeUnusedTextures spares
 
     // Worker state, under mutex_.
     std::mutex mutex_;

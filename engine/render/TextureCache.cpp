@@ -22,7 +22,7 @@ TextureCache::~TextureCache() {
         stop_ = true;
     }
     wake_.notify_all();
-    if (worker_.joinable()) worker_.join();
+    for (std::thread& worker : workers_) worker.join();
 }
 
 std::string TextureCache::keyFor(const std::string& name) const {
@@ -77,7 +77,8 @@ void TextureCache::addImageAsync(const std::string& name, Completion completion)
     if (!fresh) return;
     std::lock_guard<std::mutex> lock(mutex_);
     queue_.push_back(key);
-    if (!worker_.joinable()) worker_ = std::thread([this] { workerLoop(); });
+    if (workers_.empty())
+        for (int k = 0; k < kWorkers; ++k) workers_.emplace_back([this] { workerLoop(); });
     wake_.notify_one();
 }
 
@@ -88,7 +89,7 @@ void TextureCache::workerLoop() {
         if (stop_) return;
         std::string key = std::move(queue_.front());
         queue_.pop_front();
-        busy_ = true;
+        ++busy_;
         lock.unlock();
 
         Decoded result;
@@ -100,8 +101,8 @@ void TextureCache::workerLoop() {
         MainThread::post([this, key] { takeDecoded(key); });
 
         lock.lock();
-        busy_ = false;
-        if (queue_.empty()) idle_.notify_all();
+        --busy_;
+        if (queue_.empty() && busy_ == 0) idle_.notify_all();
     }
 }
 
@@ -138,7 +139,7 @@ void TextureCache::finishLoad(const std::string& key, Image image, bool ok) {
 
 void TextureCache::waitForWorker() {
     std::unique_lock<std::mutex> lock(mutex_);
-    idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
+    idle_.wait(lock, [this] { return queue_.empty() && busy_ == 0; });
 }
 
 Texture* TextureCache::getTextureForKey(const std::string& name) const {

@@ -1,6 +1,6 @@
 #pragma once
-// Textures by file, loaded once and shared. Pictures can be loaded synchronously or decoded on a
-// worker thread; in the latter case the texture is made, cached and handed to the completion on
+// Textures by file, loaded once and shared. Pictures can be loaded synchronously or decoded on
+// worker threads, in the order they were asked for; in the latter case the texture is made, cached and handed to the completion on
 // the main thread (through MainThread::post, so during a later frame's pending-task run). A
 // synchronous load of a picture the worker has in hand waits for it rather than decoding it
 // again.
@@ -34,7 +34,8 @@ public:
     // Caches an already-made texture under `key` (labels, render targets, tests).
     void addTexture(const std::string& key, Texture* texture);
     // Starts loading `name` in the background. The completion runs on the main thread, also
-    // when the texture is already cached. Requests for a file already in flight share its load.
+    // when the texture is already cached. Requests for a file already in flight share its load
+    // and complete in the order they were made; different files complete as their decodes end.
     void addImageAsync(const std::string& name, Completion completion = {});
 
     Texture* getTextureForKey(const std::string& name) const;   // no loading
@@ -78,9 +79,12 @@ private:
     std::condition_variable done_;                 // a picture joined decoded_
     std::map<std::string, Decoded> decoded_;       // decoded, not yet handed over
     std::deque<std::string> queue_;   // keys (full paths) to decode
-    bool busy_ = false;
+    int busy_ = 0;                    // workers decoding now
     bool stop_ = false;
-    std::thread worker_;
+    // Two decoders: the battle's first loop, queued as a level is chosen, is decoded beside
+    // whatever was queued before it rather than behind it.
+    static constexpr int kWorkers = 2;
+    std::vector<std::thread> workers_;
 };
 
 }  // namespace eng

@@ -1,5 +1,9 @@
 #include "engine/render/TextureCache.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cassert>
 #include <memory>
@@ -102,7 +106,16 @@ void TextureCache::workerLoop() {
 
         lock.lock();
         --busy_;
-        if (queue_.empty() && busy_ == 0) idle_.notify_all();
+        if (queue_.empty() && busy_ == 0) {
+#ifdef __GLIBC__
+            // The decode buffers of the batch, freed by now, would otherwise stay resident in
+            // the decoders' malloc arenas for the rest of the run (some 10 MB at the peak).
+            lock.unlock();
+            malloc_trim(0);
+            lock.lock();
+#endif
+            idle_.notify_all();
+        }
     }
 }
 

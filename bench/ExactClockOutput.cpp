@@ -33,6 +33,8 @@ Fn real(const char* name) {
     return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
 }
 
+std::atomic<double> gLastDeadlineMs{0};
+
 void runClock() {
     Emulated& e = emulated();
     using Clock = std::chrono::steady_clock;
@@ -41,9 +43,11 @@ void runClock() {
     const auto start = Clock::now();
     for (long k = 1; !e.quit.load(); ++k) {
         // Deadlines from the start, not from the last wake-up: no drift.
-        std::this_thread::sleep_until(
-            start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
-                        static_cast<double>(k) * e.spec.samples / e.spec.freq)));
+        const auto deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                                          static_cast<double>(k) * e.spec.samples / e.spec.freq));
+        std::this_thread::sleep_until(deadline);
+        gLastDeadlineMs.store(std::chrono::duration<double, std::milli>(deadline.time_since_epoch()).count(),
+                              std::memory_order_release);
         std::lock_guard<std::recursive_mutex> guard(e.lock);
         if (e.paused.load()) {
             std::fill(buffer.begin(), buffer.end(), e.spec.silence);
@@ -56,6 +60,8 @@ void runClock() {
 }  // namespace
 
 namespace bench {
+
+double exactClockLastDeadlineMs() { return gLastDeadlineMs.load(std::memory_order_acquire); }
 
 void setExactClockOutput(bool on) {
     emulated().on.store(on);

@@ -11,5 +11,8 @@
 namespace bench {
 
 void setExactClockOutput(bool on);
+// The deadline of the last period the exact clock called back for, in ms of the steady clock
+// (bench::nowMs); 0 before the first.
+double exactClockLastDeadlineMs();
 
 }  // namespace bench

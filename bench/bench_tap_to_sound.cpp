@@ -109,6 +109,9 @@ struct Contender {
     Onset* onset;
     std::function<bool()> play;
     std::vector<double> latencies;
+    // Where the output's periods begin (ms of bench::nowMs), when its clock can say; otherwise
+    // the hand-overs stand for it.
+    std::function<double()> periodStartMs = {};
 };
 
 void report(const Contender& c, int period);
@@ -138,7 +141,7 @@ void run(std::vector<Contender*> contenders, int plays, int period) {
         for (Contender* c : contenders) {
             // The tone lasts 100 ms; let it end, then play `phase` after a period was handed over.
             const double earliest = bench::nowMs() + 130;
-            const double last = c->onset->lastHandedMs.load();
+            const double last = c->periodStartMs ? c->periodStartMs() : c->onset->lastHandedMs.load();
             const double at = last + std::ceil((earliest - last - phase) / periodMs) * periodMs + phase;
             std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(at - bench::nowMs()));
             c->onset->arm();
@@ -223,15 +226,20 @@ double e2eStats(const char* name, std::vector<double> v) {
     return 0;
 }
 
+// When the running frame's update began (the driver's step runs first in it).
+std::atomic<double> frameUpdateMs{0};
+
 // Sees the first note the game hands to the mixer after a push (main thread).
 class RecordingOutput : public KNoteOutput {
 public:
     std::atomic<bool> armed{false};
     std::atomic<double> playMs{0};
     std::string path;  // main thread; read once the host loop has ended
+    std::atomic<double> frameMs{0};   // when the frame that played it began its update (diagnostic)
     bool mixerPlay(const std::string& p) override {
         if (armed.exchange(false)) {
             playMs.store(bench::nowMs());
+            frameMs.store(frameUpdateMs.load());
             path = p;
         }
         return KNoteOutput::mixerPlay(p);
@@ -268,6 +276,7 @@ struct Driver {
         since = bench::nowMs();
     }
     void step() {
+        frameUpdateMs.store(bench::nowMs());
         const double waited = bench::nowMs() - since;
         eng::Director* director = eng::Director::getInstance();
         switch (state) {
@@ -426,7 +435,7 @@ int endToEnd(int taps) {
     };
     host::setAppHooks(hooks);
 
-    std::vector<double> ours, toMixer;
+    std::vector<double> ours, toMixer, inFrame;
     std::thread tapper([&] {
         std::mt19937 random(60);
         for (int i = 0; i < taps; ++i) {
@@ -455,6 +464,7 @@ int endToEnd(int taps) {
                 if (ms < 0) continue;
                 ours.push_back(ms);
                 if (played) toMixer.push_back(notes.playMs.load() - t0);
+                if (played) inFrame.push_back(notes.playMs.load() - notes.frameMs.load());
                 break;
             }
             target.done.store(true);
@@ -473,6 +483,10 @@ int endToEnd(int taps) {
         std::fprintf(stderr, "end to end: the host run failed (status %d, %zu taps)\n", status, ours.size());
         return 1;
     }
+    std::sort(inFrame.begin(), inFrame.end());
+    if (!inFrame.empty())
+        std::fprintf(stderr, "  end to end: from the start of the frame's update to the note, median %.2f ms\n",
+                     inFrame[inFrame.size() / 2]);
     std::vector<double> sorted = toMixer;
     std::sort(sorted.begin(), sorted.end());
     if (!sorted.empty())
@@ -580,8 +594,12 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "exact-clock outputs did not start at %d frames\n", period);
                 return 1;
             }
-            Contender a{"mixer_virtual", &onset, [&] { return ours.play(); }, {}};
-            Contender b{"sdl_mixer_virtual", &gSdlOnset, [&] { return theirs.play(); }, {}};
+            // On the exact clocks a play's phase counts from the period's deadline: a side whose
+            // hand-over takes longer must not have its plays moved closer to the next deadline.
+            Contender a{"mixer_virtual", &onset, [&] { return ours.play(); }, {},
+                        [&] { return static_cast<double>(device->lastDeadlineNs()) / 1e6; }};
+            Contender b{"sdl_mixer_virtual", &gSdlOnset, [&] { return theirs.play(); }, {},
+                        [] { return bench::exactClockLastDeadlineMs(); }};
             run({&a, &b}, plays, period);
             device->setPeriodObserver({});
             report(a, period);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 #include "Game/Core/music/KSoundBufferEx.h"
@@ -239,8 +240,12 @@ TEST(MixerEngine, OutputThatSignalsWakesTheMixerEachPeriodWithItsDeclaredLead) {
     ASSERT_TRUE(rig.device->waitForPlaying(true, 2000));
     const auto t = rig.mixer->GetTiming();
     EXPECT_EQ(t.gap, 128);
-    EXPECT_EQ(t.posAhead, 128) << "the declared lead, not the 10 ms rule";
-    EXPECT_EQ(t.fillGap, 256);
+    if (rig.mixer->HasRealtimePriority()) {
+        EXPECT_EQ(t.posAhead, 128) << "the declared lead, not the 10 ms rule";
+        EXPECT_EQ(t.fillGap, 256);
+    } else {
+        EXPECT_EQ(t.posAhead, 512) << "a plain thread writes at least 10 ms ahead";
+    }
 
     // Each period moves the mix clock by one gap; wait for the fill, as nothing paces the device.
     auto stepAndWait = [&](int periods) {
@@ -272,6 +277,95 @@ TEST(MixerEngine, OutputThatSignalsWakesTheMixerEachPeriodWithItsDeclaredLead) {
     const uint64_t reads = rig.device->positionReads();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_LE(rig.device->positionReads() - reads, 20u) << "woken by the device, not by a 1 ms timer";
+}
+
+// On an output that takes each period only after the fill it is owed (the sound card), a note
+// queued at any moment starts at the first period the device has not taken, whatever the lead:
+// the fill is rewound to that period. Every note of a stream played at random moments must come
+// out whole (no torn period, no cut tail, no note added twice), and typically in the period
+// after its Play.
+TEST(MixerEngine, NotesOnAnOutputThatWaitsForItsFillComeOutWholeAndInTheNextPeriod) {
+    constexpr int kPeriod = 128;
+    constexpr int kRate = 48000;
+    const std::string note = kNoteA;
+    struct Case {
+        int leadPeriods;
+        bool realtimeWanted;
+    };
+    for (const Case c : {Case{1, true}, Case{4, true}, Case{1, false}}) {
+        const int leadPeriods = c.leadPeriods;
+        SCOPED_TRACE("lead " + std::to_string(leadPeriods) + " periods, real-time " + (c.realtimeWanted ? "wanted" : "not asked for"));
+        KWaveMixEngine::SetRealtimePriorityWanted(c.realtimeWanted);
+        KVirtualAudioDevice::Options options;
+        options.sampleRate = kRate;
+        options.periodFrames = kPeriod;
+        options.clock = KVirtualAudioDevice::Clock::RealTime;
+        options.pull = true;
+        options.minimumLead = leadPeriods * kPeriod;
+        MixerRig rig(options);
+        ASSERT_TRUE(rig.init());
+        for (int i = 0; i < 5000 && !rig.mixer->IsReady(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(rig.mixer->IsReady());
+        KWaveMixEngine::SetRealtimePriorityWanted(true);
+        ASSERT_TRUE(rig.mixer->preload(note));
+        // Without a real-time priority the mixer writes at least 10 ms (4 periods) ahead.
+        ASSERT_EQ(rig.mixer->GetTiming().posAhead, rig.mixer->HasRealtimePriority() ? leadPeriods * kPeriod
+                                                                                   : std::max(leadPeriods, 4) * kPeriod);
+        const KWavFile* wav = rig.mixer->FindSound(note);
+        ASSERT_NE(wav, nullptr);
+
+        // What one note must sound like: 30 ms of it at half gain.
+        constexpr float kGain = 0.5f;
+        constexpr int kLength = kRate * 30 / 1000;
+        ASSERT_GE(wav->GetSampleLen(), kLength);
+        std::vector<int16_t> expected(2 * kLength);
+        for (int i = 0; i < 2 * kLength; ++i)
+            expected[static_cast<size_t>(i)] = static_cast<int16_t>(static_cast<int32_t>(static_cast<float>(wav->GetData()[i]) * kGain));
+        const auto firstSound = std::find_if(expected.begin(), expected.end(), [](int16_t v) { return v != 0; }) - expected.begin();
+        ASSERT_LT(firstSound, 2 * kLength);
+
+        std::mt19937 random(7 + static_cast<unsigned>(leadPeriods));
+        std::uniform_int_distribution<int> pauseUs(45000, 75000);
+        rig.device->startRecording();
+        const int64_t startPeriods = rig.device->periodsPlayed();
+        std::vector<int64_t> playedAt;   // periods the device had played when Play returned
+        constexpr int kNotes = 16;
+        for (int n = 0; n < kNotes; ++n) {
+            std::this_thread::sleep_for(std::chrono::microseconds(pauseUs(random)));
+            ASSERT_TRUE(rig.mixer->Play(note, kGain, 0, static_cast<float>(kLength) / kRate, 0));
+            playedAt.push_back(rig.device->periodsPlayed() - startPeriods);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        rig.device->stopRecording();
+        const std::vector<int16_t> rec = rig.device->recording();
+
+        size_t at = 0;   // interleaved sample index in rec
+        std::vector<int64_t> delays;   // periods from the one playing when Play returned
+        for (int n = 0; n < kNotes; ++n) {
+            SCOPED_TRACE("note " + std::to_string(n));
+            const auto onset = std::find_if(rec.begin() + static_cast<std::ptrdiff_t>(at), rec.end(), [](int16_t v) { return v != 0; });
+            ASSERT_NE(onset, rec.end()) << "the note never sounded";
+            const size_t start = static_cast<size_t>(onset - rec.begin()) - static_cast<size_t>(firstSound);
+            ASSERT_EQ(start % 2, 0u);
+            ASSERT_LE(start + expected.size(), rec.size());
+            const int64_t frame = static_cast<int64_t>(start / 2);
+            EXPECT_EQ(frame % kPeriod, 0) << "a note starts where a fill starts";
+            delays.push_back(frame / kPeriod - playedAt[static_cast<size_t>(n)]);
+            EXPECT_GE(delays.back(), -1);
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), rec.begin() + static_cast<std::ptrdiff_t>(start)))
+                << "the note is not whole";
+            at = start + expected.size();
+            // Silence until the next note.
+            const auto next = n + 1 < kNotes ? std::find_if(rec.begin() + static_cast<std::ptrdiff_t>(at), rec.end(),
+                                                            [](int16_t v) { return v != 0; })
+                                             : rec.end();
+            EXPECT_TRUE(std::all_of(rec.begin() + static_cast<std::ptrdiff_t>(at), next, [](int16_t v) { return v == 0; }));
+        }
+        // Typically the next period (a Play that raced the device's copy: the one after); a
+        // note a lead later would show at 4 and more. A loaded machine may make a few late.
+        std::sort(delays.begin(), delays.end());
+        EXPECT_LE(delays[delays.size() / 2], 2);
+    }
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <cstdlib>
 #include <thread>
 #include <vector>
 
+#include "Game/Core/music/KAudioTrackState.h"
 #include "Game/Core/music/KMemoryBaseWrapper.h"
 #include "Game/Core/music/KSdlAudioDevice.h"
 #include "Game/Core/music/KTrackAudioWrapper.h"
@@ -123,6 +126,84 @@ TEST(OutputDevice, TrackWrapperRefusesAnythingButStereo16OnSharedMemory) {
     EXPECT_EQ(KTrackAudioWrapper::getOutpuSampleRate(), 48000);
     EXPECT_EQ(KTrackAudioWrapper::getFrameCount(), 240);
     KAudioDevice::setCurrent(nullptr);
+}
+
+// The device's side of a period in pull mode, on a thread of its own; `done` turns true when
+// awaitFill returns.
+struct PullPeriod {
+    KAudioTrackRegistry& registry;
+    std::atomic<bool> done{false};
+    std::future<bool> filled;
+    PullPeriod(KAudioTrackRegistry& r, int timeoutUs) : registry(r) {
+        filled = std::async(std::launch::async, [this, timeoutUs] {
+            registry.beginPeriod();
+            const bool ok = registry.awaitFill(timeoutUs);
+            done.store(true);
+            return ok;
+        });
+    }
+    bool stillWaitingAfter(int ms) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return !done.load();
+    }
+};
+
+TEST(OutputDevice, PullPeriodWaitsOnlyForAFillItIsOwed) {
+    KAudioTrackRegistry registry;
+    registry.positionAtPeriodStart = true;
+    registry.setAcknowledging(true);
+
+    // Filled a period ahead: the period is copied at once, and the mixer is woken only after
+    // the copy (finishPeriod), not before it.
+    registry.acknowledge(1);
+    {
+        PullPeriod device(registry, 10'000'000);
+        EXPECT_TRUE(device.filled.get());
+        EXPECT_EQ(registry.periodCount(), 0u);
+        registry.finishPeriod();
+        EXPECT_EQ(registry.periodCount(), 1u);
+    }
+
+    // Play woke the mixer and it has not answered: the next period waits for the answer.
+    registry.poke();
+    EXPECT_EQ(registry.waitForPeriod(registry.periodCount(), 0), 1u);
+    EXPECT_TRUE(registry.owesWakeAnswer());
+    registry.acknowledge(2);   // filled ahead for period 2 (and answers the wake)
+    EXPECT_FALSE(registry.owesWakeAnswer());
+    registry.poke();           // a second Play, not yet seen by the mixer
+    {
+        PullPeriod device(registry, 10'000'000);
+        EXPECT_TRUE(device.stillWaitingAfter(30)) << "a period taken before the mixer rendered the new note";
+        EXPECT_EQ(registry.periodCount(), 2u) << "the waiting device wakes the mixer before it waits";
+        registry.waitForPeriod(1, 0);
+        registry.acknowledge(2);
+        EXPECT_TRUE(device.filled.get());
+    }
+    registry.finishPeriod();   // nothing owed: the count moved before the wait
+    EXPECT_EQ(registry.periodCount(), 2u);
+
+    // Nobody acknowledging (no mixer, or an idle one): never a wait.
+    registry.setAcknowledging(false);
+    registry.poke();
+    PullPeriod device(registry, 10'000'000);
+    EXPECT_TRUE(device.filled.get());
+}
+
+TEST(OutputDevice, AHeldPullPeriodIsNotCopiedBeforeTheMixerAnswersEvenPastItsTimeOut) {
+    KAudioTrackRegistry registry;
+    registry.positionAtPeriodStart = true;
+    registry.setAcknowledging(true);
+    EXPECT_FALSE(registry.holdWaitingPeriod()) << "no period is waiting";
+    registry.poke();
+    registry.waitForPeriod(0, 0);
+    PullPeriod device(registry, 50'000);   // a 50 ms wait; a hold may last four times that
+    for (int i = 0; i < 2000 && !registry.holdWaitingPeriod(); ++i)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    ASSERT_FALSE(device.done.load());
+    // Past the wait's own time-out, the mixer is still writing the period: no copy yet.
+    EXPECT_TRUE(device.stillWaitingAfter(70));
+    registry.acknowledge(1);
+    EXPECT_FALSE(device.filled.get()) << "the wait itself had run out";
 }
 
 }  // namespace

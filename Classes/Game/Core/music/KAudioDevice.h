@@ -77,6 +77,16 @@ public:
     // at all (off while it is not mixing, so the device never waits for nobody).
     virtual void acknowledge(uint64_t /*period*/) {}
     virtual void setAcknowledging(bool /*on*/) {}
+    // True when the last waitForPeriod returned after a wake that no acknowledge has answered
+    // yet; such a device takes no period before the answer (see KAudioTrackRegistry).
+    virtual bool owesWakeAnswer() { return false; }
+    // True when the device has begun a period and waits for the mixer's acknowledge before it
+    // copies it; it then keeps waiting until that acknowledge, so the mixer may render the
+    // period again.
+    virtual bool holdWaitingPeriod() { return false; }
+    // True when the device takes each period only once the fill it is owed is there (or a
+    // bounded wait has passed): the sound card, and a virtual device in pull mode.
+    virtual bool waitsForFill() { return false; }
 
     // The device new tracks come from: the sound card unless one was set. Set it before the
     // mixer starts (tests, the headless host and the offline renderer do).

@@ -13,25 +13,27 @@ int KAudioTrackRegistry::playPeriod(std::vector<int32_t>& mix, int frames) {
 
 void KAudioTrackRegistry::signalPeriod() {
     {
-        std::lock_guard<std::mutex> guard(signalLock_);
+        std::lock_guard<PiMutex> guard(signalLock_);
         ++periods_;
     }
-    signal_.notify_all();
+    signal_.notifyAll();
 }
 
 uint64_t KAudioTrackRegistry::waitForPeriod(uint64_t seen, int timeoutUs) {
-    std::unique_lock<std::mutex> guard(signalLock_);
-    signal_.wait_for(guard, std::chrono::microseconds(timeoutUs), [&] { return periods_ > seen || poked_; });
+    std::unique_lock<PiMutex> guard(signalLock_);
+    signal_.waitFor(signalLock_, std::chrono::microseconds(timeoutUs), [&] { return periods_ > seen || poked_; });
     poked_ = false;
+    wakePokes_ = pokes_;
     return periods_;
 }
 
 void KAudioTrackRegistry::poke() {
     {
-        std::lock_guard<std::mutex> guard(signalLock_);
+        std::lock_guard<PiMutex> guard(signalLock_);
         poked_ = true;
+        ++pokes_;
     }
-    signal_.notify_all();
+    signal_.notifyAll();
 }
 
 void KAudioTrackRegistry::beginPeriod() {
@@ -39,32 +41,71 @@ void KAudioTrackRegistry::beginPeriod() {
     for (KAudioTrackState* track : tracks) track->beginPeriod();
 }
 
-bool KAudioTrackRegistry::signalPeriodAndWait(int timeoutUs) {
-    std::unique_lock<std::mutex> guard(signalLock_);
-    const uint64_t period = ++periods_;
-    signal_.notify_all();
-    if (!acknowledging_) return true;
-    return acked_.wait_for(guard, std::chrono::microseconds(timeoutUs), [&] { return acks_ >= period || !acknowledging_; });
+bool KAudioTrackRegistry::fillReady(uint64_t period) const {
+    return !acknowledging_ || (acks_ >= period && ackedPokes_ >= pokes_);
+}
+
+bool KAudioTrackRegistry::awaitFill(int timeoutUs) {
+    std::unique_lock<PiMutex> guard(signalLock_);
+    const uint64_t period = periods_ + 1;
+    if (fillReady(period)) {
+        // Filled already: the copy comes first, the wake-up after it.
+        signalOwed_ = true;
+        return true;
+    }
+    periods_ = period;
+    signal_.notifyAll();
+    waiting_ = true;
+    const bool filled = acked_.waitFor(signalLock_, std::chrono::microseconds(timeoutUs), [&] { return fillReady(period); });
+    waiting_ = false;
+    // A mixer that holds this period is writing it now: a copy would tear it. A render takes
+    // microseconds; the bound only keeps a stalled mixer from costing the device more.
+    acked_.waitFor(signalLock_, std::chrono::microseconds(4 * timeoutUs), [&] { return !held_; });
+    return filled;
+}
+
+bool KAudioTrackRegistry::holdWaitingPeriod() {
+    std::lock_guard<PiMutex> guard(signalLock_);
+    if (waiting_) held_ = true;
+    return held_;
+}
+
+void KAudioTrackRegistry::finishPeriod() {
+    {
+        std::lock_guard<PiMutex> guard(signalLock_);
+        if (!signalOwed_) return;
+        signalOwed_ = false;
+        ++periods_;
+    }
+    signal_.notifyAll();
 }
 
 void KAudioTrackRegistry::acknowledge(uint64_t period) {
     {
-        std::lock_guard<std::mutex> guard(signalLock_);
+        std::lock_guard<PiMutex> guard(signalLock_);
         acks_ = std::max(acks_, period);
+        ackedPokes_ = std::max(ackedPokes_, wakePokes_);
+        held_ = false;
     }
-    acked_.notify_all();
+    acked_.notifyAll();
 }
 
 void KAudioTrackRegistry::setAcknowledging(bool on) {
     {
-        std::lock_guard<std::mutex> guard(signalLock_);
+        std::lock_guard<PiMutex> guard(signalLock_);
         acknowledging_ = on;
+        if (!on) held_ = false;
     }
-    acked_.notify_all();
+    acked_.notifyAll();
+}
+
+bool KAudioTrackRegistry::owesWakeAnswer() {
+    std::lock_guard<PiMutex> guard(signalLock_);
+    return wakePokes_ > ackedPokes_;
 }
 
 uint64_t KAudioTrackRegistry::periodCount() {
-    std::lock_guard<std::mutex> guard(signalLock_);
+    std::lock_guard<PiMutex> guard(signalLock_);
     return periods_;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Game/Core/music/KAudioDevice.h"
+#include "Game/Core/music/PiLock.h"
 
 class KAudioTrackState;
 
@@ -48,28 +49,45 @@ struct KAudioTrackRegistry {
 
     // Pull mode, for an output that wakes the mixer as each period is due rather than after it
     // is taken. Each period then goes: beginPeriod (every playing track's position moves to the
-    // first frame of the period about to be taken), signalPeriodAndWait (wakes the mixer and,
-    // while a mixer acknowledges, waits at most timeoutUs for it to say it has filled for that
-    // position; false when it did not in time), then playPeriod/playInto (copies the period;
-    // the position stays at its start until the next beginPeriod). A mixer that fills as soon
-    // as it sees the position move has thus written the period before it is taken, so a note
-    // queued before the period begins sounds in that very period.
+    // first frame of the period about to be taken), awaitFill, then playPeriod/playInto (copies
+    // the period; the position stays at its start until the next beginPeriod), then
+    // finishPeriod. A mixer writing a lead of whole periods ahead has filled a period before
+    // it is due, so the device copies at once and wakes the mixer after the copy; it waits
+    // (at most timeoutUs) only for a fill it is owed: the mixer has not yet filled for this
+    // period (a lead of 0, or a late mixer), or was woken by Play and has not yet rendered
+    // the new note (which then sounds in this very period). awaitFill is false when the wait
+    // ran out.
     bool positionAtPeriodStart = false;   // set once, before any track plays
     void beginPeriod();
-    bool signalPeriodAndWait(int timeoutUs);
-    // The mixer's side: it has filled for the position it saw after period `period`.
+    bool awaitFill(int timeoutUs);
+    void finishPeriod();
+    // The mixer's side: it has filled every frame the device takes up to period `period`,
+    // and has rendered what the pokes it saw at its last waitForPeriod asked for.
     void acknowledge(uint64_t period);
     // While off (no mixer loop, or a paused one), the device never waits.
     void setAcknowledging(bool on);
+    // A poke ended (or came before) the last waitForPeriod and no acknowledge has answered it.
+    bool owesWakeAnswer();
+    // True when the device has begun a period and is waiting in awaitFill for an answer; it
+    // then takes that period only after the next acknowledge (or two periods at most), so the
+    // mixer may write it again.
+    bool holdWaitingPeriod();
 
 private:
-    std::mutex signalLock_;
-    std::condition_variable signal_;
-    std::condition_variable acked_;
+    PiMutex signalLock_;
+    PiCondition signal_;
+    PiCondition acked_;
     uint64_t periods_ = 0;          // guarded by signalLock_
     uint64_t acks_ = 0;             // guarded by signalLock_
     bool acknowledging_ = false;    // guarded by signalLock_
     bool poked_ = false;            // guarded by signalLock_
+    uint64_t pokes_ = 0;            // guarded by signalLock_: poke calls so far
+    uint64_t wakePokes_ = 0;        // guarded by signalLock_: pokes_ when waitForPeriod returned
+    uint64_t ackedPokes_ = 0;       // guarded by signalLock_
+    bool signalOwed_ = false;       // guarded by signalLock_: awaitFill left the count to finishPeriod
+    bool waiting_ = false;          // guarded by signalLock_: awaitFill is waiting
+    bool held_ = false;             // guarded by signalLock_: holdWaitingPeriod until acknowledge
+    bool fillReady(uint64_t period) const;
 };
 
 class KAudioTrackState : public KAudioTrack {

@@ -71,6 +71,12 @@ void KNativeAudioTrackPlayer::setAcknowledging(bool on) {
     if (track_) track_->setAcknowledging(on);
 }
 
+bool KNativeAudioTrackPlayer::owesWakeAnswer() { return track_ && track_->owesWakeAnswer(); }
+
+bool KNativeAudioTrackPlayer::holdWaitingPeriod() { return track_ && track_->holdWaitingPeriod(); }
+
+bool KNativeAudioTrackPlayer::waitsForFill() { return track_ && track_->waitsForFill(); }
+
 void KNativeAudioTrackPlayer::wake() {
     if (track_) track_->wake();
 }

@@ -35,6 +35,9 @@ public:
     uint64_t periodCount();
     void acknowledge(uint64_t period);
     void setAcknowledging(bool on);
+    bool owesWakeAnswer();
+    bool holdWaitingPeriod();
+    bool waitsForFill();
     void wake();   // any thread
     // This output's own rate and period (0 without a track).
     int outputSampleRate();

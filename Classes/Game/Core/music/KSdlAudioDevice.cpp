@@ -79,6 +79,10 @@ void KSdlAudioDevice::acknowledge(uint64_t period) { registry_->acknowledge(peri
 
 void KSdlAudioDevice::setAcknowledging(bool on) { registry_->setAcknowledging(on); }
 
+bool KSdlAudioDevice::owesWakeAnswer() { return registry_->owesWakeAnswer(); }
+
+bool KSdlAudioDevice::holdWaitingPeriod() { return registry_->holdWaitingPeriod(); }
+
 void KSdlAudioDevice::wake() { registry_->poke(); }
 
 void KSdlAudioDevice::setTakeObserver(std::function<void(uint64_t from, int frames)> observer) {
@@ -100,10 +104,11 @@ void KSdlAudioDevice::callback(void* self, Uint8* stream, int len) {
     // SDL asks for the period it reported; larger requests are served in pieces so the mix
     // buffer sized at open is enough.
     const int piece = static_cast<int>(device->mix_.size() / 2);
-    // The mixer renders this period now, if it is there: a bounded wait, so a late mixer costs
-    // a note's first period at worst, never the device's own deadline.
+    // A mixer one period ahead has written this period already; only a fill it still owes is
+    // waited for, and only so long, so a late mixer costs a note's first period at worst,
+    // never the device's own deadline.
     device->registry_->beginPeriod();
-    device->registry_->signalPeriodAndWait(static_cast<int>(500000LL * device->period_ / device->rate_));
+    device->registry_->awaitFill(static_cast<int>(500000LL * device->period_ / device->rate_));
     for (int done = 0; done < frames; done += piece) {
         const int n = std::min(piece, frames - done);
         std::vector<int32_t>& mix = device->mix_;
@@ -115,5 +120,6 @@ void KSdlAudioDevice::callback(void* self, Uint8* stream, int len) {
         for (int i = 0; i < 2 * n; ++i)
             out[2 * done + i] = static_cast<int16_t>(std::clamp<int32_t>(mix[static_cast<size_t>(i)], -32768, 32767));
     }
+    device->registry_->finishPeriod();
     if (device->observer_) device->observer_(out, frames);
 }

@@ -26,11 +26,11 @@ public:
     // What the game opens: 128 frames at 48 kHz (2.7 ms), woken by the device each period.
     static constexpr int kGameRate = 48000;
     static constexpr int kGamePeriod = 128;
-    // The lead the sound card declares, in periods. The callback does not take a period until
-    // the mixer has filled for it (it wakes the mixer as the period is due and waits, at most
-    // half a period), and a note queued between periods is rendered at once (Play wakes the
-    // mixer), so a lead costs no latency; one period of it is what keeps the glitch check in
-    // bench/ at 0 late periods under full CPU load (a lead of 0 let a few through).
+    // The lead the sound card declares, in periods, for a mixing thread with real-time
+    // priority. The callback takes a period only once the mixer has filled for it (waiting at
+    // most half a period), and a note queued between periods is rendered at once from the
+    // first period not yet taken (Play wakes the mixer), so a lead costs no latency; a lead of
+    // 0 let a few late periods a minute through the glitch check in bench/ under full CPU load.
     static constexpr int kLeadPeriods = 1;
 
     // The period is rounded up to a power of two. leadPeriods < 0: the 10 ms rule.
@@ -47,6 +47,9 @@ public:
     uint64_t periodCount() override;
     void acknowledge(uint64_t period) override;
     void setAcknowledging(bool on) override;
+    bool owesWakeAnswer() override;
+    bool holdWaitingPeriod() override;
+    bool waitsForFill() override { return true; }
     void wake() override;
 
     void setPeriodObserver(PeriodObserver observer);

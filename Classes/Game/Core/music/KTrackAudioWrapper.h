@@ -44,6 +44,9 @@ public:
     uint64_t periodCount() { return device_->periodCount(); }
     void acknowledge(uint64_t period) { device_->acknowledge(period); }
     void setAcknowledging(bool on) { device_->setAcknowledging(on); }
+    bool owesWakeAnswer() { return device_->owesWakeAnswer(); }
+    bool holdWaitingPeriod() { return device_->holdWaitingPeriod(); }
+    bool waitsForFill() { return device_->waitsForFill(); }
     void wake() { device_->wake(); }
     // The facts of this track's own device (the current device may have changed since).
     int deviceFrameCount() { return device_->outputFrameCount(); }

@@ -23,9 +23,10 @@ std::unique_ptr<KAudioTrack> KVirtualAudioDevice::createTrack() { return std::ma
 void KVirtualAudioDevice::playOnePeriod() {
     if (options_.pull) {
         registry_->beginPeriod();
-        registry_->signalPeriodAndWait(static_cast<int>(500000LL * options_.periodFrames / options_.sampleRate));
+        registry_->awaitFill(static_cast<int>(500000LL * options_.periodFrames / options_.sampleRate));
     }
     const int played = registry_->playPeriod(mix_, options_.periodFrames);
+    if (options_.pull) registry_->finishPeriod();
     {
         std::lock_guard<std::mutex> guard(observerLock_);
         if (observer_) observer_(mix_.data(), options_.periodFrames);
@@ -55,6 +56,10 @@ uint64_t KVirtualAudioDevice::waitForPeriod(uint64_t seen, int timeoutUs) {
 void KVirtualAudioDevice::acknowledge(uint64_t period) { registry_->acknowledge(period); }
 
 void KVirtualAudioDevice::setAcknowledging(bool on) { registry_->setAcknowledging(on); }
+
+bool KVirtualAudioDevice::owesWakeAnswer() { return registry_->owesWakeAnswer(); }
+
+bool KVirtualAudioDevice::holdWaitingPeriod() { return registry_->holdWaitingPeriod(); }
 
 void KVirtualAudioDevice::wake() {
     if (signalsPeriods()) registry_->poke();
@@ -98,6 +103,8 @@ void KVirtualAudioDevice::run() {
     while (!quit_.load()) {
         if (interval > Clock::duration::zero()) {
             std::this_thread::sleep_until(next);
+            lastDeadlineNs_.store(std::chrono::duration_cast<std::chrono::nanoseconds>(next.time_since_epoch()).count(),
+                                  std::memory_order_release);
             next += interval;
         } else if (!registry_->anyPlaying()) {
             // Nothing to keep up with: idle instead of spinning.

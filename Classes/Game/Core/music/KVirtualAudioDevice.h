@@ -61,6 +61,9 @@ public:
     uint64_t periodCount() override;
     void acknowledge(uint64_t period) override;
     void setAcknowledging(bool on) override;
+    bool owesWakeAnswer() override;
+    bool holdWaitingPeriod() override;
+    bool waitsForFill() override { return options_.pull; }
     void wake() override;
     // Sees the mix of every period as it is played (2 x int32 per frame), on the clock's
     // thread; must not block or allocate. Benchmarks time the first audible frame with it.
@@ -76,6 +79,9 @@ public:
     int64_t periodsPlayed() const { return periods_.load(); }
     // Play-position reads on playing tracks so far (how often the mixer looked).
     uint64_t positionReads() const;
+    // The deadline of the last period the clock thread played (steady clock, nanoseconds since
+    // its epoch; 0 before the first): where a period really begins, whatever its work costs.
+    int64_t lastDeadlineNs() const { return lastDeadlineNs_.load(std::memory_order_acquire); }
 
     void startRecording();
     void stopRecording();
@@ -93,6 +99,7 @@ private:
     PeriodObserver observer_;   // guarded by observerLock_
     std::atomic<int64_t> periods_{0};
     std::atomic<bool> quit_{false};
+    std::atomic<int64_t> lastDeadlineNs_{0};
     std::thread clock_;
     mutable std::mutex recordLock_;
     bool recording_ = false;

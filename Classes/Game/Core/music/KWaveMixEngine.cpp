@@ -38,6 +38,7 @@ namespace {
 
 std::mutex gFactoryLock;
 KWaveMixEngine::PolicyFactory gPolicyFactory;
+std::atomic<bool> gRealtimeWanted{true};
 
 // Gap measurement gives up when the measuring track's position has not moved for this long:
 // a device that never advances cannot carry the mix.
@@ -47,6 +48,11 @@ constexpr uint32_t kPositionWrapZone = 4294901760u;   // 2^32 - 65536
 constexpr float kNoteSeconds = 1.2f;
 constexpr int kSignalTimeoutUs = 20000;
 constexpr auto kIdleWake = std::chrono::milliseconds(50);   // well inside one pass of the loop
+
+// The frame `back` frames before `frame` in a loop of `loopEnd` frames.
+uint32_t behind(uint32_t frame, int back, uint32_t loopEnd) {
+    return static_cast<uint32_t>((frame + loopEnd - static_cast<uint32_t>(back) % loopEnd) % loopEnd);
+}
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -92,6 +98,8 @@ int KWaveMixEngine::MostFrequentStep(const std::vector<uint32_t>& steps) {
         if (count > bestCount) best = step, bestCount = count;
     return static_cast<int>(best);
 }
+
+void KWaveMixEngine::SetRealtimePriorityWanted(bool wanted) { gRealtimeWanted.store(wanted); }
 
 void KWaveMixEngine::SetPolicyFactory(PolicyFactory factory) {
     std::lock_guard<std::mutex> guard(gFactoryLock);
@@ -242,14 +250,21 @@ void KWaveMixEngine::DoPlay3() {
     // grants one; elsewhere the declared lead is what keeps it safe.
     sched_param param{};
     param.sched_priority = sched_get_priority_min(SCHED_FIFO);
-    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) != 0) CLog::log("mixing thread: no real-time priority");
+    const bool realtime = gRealtimeWanted.load() && pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+    realtime_.store(realtime, std::memory_order_release);
+    if (!realtime) CLog::log("mixing thread: no real-time priority");
     // The output's own facts: the process's current device may have changed since Init.
     const int frameCount = outputTrack_->outputFrameCount();
     const int rate = outputTrack_->outputSampleRate();
     outputSampleRate_.store(rate);
 
     const int gap = DetectGap();
-    const int lead = outputTrack_->minimumLead();
+    int lead = outputTrack_->minimumLead();
+    // An output's declared lead counts on the real-time priority; a plain thread under load
+    // wakes several milliseconds late now and then, so it writes at least 10 ms ahead. On an
+    // output that waits for its fill this costs no latency (new sounds start at the first
+    // period not yet taken).
+    if (!realtime && lead >= 0) lead = std::max(lead, rate / 100);
     policy_->onNoCrash();
     if (stop_.load()) return;   // shut down while measuring: not a device failure
     if (gap < 1) {
@@ -257,7 +272,7 @@ void KWaveMixEngine::DoPlay3() {
         return;
     }
     const Timing t = ComputeTiming(gap, rate, lead);
-    if (t.loopEnd < t.fillSize) {
+    if (t.loopEnd < t.fillSize + t.posAhead) {
         // A period so long that the loop cannot hold two fills: the mix would overwrite the
         // frames being played.
         CLog::log("gap too large for the loop: %d", gap);
@@ -268,14 +283,16 @@ void KWaveMixEngine::DoPlay3() {
 
     timing_ = t;
     fillSize_ = t.fillSize;
-    left_.assign(static_cast<size_t>(fillSize_), 0);
-    right_.assign(static_cast<size_t>(fillSize_), 0);
+    // Room for a rewound fill (see FillNextBuffer).
+    left_.assign(static_cast<size_t>(fillSize_ + t.posAhead), 0);
+    right_.assign(static_cast<size_t>(fillSize_ + t.posAhead), 0);
     mixClock_ = 0;
     ready_.store(true);
 
     CLog::log("find nMostGap: %d outputFrameSize: %d outputSampleRate: %d, nPosAhead: %d, nFillGap: %d, fillSize: %d",
               gap, frameCount, rate, t.posAhead, t.fillGap, t.fillSize);
-    CLog::log("output lead: %d (%s)", lead, lead < 0 ? "10 ms rule" : "declared by the output");
+    CLog::log("output lead: %d (%s)", lead,
+              lead < 0 ? "10 ms rule" : realtime ? "declared by the output" : "at least 10 ms without real-time priority");
     CLog::log("setting loop begin: %d", t.loopEnd);
     const uint32_t loopEnd = static_cast<uint32_t>(t.loopEnd);
     outputTrack_->setLoop(0, loopEnd);
@@ -290,9 +307,13 @@ void KWaveMixEngine::DoPlay3() {
     // time-out only bounds how late a stop or a pause is seen when the device has stalled.
     const bool signalled = outputTrack_->signalsPeriods();
     const bool renderEarly = signalled && t.posAhead >= gap;
+    const bool waitsForFill = signalled && outputTrack_->waitsForFill();
     constexpr uint32_t kNoWrite = 0xffffffffu;
     uint32_t lastWritePos = kNoWrite;
     wakeOnPlay_.store(renderEarly, std::memory_order_release);
+    // After it sees period n the thread fills from its position plus the lead: every frame the
+    // device takes up to period n + leadPeriods is then written.
+    const uint64_t leadPeriods = static_cast<uint64_t>(t.posAhead / gap);
     uint64_t seen = outputTrack_->periodCount();
     std::list<std::unique_ptr<Command>> commands;
     bool quit = false;
@@ -321,7 +342,7 @@ void KWaveMixEngine::DoPlay3() {
             // this position would have.
             lastWritePos = static_cast<uint32_t>((static_cast<uint64_t>(t.posAhead) + last) % loopEnd);
             outputTrack_->setAcknowledging(true);
-            outputTrack_->acknowledge(seen);
+            outputTrack_->acknowledge(seen + leadPeriods);
             if (pendingCount_.load() == 0) {
                 ProcessPause();
                 GetCommandList(commands);
@@ -335,7 +356,16 @@ void KWaveMixEngine::DoPlay3() {
         else
             sleepMs(1);
         ProcessPause();
+        // A wake from Play that is not yet answered holds the device back from the next period
+        // until the answer, so the thread may render that period again without a torn copy.
+        const bool wokenByPlay = signalled && outputTrack_->owesWakeAnswer();
         const uint32_t pos = outputTrack_->getPosition();
+        const bool newSound = renderEarly && wokenByPlay && lastWritePos != kNoWrite &&
+                              pendingCount_.load(std::memory_order_acquire) > 0;
+        // An output that takes each period only after the fill owed for it lets a new sound
+        // start at the first period it has not taken, however long the lead: the fill is
+        // rewound to that period (the rest of the lead is rendered again with it).
+        const int nextUntakenBack = waitsForFill ? t.posAhead - gap : 0;
         if (pos != last) {
             const uint32_t step = ComputeStep(last, pos, loopEnd, gap);
             last = pos;
@@ -344,20 +374,30 @@ void KWaveMixEngine::DoPlay3() {
             if (step != 0) {
                 const uint32_t writePos =
                     static_cast<uint32_t>((static_cast<uint64_t>(t.posAhead) + pos) % loopEnd);
-                FillNextBuffer(step, writePos, loopEnd, fillSize_);
+                int rewind = 0;
+                if (newSound && waitsForFill) {
+                    // The device has begun the period at `pos`: if it is waiting for this pass
+                    // it holds that period until the acknowledge below, so the new sound starts
+                    // there; otherwise it may be copying it, and the sound starts in the next.
+                    rewind = step == static_cast<uint32_t>(gap) && outputTrack_->holdWaitingPeriod()
+                                 ? t.posAhead
+                                 : nextUntakenBack;
+                    if (rewind > 0) earlyRenders_.fetch_add(1, std::memory_order_release);
+                }
+                FillNextBuffer(step, behind(writePos, rewind, loopEnd), loopEnd, fillSize_ + rewind, rewind);
                 lastWritePos = writePos;
             }
-        } else if (renderEarly && lastWritePos != kNoWrite && pendingCount_.load(std::memory_order_acquire) > 0) {
-            // Woken by Play between two periods. With a lead of at least one period the last
-            // fill began at the first frame the device has not taken yet, so rendering it again
-            // now, with the new sound starting at the same clock, makes the note sound in the
-            // very next period (an output that waits for the fill takes that period only after
-            // this pass), not one lead later.
-            FillNextBuffer(0, lastWritePos, loopEnd, fillSize_);
+        } else if (newSound) {
+            // Woken by Play between two periods: the last fill began a lead ahead of the first
+            // frame the device has not taken yet; rendering from that frame again now, with the
+            // new sound starting there, makes the note sound in the very next period (the
+            // device takes it only after this pass).
+            FillNextBuffer(0, behind(lastWritePos, nextUntakenBack, loopEnd), loopEnd, fillSize_ + nextUntakenBack,
+                           nextUntakenBack);
             earlyRenders_.fetch_add(1, std::memory_order_release);
         }
         // An output that waits for the fill before it takes a period may take it now.
-        if (signalled) outputTrack_->acknowledge(seen);
+        if (signalled) outputTrack_->acknowledge(seen + leadPeriods);
         GetCommandList(commands);
         for (const auto& command : commands) quit = quit || !DoCommand(mixClock_, *command);
         commands.clear();
@@ -377,9 +417,11 @@ void KWaveMixEngine::ProcessPause() {
     CLog::log("pausing finished");
 }
 
-NB_VECTORISE void KWaveMixEngine::FillNextBuffer(uint32_t step, uint32_t writePos, uint32_t loopEnd, int count) {
+NB_VECTORISE void KWaveMixEngine::FillNextBuffer(uint32_t step, uint32_t writePos, uint32_t loopEnd, int count,
+                                                 int rewind) {
     mixClock_ += step;
-    AddSoundBuffer();
+    const int64_t clock = mixClock_ - rewind;
+    AddSoundBuffer(clock);
     // Silence costs nothing to keep: once silent fills have covered the whole loop, every frame
     // of it is zero, and with nothing to mix there is nothing to write until a sound arrives.
     if (activeSounds_.empty()) {
@@ -394,7 +436,7 @@ NB_VECTORISE void KWaveMixEngine::FillNextBuffer(uint32_t step, uint32_t writePo
     }
     std::fill_n(left_.begin(), count, 0);
     std::fill_n(right_.begin(), count, 0);
-    for (const auto& sound : activeSounds_) sound->FillBuffer(mixClock_, count, left_.data(), right_.data());
+    for (const auto& sound : activeSounds_) sound->FillBuffer(clock, count, left_.data(), right_.data());
     if (FormatSound(count)) CLog::log("find exceed sound : %d", clipCount_.fetch_add(1) + 1);
     // The frames that would pass the loop end continue at frame 0.
     uint32_t* buffer = outputTrack_->getBuffer(0);
@@ -410,7 +452,7 @@ NB_VECTORISE void KWaveMixEngine::FillNextBuffer(uint32_t step, uint32_t writePo
     filledAt_.store(fillOrigin_ + mixClock_, std::memory_order_release);
 }
 
-void KWaveMixEngine::AddSoundBuffer() {
+void KWaveMixEngine::AddSoundBuffer(int64_t clock) {
     if (pendingCount_.load(std::memory_order_acquire) == 0) return;   // the common case: no lock
     // Never wait for the lock here: a thread of lower priority holding it may be preempted, and
     // the device is waiting for this fill. Busy now means the next period picks the sounds up.
@@ -420,7 +462,7 @@ void KWaveMixEngine::AddSoundBuffer() {
     if (pendingSounds_.empty()) return;
     const int64_t now = QueryPerformanceCounter();
     for (const auto& sound : pendingSounds_) {
-        sound->OnAdd(mixClock_, mixClock_);
+        sound->OnAdd(clock, clock);
         sound->SetPlayTime(now);
     }
     activeSounds_.splice(activeSounds_.end(), pendingSounds_);
@@ -441,7 +483,10 @@ NB_VECTORISE bool KWaveMixEngine::FormatSound(int count) {
 }
 
 void KWaveMixEngine::CleanSoudEx() {
-    activeSounds_.remove_if([this](const std::unique_ptr<KSoundBufferEx>& s) { return s->BufferEnd(mixClock_); });
+    // A rewound fill renders up to a lead before the mix clock again: a sound is kept until it
+    // has ended there too, so such a fill does not cut its tail.
+    const int64_t keepFrom = mixClock_ - timing_.posAhead;
+    activeSounds_.remove_if([keepFrom](const std::unique_ptr<KSoundBufferEx>& s) { return s->BufferEnd(keepFrom); });
 }
 
 // ---------------------------------------------------------------------------------------------

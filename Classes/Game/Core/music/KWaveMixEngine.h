@@ -78,6 +78,9 @@ public:
     // Tests and tools start mixers with a policy of their own; an empty factory restores
     // KCreateMixPolicy. Set it before Init.
     static void SetPolicyFactory(PolicyFactory factory);
+    // Whether mixing threads started from now on ask for a real-time priority (tests turn it
+    // off to take the plain thread's path where the system would grant it).
+    static void SetRealtimePriorityWanted(bool wanted);
 
     KWaveMixEngine();
     virtual ~KWaveMixEngine();
@@ -117,6 +120,8 @@ public:
     int GetClipCount() const { return clipCount_.load(std::memory_order_relaxed); }
     // Fills made between two periods because Play queued a note (diagnostics and tests).
     int GetEarlyRenderCount() const { return earlyRenders_.load(std::memory_order_acquire); }
+    // The mixing thread runs with a real-time priority (known once IsReady).
+    bool HasRealtimePriority() const { return realtime_.load(std::memory_order_acquire); }
     // The output track's frame count (frames taken by the device since the track started)
     // at which the last completed fill was made; -1 before the first. A period the device
     // takes from frame F was rendered in time when this is at least F - posAhead when it is
@@ -132,8 +137,11 @@ private:
     void DoPlay3();
     int DetectGap();
     void ProcessPause();
-    void FillNextBuffer(uint32_t step, uint32_t writePos, uint32_t loopEnd, int count);
-    void AddSoundBuffer();
+    // Moves the mix clock by `step` and renders `count` frames into the loop from `writePos`,
+    // which holds the frame of clock (mix clock - rewind): a rewound fill starts a new sound at
+    // the first period the device has not taken rather than a lead later.
+    void FillNextBuffer(uint32_t step, uint32_t writePos, uint32_t loopEnd, int count, int rewind = 0);
+    void AddSoundBuffer(int64_t clock);
     bool FormatSound(int count);
     void CleanSoudEx();
     void addSound(std::unique_ptr<KWavFile> sound);
@@ -154,7 +162,8 @@ private:
     int64_t silentSince_ = -1;      // mixing thread: mix clock where the current run of silent fills began
     std::atomic<int> pendingCount_{0};
     std::atomic<bool> wakeOnPlay_{false};
-    std::atomic<int> earlyRenders_{0};   // the mixing thread renders a queued note at once
+    std::atomic<int> earlyRenders_{0};
+    std::atomic<bool> realtime_{false};   // the mixing thread renders a queued note at once
     std::condition_variable playCond_;   // with soundLock_: Play wakes an idle mixing thread   // sounds Play queued since the mixing thread last looked        // mixing thread: track frames taken when the mix clock was 0
     std::list<std::unique_ptr<KSoundBufferEx>> activeSounds_;
     std::mutex soundLock_;

@@ -1,6 +1,7 @@
 // The peer of the game's tap-to-sound path: a minimal SDL2 + SDL2_mixer program that plays a
 // note with Mix_PlayChannel the moment a key-down event comes out of its event queue. Its loop
-// is the usual one (take the events, draw, present, wait for the next 1/60 s frame).
+// is the usual one (take the events, draw, present, wait for the next 1/60 s frame), paced at
+// 60 frames a second like the game's.
 //
 //   peer_tap_note NOTE.wav [PERIOD]        (48000 Hz; PERIOD frames, default 128; Escape quits)
 //
@@ -23,9 +24,12 @@ int peerRun(const char* notePath, int period) {
     }
     Mix_Chunk* note = Mix_LoadWAV(notePath);
     if (!note) return 1;
+    // Frames at exactly 60 a second, as the game's host paces them: each frame is due at
+    // start + n / 60, so a truncated delay cannot make the loop run fast.
+    const Uint64 frequency = SDL_GetPerformanceFrequency();
+    const Uint64 start = SDL_GetPerformanceCounter();
     bool quit = false;
-    while (!quit) {
-        const Uint64 frameStart = SDL_GetPerformanceCounter();
+    for (Uint64 frame = 1; !quit; ++frame) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE))
@@ -36,9 +40,9 @@ int peerRun(const char* notePath, int period) {
         SDL_SetRenderDrawColor(renderer, 40, 44, 52, 255);
         SDL_RenderClear(renderer);
         SDL_RenderPresent(renderer);
-        const double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) /
-                             static_cast<double>(SDL_GetPerformanceFrequency());
-        if (spent < 1.0 / 60) SDL_Delay(static_cast<Uint32>((1.0 / 60 - spent) * 1000));
+        const Uint64 due = start + frame * frequency / 60;
+        const Uint64 now = SDL_GetPerformanceCounter();
+        if (now < due) SDL_Delay(static_cast<Uint32>((due - now) * 1000 / frequency));
     }
     Mix_FreeChunk(note);
     Mix_CloseAudio();

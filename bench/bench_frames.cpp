@@ -220,9 +220,11 @@ int main(int argc, char** argv) {
     double entryMs = -1, quads = 0, pixels = 0;
     double direct = 0, scratched = 0, tinted = 0, fills = 0;   // software-path counts, from the renderer
     bool inBattle = false;
+    bool battleOver = false;  // the result screen resets the field under the battle's layer
     host::setFrameHook([&](long, double seconds) {
         // The frame just timed is the one the counters saw; the state it left decides.
-        const bool running = battleRunning();
+        const bool running = !battleOver && battleRunning();
+        if (inBattle && !running) battleOver = true;
         if (running && !inBattle) {
             entryMs = seconds * 1000;  // the level entry
         } else if (running) {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtil.h"
@@ -16,7 +17,22 @@ namespace {
 // IMG_Init lazily loads the codec libraries and is not safe to race; do it once up front.
 void initImageLibrary() {
     static std::once_flag once;
-    std::call_once(once, [] { IMG_Init(IMG_INIT_PNG); });
+    // SDL shares one pixel-format record per format among all surfaces and frees it with the
+    // last; decoders on two threads would then free each other's records. Holding the formats
+    // PNGs decode to until the process ends means none is freed (or rebuilt) before.
+    struct HeldFormats {
+        std::vector<SDL_PixelFormat*> formats;
+        ~HeldFormats() {
+            for (SDL_PixelFormat* format : formats) SDL_FreeFormat(format);
+        }
+    };
+    static HeldFormats held;
+    std::call_once(once, [] {
+        IMG_Init(IMG_INIT_PNG);
+        for (Uint32 kind : {SDL_PIXELFORMAT_RGBA32, SDL_PIXELFORMAT_RGB24, SDL_PIXELFORMAT_BGR24,
+                            SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_INDEX8})
+            if (SDL_PixelFormat* format = SDL_AllocFormat(kind)) held.formats.push_back(format);
+    });
 }
 
 bool surfaceToImage(SDL_Surface* src, Image& out) {

@@ -1,5 +1,9 @@
 #include "engine/render/TextureCache.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cassert>
 #include <memory>
@@ -22,7 +26,7 @@ TextureCache::~TextureCache() {
         stop_ = true;
     }
     wake_.notify_all();
-    if (worker_.joinable()) worker_.join();
+    for (std::thread& worker : workers_) worker.join();
 }
 
 std::string TextureCache::keyFor(const std::string& name) const {
@@ -77,7 +81,8 @@ void TextureCache::addImageAsync(const std::string& name, Completion completion)
     if (!fresh) return;
     std::lock_guard<std::mutex> lock(mutex_);
     queue_.push_back(key);
-    if (!worker_.joinable()) worker_ = std::thread([this] { workerLoop(); });
+    if (workers_.empty())
+        for (int k = 0; k < kWorkers; ++k) workers_.emplace_back([this] { workerLoop(); });
     wake_.notify_one();
 }
 
@@ -88,7 +93,7 @@ void TextureCache::workerLoop() {
         if (stop_) return;
         std::string key = std::move(queue_.front());
         queue_.pop_front();
-        busy_ = true;
+        ++busy_;
         lock.unlock();
 
         Decoded result;
@@ -100,8 +105,17 @@ void TextureCache::workerLoop() {
         MainThread::post([this, key] { takeDecoded(key); });
 
         lock.lock();
-        busy_ = false;
-        if (queue_.empty()) idle_.notify_all();
+        --busy_;
+        if (queue_.empty() && busy_ == 0) {
+#ifdef __GLIBC__
+            // The decode buffers of the batch, freed by now, would otherwise stay resident in
+            // the decoders' malloc arenas for the rest of the run (some 10 MB at the peak).
+            lock.unlock();
+            malloc_trim(0);
+            lock.lock();
+#endif
+            idle_.notify_all();
+        }
     }
 }
 
@@ -138,7 +152,7 @@ void TextureCache::finishLoad(const std::string& key, Image image, bool ok) {
 
 void TextureCache::waitForWorker() {
     std::unique_lock<std::mutex> lock(mutex_);
-    idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
+    idle_.wait(lock, [this] { return queue_.empty() && busy_ == 0; });
 }
 
 Texture* TextureCache::getTextureForKey(const std::string& name) const {
@@ -157,12 +171,21 @@ void TextureCache::removeTexture(Texture* texture) {
 
 void TextureCache::removeTextureForKey(const std::string& name) { textures_.erase(keyFor(name)); }
 
-void TextureCache::removeAllTextures() { textures_.clear(); }
+void TextureCache::removeAllTextures() {
+    textures_.clear();
+    kept_.clear();
+}
+
+void TextureCache::keep(const std::string& name) {
+    if (!name.empty()) kept_.insert(keyFor(name));
+}
+
+bool TextureCache::isKept(const std::string& name) const { return kept_.count(keyFor(name)) != 0; }
 
 size_t TextureCache::removeUnusedTextures() {
     size_t dropped = 0;
     for (auto it = textures_.begin(); it != textures_.end();) {
-        if (it->second->referenceCount() == 1) {
+        if (it->second->referenceCount() == 1 && kept_.count(it->first) == 0) {
             it = textures_.erase(it);
             ++dropped;
         } else {

@@ -1,6 +1,6 @@
 #pragma once
-// Textures by file, loaded once and shared. Pictures can be loaded synchronously or decoded on a
-// worker thread; in the latter case the texture is made, cached and handed to the completion on
+// Textures by file, loaded once and shared. Pictures can be loaded synchronously or decoded on
+// worker threads, in the order they were asked for; in the latter case the texture is made, cached and handed to the completion on
 // the main thread (through MainThread::post, so during a later frame's pending-task run). A
 // synchronous load of a picture the worker has in hand waits for it rather than decoding it
 // again.
@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,16 +34,22 @@ public:
     // Caches an already-made texture under `key` (labels, render targets, tests).
     void addTexture(const std::string& key, Texture* texture);
     // Starts loading `name` in the background. The completion runs on the main thread, also
-    // when the texture is already cached. Requests for a file already in flight share its load.
+    // when the texture is already cached. Requests for a file already in flight share its load
+    // and complete in the order they were made; different files complete as their decodes end.
     void addImageAsync(const std::string& name, Completion completion = {});
 
     Texture* getTextureForKey(const std::string& name) const;   // no loading
     void removeTexture(Texture* texture);
     void removeTextureForKey(const std::string& name);
     void removeAllTextures();
-    // Drops the textures nothing but the cache holds (the pictures of screens that are gone).
-    // Returns how many were dropped.
+    // Drops the textures nothing but the cache holds (the pictures of screens that are gone),
+    // except those kept. Returns how many were dropped.
     size_t removeUnusedTextures();
+    // Keeps `name` through removeUnusedTextures: a picture decoded ahead for a screen that is
+    // still to come would otherwise be dropped as unused by every state change before it.
+    // It may be kept before it is loaded. removeAllTextures forgets what is kept.
+    void keep(const std::string& name);
+    bool isKept(const std::string& name) const;
     size_t size() const { return textures_.size(); }
 
     // Blocks until the worker has decoded every queued picture (their completions are posted
@@ -63,6 +70,7 @@ private:
 
     std::map<std::string, RefPtr<Texture>> textures_;
     std::map<std::string, std::vector<Completion>> inFlight_;   // key -> waiting completions
+    std::set<std::string> kept_;                                // keys removeUnusedTextures spares
 
     // Worker state, under mutex_.
     std::mutex mutex_;
@@ -71,9 +79,12 @@ private:
     std::condition_variable done_;                 // a picture joined decoded_
     std::map<std::string, Decoded> decoded_;       // decoded, not yet handed over
     std::deque<std::string> queue_;   // keys (full paths) to decode
-    bool busy_ = false;
+    int busy_ = 0;                    // workers decoding now
     bool stop_ = false;
-    std::thread worker_;
+    // Two decoders: the battle's first loop, queued as a level is chosen, is decoded beside
+    // whatever was queued before it rather than behind it.
+    static constexpr int kWorkers = 2;
+    std::vector<std::thread> workers_;
 };
 
 }  // namespace eng

@@ -2,6 +2,7 @@
 // background, completing on the main thread).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
@@ -122,14 +123,20 @@ TEST_F(ResourceTest, AsyncLoadsCompleteOnTheMainThreadInALaterFrame) {
     cache.waitForWorker();
     EXPECT_TRUE(done.empty()) << "the worker only posts; the main thread completes";
     drawFrames();
-    ASSERT_EQ(done, (std::vector<std::string>{"first", "shared", "missing"}));
+    // Two decoders: different files complete in either order, one file's requests in theirs.
+    ASSERT_EQ(done.size(), 3u);
+    const size_t missing = std::find(done.begin(), done.end(), "missing") - done.begin();
+    ASSERT_LT(missing, 3u);
+    EXPECT_EQ(got[missing], nullptr);
+    done.erase(done.begin() + missing);
+    got.erase(got.begin() + missing);
+    EXPECT_EQ(done, (std::vector<std::string>{"first", "shared"}));
     EXPECT_TRUE(onMain);
     ASSERT_TRUE(got[0]);
     EXPECT_EQ(got[0], got[1]) << "two requests for one file share one texture";
-    EXPECT_EQ(got[2], nullptr);
     EXPECT_EQ(cache.getTextureForKey("quad.png"), got[0]) << "cached for later synchronous use";
     cache.addImageAsync("quad.png", completion("cached"));
-    EXPECT_EQ(done.size(), 3u);
+    EXPECT_EQ(done.size(), 2u);
     drawFrames();
     EXPECT_EQ(done.back(), "cached");
     EXPECT_EQ(got.back(), got[0]);

@@ -60,4 +60,26 @@ TEST_F(TextureMemoryTest, OnlyPicturesNothingShowsAreDropped) {
     EXPECT_EQ(cache.removeUnusedTextures(), 0u) << "the sheet's picture is held by its frames";
 }
 
+TEST_F(TextureMemoryTest, KeptPicturesOutliveTheDropOfUnusedOnesUntilTheCacheIsCleared) {
+    eng::TextureCache& cache = eng::TextureCache::instance();
+    cache.keep("frame9.png");   // before it is loaded, as a preload does
+    cache.addImageAsync("frame9.png");
+    cache.waitForWorker();
+    eng::MainThread::runPending();
+    ASSERT_TRUE(cache.addImage("quad.png"));
+    eng::AutoreleasePool::current().drain();
+    ASSERT_NE(cache.getTextureForKey("frame9.png"), nullptr);
+
+    cache.removeUnusedTextures();
+    EXPECT_NE(cache.getTextureForKey("frame9.png"), nullptr) << "kept, though nothing shows it";
+    EXPECT_EQ(cache.getTextureForKey("quad.png"), nullptr) << "not kept, held by nothing";
+
+    cache.removeAllTextures();
+    EXPECT_FALSE(cache.isKept("frame9.png"));
+    ASSERT_TRUE(cache.addImage("frame9.png"));
+    eng::AutoreleasePool::current().drain();
+    cache.removeUnusedTextures();
+    EXPECT_EQ(cache.getTextureForKey("frame9.png"), nullptr) << "the mark went with the cleared cache";
+}
+
 }  // namespace

@@ -1,7 +1,9 @@
 // Entering a battle: what the state does, in order, and what it reports.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Game/DB/CSV/CDataManager.h"
@@ -14,7 +16,9 @@
 #include "Game/Logic/CPlayerManger.h"
 #include "Report/ReporterBase.h"
 #include "ShellFixture.h"
+#include "engine/base/AutoreleasePool.h"
 #include "engine/render/SpriteFrame.h"
+#include "engine/render/TextureCache.h"
 
 namespace {
 
@@ -108,6 +112,41 @@ TEST_F(BattleState, ALockedLevelStopsAfterTheResources) {
     client()->GetGameLogic()->TouchLevel(4);
     EXPECT_TRUE(sheetsLoaded());
     EXPECT_EQ(calls, 0);
+}
+
+// What every battle draws is queued once, before any level is chosen, and stays cached through
+// the drops of unused pictures that state changes make.
+TEST_F(BattleState, PicturesEveryBattleDrawsAreQueuedOnceAndOutliveStateChanges) {
+    eng::TextureCache& cache = eng::TextureCache::instance();
+    cache.removeAllTextures();
+    battleSeam().getPictures = [] { return std::vector<std::string>{"gameImage/glow.png"}; };
+    screenSeam().pictures = [](int screen) {
+        return screen == kScreenBattleHud ? std::vector<std::string>{"UI/Common/pictures/star.png"}
+                                          : std::vector<std::string>{};
+    };
+    CGameBattleState::preloadBattlePictures();
+    CGameBattleState::preloadBattlePictures();
+    const std::string sheet = eng::SpriteFrameCache::sheetPicture("gameImage/1.plist");
+    ASSERT_FALSE(sheet.empty());
+    const std::vector<std::string> pictures{sheet, "gameImage/glow.png", "UI/Common/pictures/star.png"};
+    auto allCached = [&] {
+        for (const std::string& picture : pictures)
+            if (!cache.getTextureForKey(picture)) return false;
+        return true;
+    };
+    // The image worker posts to the main thread, which starts the cache's own decoding.
+    for (int i = 0; i < 300 && !allCached(); ++i) {
+        frames(1);
+        cache.waitForWorker();
+        frames(1);
+        if (!allCached()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(allCached());
+    EXPECT_EQ(logCount("LOAD IMAGE  gameImage/glow.png"), 1) << "queued once";
+
+    eng::AutoreleasePool::current().drain();
+    cache.removeUnusedTextures();   // what entering the level select or a battle does
+    for (const std::string& picture : pictures) EXPECT_NE(cache.getTextureForKey(picture), nullptr) << picture;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstdio>
@@ -126,18 +127,39 @@ TEST_F(HeadlessGame, FirstLevelStartsItsBattleAndAnUnplayedSongFails) {
     ASSERT_NE(battle, std::string::npos) << r.output;
     EXPECT_LT(r.output.find("game state: enter home"), battle);
     EXPECT_NE(r.output.find("error:  UI, Failure...2", battle), std::string::npos) << "the failure screen took its record";
-    // The pictures of the tile sheets and of the level's loop and bridge go to the image worker
-    // when the level is chosen, before the battle enters; the missing frame-sequence pictures
-    // are skipped, not loaded and failed.
+    // What every battle draws (the tile sheets', the table's and the HUD's pictures) goes to
+    // the image worker as the title shows; the level's loop and bridge when the level is
+    // chosen; all before the battle enters. The missing frame-sequence pictures are skipped,
+    // not loaded and failed.
     const size_t home = r.output.find("game state: enter home");
-    for (const char* picture : {"gameImage/1.png", "gameImage/long.png", "Animation/dusk_sky.png",
-                                "Animation/dusk_hills.png", "Animation/ripple_flash.png", "Animation/ripple_ring.png"}) {
-        const size_t queued = r.output.find(std::string("LOAD IMAGE  "), home);
-        const size_t at = r.output.find(picture, queued == std::string::npos ? home : queued);
-        EXPECT_NE(at, std::string::npos) << picture;
-        EXPECT_LT(at, battle) << picture << " queued before the battle enters";
+    const struct {
+        const char* picture;
+        bool atStartup;
+    } queued[] = {{"gameImage/1.png", true},          {"gameImage/long.png", true},
+                  {"gameImage/glow.png", true},       {"UIBattleMaster/pictures/info_panel.png", true},
+                  {"Animation/dusk_sky.png", false},  {"Animation/dusk_hills.png", false},
+                  {"Animation/ripple_flash.png", false}, {"Animation/ripple_ring.png", false}};
+    // Where the image worker's line for a picture stands in the output.
+    auto queuedAt = [&](const std::string& picture) {
+        for (size_t at = r.output.find("LOAD IMAGE  "); at != std::string::npos; at = r.output.find("LOAD IMAGE  ", at + 1)) {
+            const size_t end = std::min(r.output.find('\n', at), r.output.size());
+            if (end - at >= picture.size() && r.output.compare(end - picture.size(), picture.size(), picture) == 0) return at;
+        }
+        return std::string::npos;
+    };
+    for (const auto& q : queued) {
+        const size_t at = queuedAt(q.picture);
+        ASSERT_NE(at, std::string::npos) << q.picture << " never queued";
+        EXPECT_LT(at, battle) << q.picture << " queued before the battle enters";
+        if (q.atStartup)
+            EXPECT_LT(at, home) << q.picture << " queued as the title shows";
+        else
+            EXPECT_GT(at, home) << q.picture << " queued when the level is chosen";
     }
-    EXPECT_NE(r.output.find("background frame pictures", battle), std::string::npos);
+    // Looked for once, as the title shows, not again by the battle's entry.
+    const size_t probed = r.output.find("background frame pictures not shipped");
+    EXPECT_LT(probed, home);
+    EXPECT_EQ(r.output.find("background frame pictures not shipped", probed + 1), std::string::npos);
     EXPECT_EQ(r.output.find("bgani_1.png: cannot read"), std::string::npos);
 
     const size_t total = 640 * 960;

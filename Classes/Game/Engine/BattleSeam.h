@@ -7,6 +7,7 @@
 // Thread contract: main thread only.
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "Game/Core/model/BattleTypes.h"
@@ -30,6 +31,9 @@ struct BattleSeam {
     // The Animation.csv ids of the background loops and bridges the song of a level plays
     // (the level's song is parsed and cached on the way).
     std::function<std::vector<int>(const CLevelInfo& info)> getAnimationIds;
+    // The picture files every battle scene draws whatever the level (not its sprite sheets,
+    // nor the level's own loops and bridges).
+    std::function<std::vector<std::string>()> getPictures;
 };
 
 BattleSeam& battleSeam();

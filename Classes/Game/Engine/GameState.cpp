@@ -1,5 +1,6 @@
 #include "Game/Engine/GameState.h"
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -60,6 +61,7 @@ void CGameStartupState::onEnter() {
     if (player && !player->GetPhoneNum().empty()) player->SetGameTimes();
 
     showScreen(kScreenStartup);
+    CGameBattleState::preloadBattlePictures();
     if (!player) return;
 
     const std::string today = GameClient::GetSystemTime();
@@ -104,25 +106,66 @@ CGameBattleState::BeginReporter& beginReporter() {
 
 void CGameBattleState::setBeginReporter(BeginReporter reporter) { beginReporter() = std::move(reporter); }
 
-void CGameBattleState::loadResources() {
-    eng::SpriteFrameCache& frames = eng::SpriteFrameCache::instance();
-    for (const char* sheet : kBattleSheets) frames.addSpriteFramesWithFile(sheet);
-    CResourceManager* resources = CSingleton<CResourceManager>::GetInstance();
-    // Our background scenes draw from pictures of their own; the frame-sequence pictures are
-    // warmed up only where a resource pack ships them, so a missing one costs no failed load.
+namespace {
+
+// Our background scenes draw from pictures of their own; the frame-sequence pictures are
+// warmed up only where a resource pack ships them, so a missing one costs no failed load.
+// Probing for all of them took the level entry some 4 ms, so it is done once per resource
+// root (at start-up, through preloadBattlePictures).
+const std::vector<std::string>& shippedBackgroundFrames() {
+    static std::string root;
+    static std::vector<std::string> shipped;
+    static bool probed = false;
     const eng::FileUtil& files = eng::FileUtil::instance();
+    if (probed && root == files.resourceRoot()) return shipped;
+    probed = true;
+    root = files.resourceRoot();
+    shipped.clear();
     int absent = 0;
     char name[64];
-    for (int k = 1; k <= kBackgroundFrames; ++k) {
+    for (int k = 1; k <= CGameBattleState::kBackgroundFrames; ++k) {
         for (const char* format : {"Animation/bgani_%d.png", "Animation/bgani_%dC.png"}) {
             std::snprintf(name, sizeof name, format, k);
             if (files.isFileExist(name))
-                resources->PreloadImageAsync(name);
+                shipped.emplace_back(name);
             else
                 ++absent;
         }
     }
     if (absent > 0) eng::log(eng::LogLevel::Debug, "battle: %d background frame pictures not shipped, not preloaded", absent);
+    return shipped;
+}
+
+}  // namespace
+
+void CGameBattleState::loadResources() {
+    eng::SpriteFrameCache& frames = eng::SpriteFrameCache::instance();
+    for (const char* sheet : kBattleSheets) frames.addSpriteFramesWithFile(sheet);
+    CResourceManager* resources = CSingleton<CResourceManager>::GetInstance();
+    for (const std::string& name : shippedBackgroundFrames()) resources->PreloadImageAsync(name);
+}
+
+void CGameBattleState::preloadBattlePictures() {
+    // Decoded while the title and the level select show, so that a battle's entry finds them
+    // ready however quickly the level is chosen. Kept cached from then on: every battle draws
+    // them, and the sheets' pictures stay held by their frames after the first battle anyway.
+    CResourceManager* resources = CSingleton<CResourceManager>::GetInstance();
+    eng::TextureCache& cache = eng::TextureCache::instance();
+    std::vector<std::string> pictures;
+    for (const char* sheet : kBattleSheets) pictures.push_back(eng::SpriteFrameCache::sheetPicture(sheet));
+    if (BattleSeam& battle = battleSeam(); battle.getPictures)
+        for (std::string& picture : battle.getPictures()) pictures.push_back(std::move(picture));
+    if (ScreenSeam& screens = screenSeam(); screens.pictures)
+        for (std::string& picture : screens.pictures(kScreenBattleHud)) pictures.push_back(std::move(picture));
+    int queued = 0;
+    for (const std::string& picture : pictures) {
+        if (picture.empty() || cache.isKept(picture)) continue;
+        cache.keep(picture);
+        resources->PreloadImageAsync(picture);
+        ++queued;
+    }
+    shippedBackgroundFrames();
+    if (queued > 0) eng::log(eng::LogLevel::Debug, "battle: %d pictures every battle draws queued for preloading", queued);
 }
 
 CGameBattleState::CGameBattleState(int level) : level_(level) {
@@ -132,17 +175,12 @@ CGameBattleState::CGameBattleState(int level) : level_(level) {
 }
 
 void CGameBattleState::preloadPictures() {
-    // The tile sheets' pictures and every loop and bridge the song will show go to the image
-    // worker now, so none is decoded on the main thread mid-battle, and those the entry needs
-    // (the sheets, the first loop) are most likely cached by the time it runs.
+    // Every loop and bridge the song will show goes to the image worker now, so none is
+    // decoded on the main thread mid-battle, and the first loop, which the entry needs, is
+    // most likely cached by the time it runs.
+    preloadBattlePictures();   // queued at start-up already, unless the game started elsewhere
     CResourceManager* resources = CSingleton<CResourceManager>::GetInstance();
     int queued = 0;
-    for (const char* sheet : kBattleSheets) {
-        const std::string picture = eng::SpriteFrameCache::sheetPicture(sheet);
-        if (picture.empty()) continue;
-        resources->PreloadImageAsync(picture);
-        ++queued;
-    }
     BattleSeam& battle = battleSeam();
     CLevelInfo info;
     if (battle.getAnimationIds && CSingleton<CLevelManager>::GetInstance()->LoadLeve(level_, info)) {
@@ -161,7 +199,17 @@ void CGameBattleState::preloadPictures() {
 
 void CGameBattleState::onEnter() {
     GameState::onEnter();
+    // Where the entry's time goes, for the debug log: the entry frame is the costly one.
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point mark = Clock::now();
+    auto lap = [&mark] {
+        const Clock::time_point now = Clock::now();
+        const double ms = std::chrono::duration<double, std::milli>(now - mark).count();
+        mark = now;
+        return ms;
+    };
     loadResources();
+    const double sheetsMs = lap();
 
     CLevelInfo info;
     if (!CSingleton<CLevelManager>::GetInstance()->LoadLeve(level_, info)) {
@@ -169,6 +217,7 @@ void CGameBattleState::onEnter() {
         return;
     }
     showScreen(kScreenBattleHud);
+    const double hudMs = lap();
 
     BattleSeam& battle = battleSeam();
     if (battle.setupField && !battle.setupField(info)) {
@@ -177,7 +226,10 @@ void CGameBattleState::onEnter() {
         if (CLogic* game = logic()) game->TouchHome();
         return;
     }
+    const double fieldMs = lap();
     eng::Node* scene = battle.createScene ? battle.createScene() : nullptr;
+    eng::log(eng::LogLevel::Debug, "battle: entry of level %d: sheets %.1f ms, HUD %.1f ms, field %.1f ms, scene %.1f ms",
+             level_, sheetsMs, hudMs, fieldMs, lap());
     if (scene) {
         GameEngine* engine = CSingleton<GameEngine>::GetInstance();
         engine->PopScene();

@@ -62,6 +62,11 @@ public:
 
     static constexpr int kBackgroundFrames = 113;
 
+    // Queues, once, the pictures every battle draws (the tile sheets', the table's, the
+    // HUD's) and keeps them cached; the start-up state calls it so that they are decoded long
+    // before a level is chosen.
+    static void preloadBattlePictures();
+
     // Where the start of a battle is reported; the usage reports unless one is set (a test
     // records it here). An empty function restores the usage reports.
     using BeginReporter = std::function<void(const KPlayerBeginInfo&)>;

@@ -6,6 +6,8 @@
 // Thread contract: main thread only.
 
 #include <functional>
+#include <string>
+#include <vector>
 
 // The screens the shell itself asks for; the screen manager's numbering.
 constexpr int kScreenHome = 1024;
@@ -17,6 +19,8 @@ struct ScreenSeam {
     std::function<void(int screen)> show;
     // Hands `payload` to the shown screen of that number; false when it is not shown.
     std::function<bool(int screen, void* payload)> notify;
+    // The picture files a screen draws, so they can be decoded before it is shown.
+    std::function<std::vector<std::string>(int screen)> pictures;
 };
 
 ScreenSeam& screenSeam();

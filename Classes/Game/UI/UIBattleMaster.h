@@ -9,6 +9,9 @@
 //
 // Thread contract: main thread only.
 
+#include <string>
+#include <vector>
+
 #include "Game/UI/UIBase.h"
 #include "engine/ui/Widget.h"
 
@@ -20,6 +23,9 @@ struct HUDCell;
 class UIBattleMaster : public UIBase {
 public:
     static UIBattleMaster* create();   // autoreleased, or null
+    // Every picture file the HUD draws, its bursts included; the scene files are parsed (and
+    // cached) on the way.
+    static std::vector<std::string> Pictures();
     bool init() override;
 
     void Notify(void* data) override;

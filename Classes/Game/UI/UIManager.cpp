@@ -71,4 +71,7 @@ void installScreens() {
         shown->Notify(payload);
         return true;
     };
+    seam.pictures = [](int screen) {
+        return screen == UI_BATTLE_MASTER ? UIBattleMaster::Pictures() : std::vector<std::string>{};
+    };
 }

@@ -13,6 +13,7 @@
 #include "Game/Core/music/KMusicBlock.h"
 #include "Game/Core/music/KMusicBlockBuilder.h"
 #include "Game/Core/music/KMusicPlayer.h"
+#include "Game/Core/view/BattleRowLayer.h"
 #include "Game/Core/view/BattleTableLayer.h"
 #include "Game/Core/view/ColumnKeyInput.h"
 #include "Game/Engine/BattleSeam.h"
@@ -298,6 +299,10 @@ void installBattleScene() {
     if (!seam.setPhase) seam.setPhase = [](int phase) { BattleField::getInstance()->setPhase(phase); };
     if (!seam.createScene) seam.createScene = [] { return static_cast<eng::Node*>(BattleMainLayer::createScene()); };
     if (!seam.getProgress) seam.getProgress = [] { return firstPassProgress(*BattleField::getInstance()); };
+    if (!seam.getPictures)
+        seam.getPictures = [] {
+            return std::vector<std::string>{BattleTableLayer::kGlowPicture, BattleRowLayer::kWhiteCellPicture};
+        };
     if (!seam.getAnimationIds) {
         seam.getAnimationIds = [](const CLevelInfo& info) {
             std::vector<int> ids;

@@ -78,7 +78,7 @@ bool BattleRowLayer::init() {
         // Drawn at 1.5 times the cell and scaled down, so the border comes out thinner than the
         // picture's.
         eng::NineSliceSprite* cell = eng::NineSliceSprite::create(
-            "gameImage/tile_white.png", eng::Rect(0, 0, 270, 480), eng::Rect(10, 10, 250, 460));
+            kWhiteCellPicture, eng::Rect(0, 0, 270, 480), eng::Rect(10, 10, 250, 460));
         if (!cell) continue;
         cell->setScale(1.0f / whiteScale_);
         cell->setAnchorPoint(eng::Vec2(0, 0));

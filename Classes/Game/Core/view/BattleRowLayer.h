@@ -29,6 +29,7 @@ public:
     static BattleRowLayer* GetRowLayer(RowType type);
     // Not autoreleased: the view keeps its first reference for the life of the process.
     static BattleRowLayer* create();
+    static constexpr const char* kWhiteCellPicture = "gameImage/tile_white.png";   // an empty cell
 
     bool init() override;
 

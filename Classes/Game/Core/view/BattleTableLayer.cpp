@@ -206,7 +206,7 @@ void BattleTableLayer::initTexture() {
     bigContainer_ = eng::Layer::create();
     addChild(bigContainer_, 30);
     for (int i = 0; i < 10; ++i) {
-        eng::Sprite* picture = eng::Sprite::create("gameImage/glow.png");
+        eng::Sprite* picture = eng::Sprite::create(kGlowPicture);
         if (!picture) picture = eng::Sprite::create();
         scaleToCells(picture, 2, 2);
         eng::Node* item = makeItem(picture, 0);

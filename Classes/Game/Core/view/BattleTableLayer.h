@@ -75,6 +75,7 @@ public:
     size_t poolSize(Pool pool) const { return pools_[pool].size(); }
 
     static constexpr const char* kFont = "fonts/big_noodle_titling.ttf";
+    static constexpr const char* kGlowPicture = "gameImage/glow.png";   // behind a big tile's hit
 
 private:
     BattleTableLayer() = default;

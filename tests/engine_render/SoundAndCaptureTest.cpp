@@ -65,6 +65,7 @@ TEST(SimpleAudio, PlaysEffectsOnTheDummyDriverAndRefusesMissingFiles) {
     audio.stopEffect(id);
     EXPECT_FALSE(audio.isEffectPlaying(id));
     {   // More notes than channels: each new one still sounds, the oldest gives way.
+        Mix_HaltChannel(-1);   // the notes above, so that only these hold channels
         std::vector<unsigned int> ids;
         for (int i = 0; i < 40; ++i) ids.push_back(audio.playEffect(wav, true));
         EXPECT_TRUE(std::all_of(ids.begin(), ids.end(), [](unsigned int v) { return v != 0; }));

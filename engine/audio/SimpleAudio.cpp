@@ -159,7 +159,15 @@ unsigned int SimpleAudio::playEffect(const std::string& path, bool loop, float p
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     Mix_Chunk* chunk = chunkFor(path, pitch);
     if (!chunk) return 0;
-    const int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+    int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+    if (channel < 0) {
+        // Every channel sounds: the note played longest ago gives way, so the new one is heard.
+        const int oldest = Mix_GroupOldest(-1);
+        if (oldest >= 0) {
+            Mix_HaltChannel(oldest);
+            channel = Mix_PlayChannel(oldest, chunk, loop ? -1 : 0);
+        }
+    }
     if (channel < 0) {
         logError("sound: no free channel for %s", path.c_str());
         return 0;

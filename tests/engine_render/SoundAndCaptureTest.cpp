@@ -1,6 +1,7 @@
 // The simple sound facility on SDL's dummy driver, and screen capture through the renderer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <atomic>
@@ -63,6 +64,16 @@ TEST(SimpleAudio, PlaysEffectsOnTheDummyDriverAndRefusesMissingFiles) {
     EXPECT_EQ(audio.getEffectsVolume(), 1.0f) << "clamped";
     audio.stopEffect(id);
     EXPECT_FALSE(audio.isEffectPlaying(id));
+    {   // More notes than channels: each new one still sounds, the oldest gives way.
+        Mix_HaltChannel(-1);   // the notes above, so that only these hold channels
+        std::vector<unsigned int> ids;
+        for (int i = 0; i < 40; ++i) ids.push_back(audio.playEffect(wav, true));
+        EXPECT_TRUE(std::all_of(ids.begin(), ids.end(), [](unsigned int v) { return v != 0; }));
+        EXPECT_TRUE(audio.isEffectPlaying(ids.back()));
+        const auto sounding = std::count_if(ids.begin(), ids.end(), [&](unsigned int v) { return audio.isEffectPlaying(v); });
+        EXPECT_EQ(sounding, 32) << "every channel holds one of the newest notes";
+        for (unsigned int v : ids) audio.stopEffect(v);
+    }
     EXPECT_EQ(audio.playEffect("no/such.wav"), 0u);
     audio.unloadEffect(wav);
     EXPECT_EQ(audio.loadedEffects(), loaded - 1);

@@ -142,8 +142,10 @@ TEST_F(HeadlessGame, FirstLevelStartsItsBattleAndAnUnplayedSongFails) {
     // Where the image worker's line for a picture stands in the output.
     auto queuedAt = [&](const std::string& picture) {
         for (size_t at = r.output.find("LOAD IMAGE  "); at != std::string::npos; at = r.output.find("LOAD IMAGE  ", at + 1)) {
-            const size_t end = std::min(r.output.find('\n', at), r.output.size());
-            if (end - at >= picture.size() && r.output.compare(end - picture.size(), picture.size(), picture) == 0) return at;
+            const size_t lineEnd = std::min(r.output.find('\n', at), r.output.size());
+            if (lineEnd - at >= picture.size() &&
+                r.output.compare(lineEnd - picture.size(), picture.size(), picture) == 0)
+                return at;
         }
         return std::string::npos;
     };

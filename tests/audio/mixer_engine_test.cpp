@@ -328,19 +328,19 @@ TEST(MixerEngine, NotesOnAnOutputThatWaitsForItsFillComeOutWholeAndInTheNextPeri
         std::uniform_int_distribution<int> pauseUs(45000, 75000);
         rig.device->startRecording();
         const int64_t startPeriods = rig.device->periodsPlayed();
-        std::vector<int64_t> playedAt;   // periods the device had played when Play returned
+        std::vector<int64_t> playedAt;   // periods the device had played when Play was called
         constexpr int kNotes = 16;
         for (int n = 0; n < kNotes; ++n) {
             std::this_thread::sleep_for(std::chrono::microseconds(pauseUs(random)));
-            ASSERT_TRUE(rig.mixer->Play(note, kGain, 0, static_cast<float>(kLength) / kRate, 0));
             playedAt.push_back(rig.device->periodsPlayed() - startPeriods);
+            ASSERT_TRUE(rig.mixer->Play(note, kGain, 0, static_cast<float>(kLength) / kRate, 0));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         rig.device->stopRecording();
         const std::vector<int16_t> rec = rig.device->recording();
 
         size_t at = 0;   // interleaved sample index in rec
-        std::vector<int64_t> delays;   // periods from the one playing when Play returned
+        std::vector<int64_t> delays;   // periods from the one playing when Play was called
         for (int n = 0; n < kNotes; ++n) {
             SCOPED_TRACE("note " + std::to_string(n));
             const auto onset = std::find_if(rec.begin() + static_cast<std::ptrdiff_t>(at), rec.end(), [](int16_t v) { return v != 0; });
@@ -351,7 +351,7 @@ TEST(MixerEngine, NotesOnAnOutputThatWaitsForItsFillComeOutWholeAndInTheNextPeri
             const int64_t frame = static_cast<int64_t>(start / 2);
             EXPECT_EQ(frame % kPeriod, 0) << "a note starts where a fill starts";
             delays.push_back(frame / kPeriod - playedAt[static_cast<size_t>(n)]);
-            EXPECT_GE(delays.back(), -1);
+            EXPECT_GE(delays.back(), 0) << "a note in a period played before its Play";
             EXPECT_TRUE(std::equal(expected.begin(), expected.end(), rec.begin() + static_cast<std::ptrdiff_t>(start)))
                 << "the note is not whole";
             at = start + expected.size();
@@ -361,8 +361,9 @@ TEST(MixerEngine, NotesOnAnOutputThatWaitsForItsFillComeOutWholeAndInTheNextPeri
                                              : rec.end();
             EXPECT_TRUE(std::all_of(rec.begin() + static_cast<std::ptrdiff_t>(at), next, [](int16_t v) { return v == 0; }));
         }
-        // Typically the next period (a Play that raced the device's copy: the one after); a
-        // note a lead later would show at 4 and more. A loaded machine may make a few late.
+        // Typically the period being played or the next (a Play that raced the device's copy:
+        // the one after); a note a lead later would show at 3 and more with a lead of 4. A
+        // loaded machine may make a few late.
         std::sort(delays.begin(), delays.end());
         EXPECT_LE(delays[delays.size() / 2], 2);
     }

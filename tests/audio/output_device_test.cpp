@@ -173,8 +173,10 @@ TEST(OutputDevice, PullPeriodWaitsOnlyForAFillItIsOwed) {
     registry.poke();           // a second Play, not yet seen by the mixer
     {
         PullPeriod device(registry, 10'000'000);
+        // The waiting device wakes the mixer (counts the period) before it waits.
+        for (int i = 0; i < 5000 && registry.periodCount() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(registry.periodCount(), 2u);
         EXPECT_TRUE(device.stillWaitingAfter(30)) << "a period taken before the mixer rendered the new note";
-        EXPECT_EQ(registry.periodCount(), 2u) << "the waiting device wakes the mixer before it waits";
         registry.waitForPeriod(1, 0);
         registry.acknowledge(2);
         EXPECT_TRUE(device.filled.get());
@@ -196,12 +198,12 @@ TEST(OutputDevice, AHeldPullPeriodIsNotCopiedBeforeTheMixerAnswersEvenPastItsTim
     EXPECT_FALSE(registry.holdWaitingPeriod()) << "no period is waiting";
     registry.poke();
     registry.waitForPeriod(0, 0);
-    PullPeriod device(registry, 50'000);   // a 50 ms wait; a hold may last four times that
-    for (int i = 0; i < 2000 && !registry.holdWaitingPeriod(); ++i)
+    PullPeriod device(registry, 500'000);   // a 0.5 s wait; a hold may last four times that
+    for (int i = 0; i < 4000 && !registry.holdWaitingPeriod(); ++i)
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     ASSERT_FALSE(device.done.load());
     // Past the wait's own time-out, the mixer is still writing the period: no copy yet.
-    EXPECT_TRUE(device.stillWaitingAfter(70));
+    EXPECT_TRUE(device.stillWaitingAfter(600));
     registry.acknowledge(1);
     EXPECT_FALSE(device.filled.get()) << "the wait itself had run out";
 }

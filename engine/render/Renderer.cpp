@@ -399,10 +399,7 @@ bool Renderer::drawThroughScratch(Upload& upload, const SDL_Rect& src, const SDL
         scratchH_ = outH;
     }
     SDL_Texture* source = upload.texture;
-    SDL_SetTextureColorMod(source, color.r, color.g, color.b);
-    SDL_SetTextureAlphaMod(source, color.a);
-    SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
-    SDL_SetTextureScaleMode(source, copyScaleMode());
+    setExactCopySource(source, color);
     // Switching targets makes SDL run what is queued first, so a draw queued from the scratch
     // is done before the scratch is drawn into again.
     SDL_SetRenderTarget(renderer_, scratch_);
@@ -416,6 +413,14 @@ bool Renderer::drawThroughScratch(Upload& upload, const SDL_Rect& src, const SDL
     SDL_SetTextureBlendMode(scratch_, upload.opaque && color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_RenderCopy(renderer_, scratch_, &area, &to);
     return true;
+}
+
+void Renderer::setExactCopySource(SDL_Texture* source, const Color4B& color) {
+    // Tinted and filtered but not blended: the texels a direct draw would blend.
+    SDL_SetTextureColorMod(source, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(source, color.a);
+    SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(source, copyScaleMode());
 }
 
 SDL_Texture* Renderer::scaledCopy(Texture* texture, const Upload& upload, const SDL_Rect& src, int dw, int dh, int flip,
@@ -438,10 +443,7 @@ SDL_Texture* Renderer::scaledCopy(Texture* texture, const Upload& upload, const 
     SDL_Texture* copy = SDL_CreateTexture(renderer_, textureFormat_, SDL_TEXTUREACCESS_TARGET, dw, dh);
     if (!copy) return nullptr;
     SDL_Texture* source = upload.texture;
-    SDL_SetTextureColorMod(source, color.r, color.g, color.b);
-    SDL_SetTextureAlphaMod(source, color.a);
-    SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
-    SDL_SetTextureScaleMode(source, copyScaleMode());
+    setExactCopySource(source, color);
     SDL_SetRenderTarget(renderer_, copy);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);

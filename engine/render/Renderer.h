@@ -177,6 +177,8 @@ private:
     void sweepScaled();
     void applyClip();
     SDL_ScaleMode copyScaleMode() const;
+    // Sets `source` up to be drawn into a copy or the scratch texture.
+    void setExactCopySource(SDL_Texture* source, const Color4B& color);
     static void setScaleMode(Upload& upload, SDL_ScaleMode mode);
     void dropScaled(const Texture* texture);
     void runCaptures();

@@ -46,6 +46,22 @@ Comparison compare(const eng::Image& a, const eng::Image& b, int tolerance = 8) 
 
 class QuadPathTest : public RenderFixture {};
 
+// The test picture placed, scaled, mirrored and tinted; null when it does not load.
+eng::Sprite* addQuad(eng::Node* scene, float x, float y, float scaleX, float scaleY, bool flipX, bool flipY,
+                     Color4B color) {
+    eng::Sprite* s = eng::Sprite::create("quad.png");
+    if (!s) return nullptr;
+    s->setPosition(x, y);
+    s->setScaleX(scaleX);
+    s->setScaleY(scaleY);
+    s->setFlippedX(flipX);
+    s->setFlippedY(flipY);
+    s->setColor(eng::Color3B(color.r, color.g, color.b));
+    s->setOpacity(color.a);
+    scene->addChild(s);
+    return s;
+}
+
 TEST_F(QuadPathTest, CopiesShowFlipsTintAndOpacityAlikeDirectOrScaledAndLeaveNoSeams) {
     setUpSurface(96, 64, 96, 64);
     scene->addChild(eng::ColorLayer::create(Color4B(40, 60, 80, 255)));
@@ -60,18 +76,7 @@ TEST_F(QuadPathTest, CopiesShowFlipsTintAndOpacityAlikeDirectOrScaledAndLeaveNoS
         {50.7f, 12.2f, -2.0f, 2.0f, false, true, {255, 255, 255, 160}},   // mirrored by the scale
         {70.1f, 40.9f, 3.0f, -1.3f, true, true, {90, 200, 255, 90}},
     };
-    for (const Case& c : cases) {
-        eng::Sprite* s = eng::Sprite::create("quad.png");
-        ASSERT_TRUE(s);
-        s->setPosition(c.x, c.y);
-        s->setScaleX(c.scaleX);
-        s->setScaleY(c.scaleY);
-        s->setFlippedX(c.flipX);
-        s->setFlippedY(c.flipY);
-        s->setColor(eng::Color3B(c.color.r, c.color.g, c.color.b));
-        s->setOpacity(c.color.a);
-        scene->addChild(s);
-    }
+    for (const Case& c : cases) ASSERT_TRUE(addQuad(scene, c.x, c.y, c.scaleX, c.scaleY, c.flipX, c.flipY, c.color));
     // A nine-slice panel at a fractional place and size: its pieces share every inner edge.
     eng::NineSliceSprite* panel = eng::NineSliceSprite::create("frame9.png", eng::Rect(), eng::Rect(3, 3, 2, 2));
     ASSERT_TRUE(panel);
@@ -146,17 +151,8 @@ TEST_F(QuadPathTest, ScaledPicturesReachingPastTheEdgesShowTheSamePartDirectOrFr
         {30.0f, 1.5f, 2.6f, 2.7f, false, true, 255},     // past the bottom, mirrored
         {20.0f, 47.0f, -2.9f, 2.8f, false, false, 150},  // past the top, mirrored by the scale
     };
-    for (const Case& c : cases) {
-        eng::Sprite* s = eng::Sprite::create("quad.png");
-        ASSERT_TRUE(s);
-        s->setPosition(c.x, c.y);
-        s->setScaleX(c.scaleX);
-        s->setScaleY(c.scaleY);
-        s->setFlippedX(c.flipX);
-        s->setFlippedY(c.flipY);
-        s->setOpacity(c.opacity);
-        scene->addChild(s);
-    }
+    for (const Case& c : cases)
+        ASSERT_TRUE(addQuad(scene, c.x, c.y, c.scaleX, c.scaleY, c.flipX, c.flipY, Color4B(255, 255, 255, c.opacity)));
     renderer->setQuadPath(true);
     renderer->setScaledCopies(false);
     drawFrames(1);

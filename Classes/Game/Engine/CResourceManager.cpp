@@ -90,7 +90,11 @@ void CMusicThread::loadRes(const std::string& name) {
 void CMusicThread::threadEnding() { eng::SimpleAudio::releaseThreadState(); }
 
 std::vector<std::string> CResourceManager::ScenePictures(const std::string& sceneFile) {
-    std::vector<std::string> pictures;
+    return ScenePictures(std::vector<std::string>{sceneFile});
+}
+
+std::vector<std::string> CResourceManager::ScenePictures(const std::vector<std::string>& sceneFiles,
+                                                         std::vector<std::string> pictures) {
     std::vector<std::string> files;   // nested files seen, so a cycle of files ends
     std::function<void(const std::string&)> visitFile;
     std::function<void(const eng::SceneNodeDesc&)> visitNode = [&](const eng::SceneNodeDesc& node) {
@@ -108,7 +112,10 @@ std::vector<std::string> CResourceManager::ScenePictures(const std::string& scen
         files.push_back(file);
         if (std::shared_ptr<const eng::SceneDesc> desc = eng::SceneLoader::loadDesc(file)) visitNode(desc->root);
     };
-    visitFile(sceneFile);
+    for (const std::string& file : sceneFiles) {
+        files.clear();   // each file's nesting is followed as far as when it stands alone
+        visitFile(file);
+    }
     return pictures;
 }
 

@@ -102,6 +102,9 @@ public:
     // The picture files a scene file and the scene files nested in it draw (not those of its
     // sprite sheets), each once, in the order they appear. Empty when the file does not load.
     static std::vector<std::string> ScenePictures(const std::string& sceneFile);
+    // The same for several scene files, after `pictures` (kept first, each once).
+    static std::vector<std::string> ScenePictures(const std::vector<std::string>& sceneFiles,
+                                                  std::vector<std::string> pictures = {});
 
 private:
     CMusicThread* music_;

@@ -43,18 +43,13 @@ constexpr float kEarnedStarSize = 34.f;       // points across one small star
 constexpr float kEarnedOffset = 62.f;         // from the centre line to the first star, before a score
 constexpr float kEarnedGap = 10.f;            // points between the digits and the first star
 
-const char* const kSceneFiles[] = {"BattleLayer.csb", "BattleInfo.csb", "size_position.csb", "star.csb",
-                                   "crazy_circle.csb"};
+const std::vector<std::string> kSceneFiles = {"BattleLayer.csb", "BattleInfo.csb", "size_position.csb", "star.csb",
+                                              "crazy_circle.csb"};
 
 }  // namespace
 
 std::vector<std::string> UIBattleMaster::Pictures() {
-    std::vector<std::string> pictures{kStarPicture, kStarSlotPicture};
-    for (const char* file : kSceneFiles) {
-        for (std::string& picture : CResourceManager::ScenePictures(file))
-            if (std::find(pictures.begin(), pictures.end(), picture) == pictures.end()) pictures.push_back(std::move(picture));
-    }
-    return pictures;
+    return CResourceManager::ScenePictures(kSceneFiles, {kStarPicture, kStarSlotPicture});
 }
 
 UIBattleMaster* UIBattleMaster::create() {

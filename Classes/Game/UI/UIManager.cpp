@@ -1,7 +1,5 @@
 #include "Game/UI/UIManager.h"
 
-#include <algorithm>
-
 #include "Game/Engine/CResourceManager.h"
 #include "Game/Engine/GameEngine.h"
 #include "Game/Engine/ScreenSeam.h"
@@ -78,11 +76,6 @@ void installScreens() {
         if (screen != UI_BATTLE_MASTER) return std::vector<std::string>{};
         // Every battle ends on one of the result screens: their pictures go with the HUD's, so
         // the screen that ends a level does not decode them on the main thread.
-        std::vector<std::string> pictures = UIBattleMaster::Pictures();
-        for (const char* file : {"passv4.csb", "starv4.csb", "failv4.csb"})
-            for (std::string& picture : CResourceManager::ScenePictures(file))
-                if (std::find(pictures.begin(), pictures.end(), picture) == pictures.end())
-                    pictures.push_back(std::move(picture));
-        return pictures;
+        return CResourceManager::ScenePictures({"passv4.csb", "starv4.csb", "failv4.csb"}, UIBattleMaster::Pictures());
     };
 }

@@ -308,6 +308,10 @@ void KWaveMixEngine::DoPlay3() {
     const bool signalled = outputTrack_->signalsPeriods();
     const bool renderEarly = signalled && t.posAhead >= gap;
     const bool waitsForFill = signalled && outputTrack_->waitsForFill();
+    // An output that takes each period only after the fill owed for it lets a new sound start
+    // at the first period it has not taken, however long the lead: the fill is rewound to that
+    // period (the rest of the lead is rendered again with it).
+    const int nextUntakenBack = waitsForFill ? t.posAhead - gap : 0;
     constexpr uint32_t kNoWrite = 0xffffffffu;
     uint32_t lastWritePos = kNoWrite;
     wakeOnPlay_.store(renderEarly, std::memory_order_release);
@@ -362,10 +366,6 @@ void KWaveMixEngine::DoPlay3() {
         const uint32_t pos = outputTrack_->getPosition();
         const bool newSound = renderEarly && wokenByPlay && lastWritePos != kNoWrite &&
                               pendingCount_.load(std::memory_order_acquire) > 0;
-        // An output that takes each period only after the fill owed for it lets a new sound
-        // start at the first period it has not taken, however long the lead: the fill is
-        // rewound to that period (the rest of the lead is rendered again with it).
-        const int nextUntakenBack = waitsForFill ? t.posAhead - gap : 0;
         if (pos != last) {
             const uint32_t step = ComputeStep(last, pos, loopEnd, gap);
             last = pos;

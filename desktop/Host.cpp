@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "desktop/Autoplay.h"
@@ -13,6 +14,7 @@
 #include "desktop/HostBackend.h"
 #include "desktop/InputScript.h"
 #include "desktop/ScenePreview.h"
+#include "engine/base/FrameTrace.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtil.h"
 #include "engine/scene/Director.h"
@@ -43,6 +45,25 @@ void showPlaceholderScene() {
     scene->addChild(layer);
     director->runWithScene(scene);
 }
+
+// NOTEBLITZ_FRAME_TRACE: one line on stderr for each frame whose work (all but the wait for
+// the next deadline) took at least the given milliseconds, or that was late, naming what ran.
+struct FrameTracer {
+    bool on = eng::frametrace::enabled();
+    double thresholdMs = [] {
+        const char* value = std::getenv("NOTEBLITZ_FRAME_TRACE");
+        return value ? std::atof(value) : 0.0;
+    }();
+    double lateMs = 0;
+
+    void report(long frame, double seconds, double waitMs) {
+        const std::string notes = eng::frametrace::endFrame();
+        const double ms = seconds * 1000.0, workMs = ms - waitMs;
+        if (!on || (workMs < thresholdMs && ms <= lateMs)) return;
+        std::fprintf(stderr, "frame-trace: frame %ld: %.2f ms (work %.2f, wait %.2f)%s: %s\n", frame, ms, workMs,
+                     waitMs, ms > lateMs ? " LATE" : "", notes.c_str());
+    }
+};
 
 }  // namespace
 
@@ -142,6 +163,9 @@ int runWithOptions(const HostOptions& options) {
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     Uint64 frameStart = 0;   // start of the last recorded frame's iteration; 0 before one
     long startedFrame = -1;  // its number
+    double waitMs = 0;       // how long it waited for the next deadline
+    FrameTracer tracer;
+    tracer.lateMs = (interval + (backend->paced() ? 0.001 : 0.0)) * 1000.0;
     g_backend = backend.get();
 
     int status = 0;
@@ -152,16 +176,22 @@ int runWithOptions(const HostOptions& options) {
         if (frameStart != 0) {
             const double seconds = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / frequency;
             if (options.stats) stats.record(seconds);
+            if (tracer.on) tracer.report(startedFrame, seconds, waitMs);
             if (g_frameHook) g_frameHook(startedFrame, seconds);
+        } else if (tracer.on) {
+            eng::frametrace::endFrame();   // frame 0 and the background are not accounted
         }
         frameStart = 0;
         // Taken after the hook: what a hook does belongs to no frame.
         const Uint64 start = SDL_GetPerformanceCounter();
         // Input that came while the last frame was drawn and shown goes first, at once; the
         // script's input is queued for this frame's own dispatch, in line order.
-        backend->pollEvents(*dispatcher);
-        dispatcher->dispatchQueued();
-        player.queueFrame(frame, *dispatcher, backend.get());
+        {
+            eng::frametrace::Scope t("input");
+            backend->pollEvents(*dispatcher);
+            dispatcher->dispatchQueued();
+            player.queueFrame(frame, *dispatcher, backend.get());
+        }
         // While the animation is stopped (in the background) the clock runs but nothing is
         // stepped or drawn.
         if (director->isAnimating()) {
@@ -177,17 +207,26 @@ int runWithOptions(const HostOptions& options) {
                     status = 1;
                 }
             }
-            backend->presentFrame();
+            {
+                eng::frametrace::Scope t("present");
+                backend->presentFrame();
+            }
             // Frame 0 builds the first screen; the frames after it are the ones a player sees.
             if (frame > 0) frameStart = start, startedFrame = frame;
-            if (bot) bot->afterFrame(frame);
+            if (bot) {
+                eng::frametrace::Scope t("autoplay");
+                bot->afterFrame(frame);
+            }
         }
+        const double waitStart = tracer.on ? eng::frametrace::nowMs() : 0;
         dt = backend->waitForNextFrame(*dispatcher, interval);
+        if (tracer.on) waitMs = eng::frametrace::nowMs() - waitStart;
     }
     // The last frame's time runs to the end of its wait, as every other frame's does.
     if (frameStart != 0) {
         const double seconds = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / frequency;
         if (options.stats) stats.record(seconds);
+        if (tracer.on) tracer.report(startedFrame, seconds, waitMs);
         if (g_frameHook) g_frameHook(startedFrame, seconds);
     }
     if (options.stats) {

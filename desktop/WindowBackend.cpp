@@ -30,6 +30,7 @@
 #include "desktop/WindowGeometry.h"
 #include "Game/Logic/PlayerPrefs.h"
 #include "engine/render/Renderer.h"
+#include "engine/base/FrameTrace.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Event.h"
@@ -281,6 +282,7 @@ void WindowBackend::handleEvent(const SDL_Event& e, eng::EventDispatcher& queue)
 double WindowBackend::waitForNextFrame(eng::EventDispatcher& queue, double interval) {
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     auto take = [&](const SDL_Event& e) {
+        eng::frametrace::Scope t("wait: input handled");
         handleEvent(e, queue);
         queue.dispatchQueued();
     };
@@ -302,12 +304,31 @@ double WindowBackend::waitForNextFrame(eng::EventDispatcher& queue, double inter
             if (remainingMs > 2.0) {
                 // Most of the way asleep in the event wait, which returns early for input; it
                 // may oversleep by a millisecond, so it stops short.
-                if (SDL_WaitEventTimeout(&e, static_cast<int>(remainingMs - 1.5))) take(e);
+                const int timeoutMs = static_cast<int>(remainingMs - 1.5);
+                const double before = eng::frametrace::enabled() ? eng::frametrace::nowMs() : 0;
+                const bool got = SDL_WaitEventTimeout(&e, timeoutMs);
+                if (eng::frametrace::enabled()) {
+                    const double slept = eng::frametrace::nowMs() - before;
+                    eng::frametrace::note("wait: event wait", slept);
+                    if (!got && slept > timeoutMs + 1.0) eng::frametrace::note("wait: event wait overslept", slept - timeoutMs);
+                }
+                if (got) take(e);
             } else {
-                // The last stretch in short sleeps, taking input between them.
+                // The last stretch in short sleeps, taking input between them. (Yielding
+                // instead of sleeping was tried: under load a spinning thread is put behind
+                // others for milliseconds, where a sleeper is woken first.)
                 while (SDL_PollEvent(&e)) take(e);
                 const double sleepUs = std::min(remainingMs * 1000.0 - 50.0, 250.0);
-                if (sleepUs > 0) std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(sleepUs)));
+                if (sleepUs > 0) {
+                    const double before = eng::frametrace::enabled() ? eng::frametrace::nowMs() : 0;
+                    std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(sleepUs)));
+                    if (eng::frametrace::enabled()) {
+                        const double slept = eng::frametrace::nowMs() - before;
+                        eng::frametrace::note("wait: short sleeps", slept);
+                        if (slept > sleepUs / 1000.0 + 0.3)
+                            eng::frametrace::note("wait: a short sleep overslept", slept - sleepUs / 1000.0);
+                    }
+                }
             }
             now = SDL_GetPerformanceCounter();
         }
@@ -316,6 +337,7 @@ double WindowBackend::waitForNextFrame(eng::EventDispatcher& queue, double inter
         } else if (now >= deadline && wakeUs_.size() < 1000000) {
             // A wait cut short by quitting ends before its deadline and says nothing of the clock.
             wakeUs_.push_back(static_cast<double>(now - deadline) * 1e6 / frequency);
+            eng::frametrace::note("wait: woke after the deadline", static_cast<double>(now - deadline) * 1e3 / frequency);
         }
         clock_.frameStarted(now);
         SDL_Event e;

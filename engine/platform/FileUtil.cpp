@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "engine/base/FrameTrace.h"
 #include "engine/base/Log.h"
 
 namespace eng {
@@ -130,6 +131,7 @@ bool writeFileDurably(const std::string& path, const void* bytes, size_t size, s
     };
     error.clear();
     if (failed) *failed = Step::None;
+    frametrace::Scope t("durable write", path.substr(path.rfind('/') + 1));
     const size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -189,6 +191,7 @@ FileUtil::FileUtil() {
 
 void FileUtil::setResourceRoot(const std::string& dir) {
     std::lock_guard<std::mutex> lock(mutex_);
+    ++searchGeneration_;
     std::error_code ec;
     fs::path p = fs::absolute(dir, ec);
     resourceRoot_ = ec ? dir : p.lexically_normal().string();
@@ -197,6 +200,7 @@ void FileUtil::setResourceRoot(const std::string& dir) {
 
 void FileUtil::addSearchPath(const std::string& path) {
     std::lock_guard<std::mutex> lock(mutex_);
+    ++searchGeneration_;
     std::string full = isAbsolutePath(path) ? path : joinPath(resourceRoot_, path);
     if (full.empty() || full.back() != '/') full += '/';
     for (const auto& p : searchPaths_)
@@ -211,6 +215,7 @@ std::vector<std::string> FileUtil::searchPaths() const {
 
 void FileUtil::clearSearchPaths() {
     std::lock_guard<std::mutex> lock(mutex_);
+    ++searchGeneration_;
     searchPaths_.clear();
 }
 

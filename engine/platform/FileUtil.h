@@ -11,6 +11,7 @@
 // the main thread at start-up; reads and lookups are safe from any thread afterwards.
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -30,6 +31,9 @@ public:
     void addSearchPath(const std::string& path);
     std::vector<std::string> searchPaths() const;
     void clearSearchPaths();
+    // Changes whenever the root or the search paths do, so a cache of resolved names (fonts)
+    // knows when to look again.
+    uint64_t searchGeneration() const { return searchGeneration_.load(std::memory_order_relaxed); }
 
     // The full path of an existing file for `name`, or "" when none exists.
     std::string fullPathForFilename(const std::string& name) const;
@@ -56,6 +60,7 @@ private:
     mutable std::mutex mutex_;
     std::string resourceRoot_;
     std::vector<std::string> searchPaths_;   // absolute, each ending in '/'
+    std::atomic<uint64_t> searchGeneration_{0};
     mutable std::string writablePath_;       // set lazily from XDG when not configured
 };
 

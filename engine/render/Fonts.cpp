@@ -9,6 +9,7 @@
 #include <map>
 #include <utility>
 
+#include "engine/base/FrameTrace.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtil.h"
 
@@ -46,14 +47,41 @@ bool initTtf() {
     return true;
 }
 
+// The file each font name resolves to. Labels measure and set their text often (a score
+// counting up), and finding the file is a walk of the search paths on the disk: it is done
+// once a name, again only when the search paths change.
+struct ResolvedFonts {
+    uint64_t generation = 0;
+    std::map<std::string, std::string> files;
+};
+ResolvedFonts& resolvedFonts() {
+    static auto* resolved = new ResolvedFonts();
+    return *resolved;
+}
+
+const std::string& fileForFont(const std::string& fontName) {
+    ResolvedFonts& resolved = resolvedFonts();
+    const uint64_t generation = FileUtil::instance().searchGeneration();
+    if (resolved.generation != generation) {
+        resolved.files.clear();
+        resolved.generation = generation;
+    }
+    auto [it, fresh] = resolved.files.try_emplace(fontName);
+    if (fresh) {
+        it->second = FileUtil::instance().fullPathForFilename(fontFileFor(fontName));
+        if (it->second.empty()) it->second = FileUtil::instance().fullPathForFilename(kTextFontFile);
+    }
+    return it->second;
+}
+
 // Opens (once) the font for `fontName` at a whole pixel size.
 TTF_Font* fontFor(const std::string& fontName, float size) {
     if (!initTtf()) return nullptr;
     const int pixels = std::max(1, static_cast<int>(std::lround(size)));
-    std::string file = FileUtil::instance().fullPathForFilename(fontFileFor(fontName));
-    if (file.empty()) file = FileUtil::instance().fullPathForFilename(kTextFontFile);
+    const std::string& file = fileForFont(fontName);
     OpenFont& entry = openFonts()[{file, pixels}];
     if (entry.font || entry.failed) return entry.font;
+    frametrace::Scope t("font opened");
     entry.font = file.empty() ? nullptr : TTF_OpenFont(file.c_str(), pixels);
     if (!entry.font) {
         entry.failed = true;
@@ -74,9 +102,13 @@ std::string fontFileFor(const std::string& fontName) {
     return fontName.empty() ? std::string(kTextFontFile) : fontName;
 }
 
-void addFontAlias(const std::string& fontName, const std::string& file) { aliases()[fontName] = file; }
+void addFontAlias(const std::string& fontName, const std::string& file) {
+    aliases()[fontName] = file;
+    resolvedFonts().files.erase(fontName);
+}
 
 bool measureText(const std::string& fontName, float size, const std::string& text, TextMetrics& out) {
+    frametrace::Scope t("text measured");
     out = {};
     TTF_Font* font = fontFor(fontName, size);
     if (!font) return false;
@@ -101,6 +133,7 @@ bool measureText(const std::string& fontName, float size, const std::string& tex
 }
 
 bool renderText(const std::string& fontName, float size, const std::string& text, Image& out, int align) {
+    frametrace::Scope t("text set");
     out = Image{};
     TTF_Font* font = fontFor(fontName, size);
     if (!font || text.empty()) return false;
@@ -149,6 +182,7 @@ void closeFonts() {
         if (entry.font) TTF_CloseFont(entry.font);
     }
     openFonts().clear();
+    resolvedFonts().files.clear();
 }
 
 }  // namespace eng

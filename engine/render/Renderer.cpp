@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/base/FrameTrace.h"
 #include "engine/base/Log.h"
 #include "engine/base/MainThread.h"
 #include "engine/render/Texture.h"
@@ -227,6 +228,7 @@ Renderer::Upload* Renderer::uploaded(Texture* texture) {
         uploads_.erase(texture);
         return nullptr;
     }
+    frametrace::Scope t("upload");
     if (up.texture && (up.width != image.width || up.height != image.height)) {
         SDL_DestroyTexture(up.texture);
         up.texture = nullptr;
@@ -440,6 +442,7 @@ SDL_Texture* Renderer::scaledCopy(Texture* texture, const Upload& upload, const 
     if (src.x < 0 || src.y < 0 || src.x + src.w > upload.width || src.y + src.h > upload.height) return nullptr;
     // SDL scales the copy itself, into a texture of its own, so the copy holds exactly the
     // texels (filtered, mirrored and tinted) a direct draw would blend.
+    frametrace::Scope t("scaled copy made");
     SDL_Texture* copy = SDL_CreateTexture(renderer_, textureFormat_, SDL_TEXTUREACCESS_TARGET, dw, dh);
     if (!copy) return nullptr;
     SDL_Texture* source = upload.texture;

@@ -132,6 +132,10 @@ public:
     // The renderer most recently created and still alive (message boxes, captures).
     static Renderer* current();
 
+    // Uploads `texture` now rather than at its first draw: pictures decoded ahead for a screen
+    // still to come are uploaded as they arrive, not all in that screen's first frame.
+    void prepare(Texture* texture) { uploaded(texture); }
+
     // Called by Texture's destructor so no renderer keeps an upload of it.
     static void forgetTexture(const Texture* texture);
 

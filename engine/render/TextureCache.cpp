@@ -9,9 +9,11 @@
 #include <memory>
 #include <utility>
 
+#include "engine/base/FrameTrace.h"
 #include "engine/base/Log.h"
 #include "engine/base/MainThread.h"
 #include "engine/platform/FileUtil.h"
+#include "engine/render/Renderer.h"
 
 namespace eng {
 
@@ -45,10 +47,12 @@ Texture* TextureCache::addImage(const std::string& name) {
         if (auto queued = std::find(queue_.begin(), queue_.end(), key); queued != queue_.end()) {
             queue_.erase(queued);
             lock.unlock();
+            frametrace::Scope t("decode on the main thread", key);
             Image image;
             const bool ok = loadImageFile(key, image);
             finishLoad(key, std::move(image), ok);
         } else {
+            frametrace::Scope t("waited for the decoder", key);
             done_.wait(lock, [&] { return stop_ || decoded_.count(key) != 0; });
             lock.unlock();
             takeDecoded(key);
@@ -56,6 +60,7 @@ Texture* TextureCache::addImage(const std::string& name) {
         auto it = textures_.find(key);
         return it == textures_.end() ? nullptr : it->second.get();
     }
+    frametrace::Scope t("decode on the main thread", key);
     Image image;
     if (!loadImageFile(key, image)) return nullptr;
     Texture* texture = Texture::create(std::move(image), key);
@@ -143,6 +148,10 @@ void TextureCache::finishLoad(const std::string& key, Image image, bool ok) {
     } else if (ok) {
         texture = Texture::create(std::move(image), key);
         textures_[key] = texture;
+        if (Renderer* renderer = Renderer::current()) {
+            frametrace::Scope t("upload on arrival");
+            renderer->prepare(texture);
+        }
     }
     RefPtr<Texture> hold(texture);   // a completion may remove it from the cache
     for (auto& completion : waiting) {
@@ -183,6 +192,7 @@ void TextureCache::keep(const std::string& name) {
 bool TextureCache::isKept(const std::string& name) const { return kept_.count(keyFor(name)) != 0; }
 
 size_t TextureCache::removeUnusedTextures() {
+    frametrace::Scope t("unused pictures dropped");
     size_t dropped = 0;
     for (auto it = textures_.begin(); it != textures_.end();) {
         if (it->second->referenceCount() == 1 && kept_.count(it->first) == 0) {

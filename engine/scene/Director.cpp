@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "engine/base/AutoreleasePool.h"
+#include "engine/base/FrameTrace.h"
 #include "engine/base/Log.h"
 #include "engine/base/MainThread.h"
 #include "engine/scene/ActionManager.h"
@@ -127,17 +128,36 @@ void Director::drawFrame(float dt) {
     scheduler_->beginFrame();
     actionManager_->beginFrame();
 
-    setNextScene();
-    MainThread::runPending();
-    scheduler_->update(dt);
-    actionManager_->update(dt);
-    eventDispatcher_->dispatchQueued();
+    {
+        frametrace::Scope t("scene change");
+        setNextScene();
+    }
+    {
+        frametrace::Scope t("posted tasks");
+        MainThread::runPending();
+    }
+    {
+        frametrace::Scope t("scheduler");
+        scheduler_->update(dt);
+    }
+    {
+        frametrace::Scope t("actions");
+        actionManager_->update(dt);
+    }
+    {
+        frametrace::Scope t("dispatch");
+        eventDispatcher_->dispatchQueued();
+    }
     if (renderer_ && beginFrame_) {
+        frametrace::Scope t("draw");
         beginFrame_(*renderer_);
         if (runningScene_) runningScene_->visit(*renderer_, AffineTransform::identity());
         endFrame_(*renderer_);
     }
-    AutoreleasePool::current().drain();
+    {
+        frametrace::Scope t("release");
+        AutoreleasePool::current().drain();
+    }
     ++totalFrames_;
 
     if (endRequested_) {

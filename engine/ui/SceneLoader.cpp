@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "engine/base/FrameTrace.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtil.h"
 #include "engine/render/ParticleEmitter.h"
@@ -115,6 +116,7 @@ std::shared_ptr<const SceneDesc> SceneLoader::loadDesc(const std::string& file) 
 void SceneLoader::clearCache() { cache().clear(); }
 
 Node* SceneLoader::createNode(const std::string& file) {
+    frametrace::Scope t("scene file built", file);
     std::shared_ptr<const SceneDesc> desc = loadDesc(file);
     if (!desc) return nullptr;
     for (const std::string& sheet : desc->spriteSheets) SpriteFrameCache::instance().addSpriteFramesWithFile(sheet);

@@ -43,6 +43,25 @@ TEST_F(TextureMemoryTest, FilePicturesLetGoOfTheirPixelsOnceDrawnAndAreRereadFor
     EXPECT_TRUE(label->getTexture()->hasPixels());
 }
 
+TEST_F(TextureMemoryTest, PicturesDecodedAheadAreUploadedAsTheyArriveAndDrawAsIfLoadedThen) {
+    eng::TextureCache& cache = eng::TextureCache::instance();
+    cache.addImageAsync("quad.png");
+    cache.waitForWorker();
+    eng::MainThread::runPending();
+    eng::Texture* texture = cache.getTextureForKey("quad.png");
+    ASSERT_TRUE(texture);
+    EXPECT_FALSE(texture->hasPixels()) << "uploaded on arrival, not in the first frame that draws it";
+
+    eng::Sprite* quad = eng::Sprite::createWithTexture(texture);
+    ASSERT_TRUE(quad);
+    quad->setAnchorPoint(eng::Vec2(0, 0));
+    quad->setScale(8);
+    scene->addChild(quad);
+    drawFrames();
+    EXPECT_EQ(at(frame(), 8, 56), (Pixel{255, 0, 0, 255})) << "top-left quarter";
+    EXPECT_EQ(at(frame(), 56, 8), (Pixel{255, 255, 255, 255})) << "bottom-right quarter";
+}
+
 TEST_F(TextureMemoryTest, OnlyPicturesNothingShowsAreDropped) {
     eng::TextureCache& cache = eng::TextureCache::instance();
     eng::Sprite* shown = eng::Sprite::create("quad.png");

@@ -19,6 +19,7 @@
 #include "Game/Logic/CPlayerManger.h"
 #include "Report/KSingleton.h"
 #include "Report/KTrakkWarper.h"
+#include "engine/base/FrameTrace.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtil.h"
 #include "engine/render/SpriteFrame.h"
@@ -228,8 +229,13 @@ void CGameBattleState::onEnter() {
     }
     const double fieldMs = lap();
     eng::Node* scene = battle.createScene ? battle.createScene() : nullptr;
+    const double sceneMs = lap();
     eng::log(eng::LogLevel::Debug, "battle: entry of level %d: sheets %.1f ms, HUD %.1f ms, field %.1f ms, scene %.1f ms",
-             level_, sheetsMs, hudMs, fieldMs, lap());
+             level_, sheetsMs, hudMs, fieldMs, sceneMs);
+    eng::frametrace::note("battle entry: sheets", sheetsMs);
+    eng::frametrace::note("battle entry: HUD", hudMs);
+    eng::frametrace::note("battle entry: field", fieldMs);
+    eng::frametrace::note("battle entry: scene", sceneMs);
     if (scene) {
         GameEngine* engine = CSingleton<GameEngine>::GetInstance();
         engine->PopScene();
@@ -247,6 +253,7 @@ void CGameBattleState::onEnter() {
         begin.hasStarredRecord = record && record->bestStars > 0;
         begin.totalStar = game->GetPlayerMgr()->GetTotalStar();
     }
+    eng::frametrace::Scope t("battle entry: begin report");
     if (const CGameBattleState::BeginReporter& reporter = beginReporter())
         reporter(begin);
     else if (KTrakkWarper* warper = KSingleton<KTrakkWarper>::Instance())

@@ -1,6 +1,7 @@
 #include "Game/Engine/GameStateController.h"
 
 #include "Game/Engine/GameState.h"
+#include "engine/base/FrameTrace.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scheduler.h"
@@ -19,6 +20,7 @@ void GameStateController::changeState(GameState* next) {
     if (!current_) {
         current_.reset(next);
         eng::logInfo("game state: enter %s", next->name());
+        eng::frametrace::Scope t("state entered", next->name());
         current_->onEnter();
         return;
     }
@@ -40,6 +42,7 @@ void GameStateController::onChangeState(float) {
     // Current and unscheduled before it enters, so a switch it asks for while entering (a
     // battle with nothing to play goes home) stands.
     eng::Director::getInstance()->getScheduler()->unscheduleAllForTarget(this);
+    eng::frametrace::Scope t("state entered", next->name());
     next->onEnter();
 }
 

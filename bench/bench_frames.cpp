@@ -2,6 +2,10 @@
 //
 //   bench_frames [--level N] [--home DIR]
 //
+// Without --home the run gets a scratch home; for a level above 1 the levels before it are
+// first won there by the bot, each in a child process of its own (so this process starts the
+// host fresh, as a player's run would), and the figures are of level N alone.
+//
 // 1. The host, headless (SDL's software renderer on a 640x960 RGBA surface), with the autoplay
 //    bot playing level N (default 1) from the title screen to the result. Every frame while the
 //    battle runs is timed, from the start of its iteration of the host loop to the start of the
@@ -23,6 +27,7 @@
 #include <SDL_image.h>
 #include <dlfcn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -179,6 +184,29 @@ private:
     int n_ = 0;
 };
 
+// Wins levels 1 .. level-1 in `home` with the bot, each in a child process. False when one
+// was not won with every star (the next would stay locked).
+bool winLevelsBefore(int level, const std::string& home) {
+    for (int before = 1; before < level; ++before) {
+        std::fflush(stdout);
+        const pid_t child = fork();
+        if (child < 0) return false;
+        if (child == 0) {
+            std::string levelText = std::to_string(before), homeText = home;
+            std::string args[] = {"noteblitz", "--headless", "--autoplay", "--level", levelText, "--home", homeText};
+            std::vector<char*> raw;
+            for (std::string& a : args) raw.push_back(a.data());
+            _exit(host::runHost(static_cast<int>(raw.size()), raw.data()));
+        }
+        int status = 0;
+        if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::fprintf(stderr, "bench_frames: preparing the home: level %d was not won\n", before);
+            return false;
+        }
+    }
+    return true;
+}
+
 void printResult(const char* head, const std::vector<double>& times, bool withLate) {
     host::FrameStats stats(1.0 / 60, 0.0);
     for (double t : times) stats.record(t);
@@ -211,6 +239,11 @@ int main(int argc, char** argv) {
         home = scratch = pattern;
     }
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // Before anything of SDL or the game starts in this process: the children start clean.
+    if (!scratch.empty() && !winLevelsBefore(level, home)) {
+        std::filesystem::remove_all(scratch);
+        return 1;
+    }
 
     Peer peer;
     if (!peer.init()) return 1;

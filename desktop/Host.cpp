@@ -20,6 +20,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/EventDispatcher.h"
 #include "engine/scene/Scene.h"
+#include "engine/storage/Settings.h"
 
 namespace host {
 
@@ -243,6 +244,7 @@ int runWithOptions(const HostOptions& options) {
     if (g_hooks.exiting) g_hooks.exiting();
     g_backend = nullptr;
     backend->shutdown();
+    eng::Settings::instance().waitForWrites();   // progress written on the way out is on disk
     director->reset();
     return status;
 }

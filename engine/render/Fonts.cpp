@@ -107,12 +107,31 @@ void addFontAlias(const std::string& fontName, const std::string& file) {
     resolvedFonts().files.erase(fontName);
 }
 
+namespace {
+
+// What a text measured: a label measures again on every change of its font, size or text,
+// and a screen being built sets them one by one, so the same text is measured several times
+// in a frame. Bounded; cleared with the fonts.
+std::map<std::pair<TTF_Font*, std::string>, TextMetrics>& measured() {
+    static auto* table = new std::map<std::pair<TTF_Font*, std::string>, TextMetrics>();
+    return *table;
+}
+constexpr size_t kMeasuredLimit = 2048;
+
+}  // namespace
+
 bool measureText(const std::string& fontName, float size, const std::string& text, TextMetrics& out) {
     frametrace::Scope t("text measured");
     out = {};
     TTF_Font* font = fontFor(fontName, size);
     if (!font) return false;
     if (text.empty()) return true;
+    auto& table = measured();
+    const auto key = std::make_pair(font, text);
+    if (auto it = table.find(key); it != table.end()) {
+        out = it->second;
+        return true;
+    }
     int lines = 0;
     int widest = 0;
     size_t start = 0;
@@ -129,6 +148,8 @@ bool measureText(const std::string& fontName, float size, const std::string& tex
     out.width = static_cast<float>(widest);
     out.height = static_cast<float>(lines > 1 ? TTF_FontLineSkip(font) * (lines - 1) + TTF_FontHeight(font)
                                               : TTF_FontHeight(font));
+    if (table.size() >= kMeasuredLimit) table.clear();
+    table.emplace(key, out);
     return true;
 }
 
@@ -183,6 +204,7 @@ void closeFonts() {
     }
     openFonts().clear();
     resolvedFonts().files.clear();
+    measured().clear();
 }
 
 }  // namespace eng

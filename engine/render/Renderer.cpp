@@ -163,6 +163,7 @@ Renderer* Renderer::current() {
 void Renderer::forgetTexture(const Texture* texture) {
     for (Renderer* r : liveRenderers()) {
         r->dropScaled(texture);
+        std::erase(r->waitingUploads_, texture);
         auto it = r->uploads_.find(texture);
         if (it == r->uploads_.end()) continue;
         SDL_DestroyTexture(it->second.texture);
@@ -182,7 +183,25 @@ int Renderer::outputHeight() const {
     return h;
 }
 
+void Renderer::prepareSoon(Texture* texture) {
+    if (texture) waitingUploads_.push_back(texture);
+}
+
+void Renderer::uploadWaiting() {
+    if (waitingUploads_.empty()) return;
+    frametrace::Scope t("uploads ahead");
+    const Uint64 start = SDL_GetPerformanceCounter();
+    const double budget = kUploadBudgetMs / 1000.0 * static_cast<double>(SDL_GetPerformanceFrequency());
+    size_t done = 0;
+    while (done < waitingUploads_.size()) {
+        uploaded(waitingUploads_[done++]);
+        if (static_cast<double>(SDL_GetPerformanceCounter() - start) >= budget) break;
+    }
+    waitingUploads_.erase(waitingUploads_.begin(), waitingUploads_.begin() + static_cast<std::ptrdiff_t>(done));
+}
+
 void Renderer::beginFrame() {
+    uploadWaiting();
     const Size design = Director::getInstance()->getDesignResolutionSize();
     int outW = 0, outH = 0;
     SDL_GetRendererOutputSize(renderer_, &outW, &outH);
@@ -433,16 +452,23 @@ SDL_Texture* Renderer::scaledCopy(Texture* texture, const Upload& upload, const 
     const uint64_t seen = entry.lastUsed;
     entry.lastUsed = frame_;
     if (entry.texture) return entry.texture;
+    if (fresh || seen + 1 < frame_) entry.streak = 1;
+    else if (seen + 1 == frame_) ++entry.streak;
     // Only what is drawn the same way twice in a row (or twice in a frame) is worth a copy: a
     // picture whose size or tint changes every frame would pay for a copy it never reuses.
     if (fresh || seen + 1 < frame_) return nullptr;
     const size_t bytes = static_cast<size_t>(dw) * static_cast<size_t>(dh) * 4;
+    // A copy bigger than the output costs milliseconds to make (a ripple ring grown past the
+    // screen: several screens of pixels) and pays off only if it is drawn for a while; a ring
+    // that grows every few frames is served by the scratch, which scales only what shows.
+    const size_t outputBytes = static_cast<size_t>(outputWidth()) * static_cast<size_t>(outputHeight()) * 4;
+    if (bytes > outputBytes && entry.streak < kLargeCopyStreak) return nullptr;
     if (scaledBytes_ + bytes > kScaledBudgetBytes) return nullptr;
 
     if (src.x < 0 || src.y < 0 || src.x + src.w > upload.width || src.y + src.h > upload.height) return nullptr;
     // SDL scales the copy itself, into a texture of its own, so the copy holds exactly the
     // texels (filtered, mirrored and tinted) a direct draw would blend.
-    frametrace::Scope t("scaled copy made");
+    frametrace::Scope t("scaled copy made", frametrace::enabled() && static_cast<size_t>(dw) * dh > 400000 ? std::to_string(dw) + "x" + std::to_string(dh) + " of " + std::to_string(src.w) + "x" + std::to_string(src.h) : std::string());
     SDL_Texture* copy = SDL_CreateTexture(renderer_, textureFormat_, SDL_TEXTUREACCESS_TARGET, dw, dh);
     if (!copy) return nullptr;
     SDL_Texture* source = upload.texture;

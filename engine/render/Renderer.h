@@ -132,9 +132,15 @@ public:
     // The renderer most recently created and still alive (message boxes, captures).
     static Renderer* current();
 
-    // Uploads `texture` now rather than at its first draw: pictures decoded ahead for a screen
-    // still to come are uploaded as they arrive, not all in that screen's first frame.
-    void prepare(Texture* texture) { uploaded(texture); }
+    // Uploads `texture` ahead of its first draw: pictures decoded ahead for a screen still to
+    // come are uploaded as they arrive, a few at the start of each frame (at most about
+    // kUploadBudgetMs of uploading a frame, at least one picture), not all in that screen's
+    // first frame. One drawn before its turn is uploaded then, as any picture.
+    void prepareSoon(Texture* texture);
+    static constexpr double kUploadBudgetMs = 2.0;
+    // Frames in a row a picture must be drawn at one size before a copy bigger than the output
+    // is made of it.
+    static constexpr uint32_t kLargeCopyStreak = 4;
 
     // Called by Texture's destructor so no renderer keeps an upload of it.
     static void forgetTexture(const Texture* texture);
@@ -166,6 +172,7 @@ private:
     struct Scaled {
         SDL_Texture* texture = nullptr;   // null while only seen once
         uint64_t lastUsed = 0;            // frame number
+        uint32_t streak = 0;              // frames in a row it was drawn, while it has no copy
         size_t bytes = 0;
     };
 
@@ -186,6 +193,7 @@ private:
     static void setScaleMode(Upload& upload, SDL_ScaleMode mode);
     void dropScaled(const Texture* texture);
     void runCaptures();
+    void uploadWaiting();
 
     SDL_Surface* surface_ = nullptr;   // off-screen target, owned
     SDL_Window* window_ = nullptr;     // not owned
@@ -207,6 +215,7 @@ private:
     size_t scaledBytes_ = 0;
     SDL_Texture* scratch_ = nullptr;   // output-sized target for pictures scaled afresh each frame
     int scratchW_ = 0, scratchH_ = 0;
+    std::vector<Texture*> waitingUploads_;   // prepareSoon's, oldest first; forgetTexture removes
 };
 
 }  // namespace eng

@@ -148,10 +148,7 @@ void TextureCache::finishLoad(const std::string& key, Image image, bool ok) {
     } else if (ok) {
         texture = Texture::create(std::move(image), key);
         textures_[key] = texture;
-        if (Renderer* renderer = Renderer::current()) {
-            frametrace::Scope t("upload on arrival");
-            renderer->prepare(texture);
-        }
+        if (Renderer* renderer = Renderer::current()) renderer->prepareSoon(texture);
     }
     RefPtr<Texture> hold(texture);   // a completion may remove it from the cache
     for (auto& completion : waiting) {

@@ -149,6 +149,7 @@ void Settings::loadFile() {
 }
 
 void Settings::openFile(const std::string& path) {
+    waitForWrites();   // a pending write belongs to the file open until now
     std::lock_guard<std::mutex> lock(mutex_);
     path_ = path;
     values_.clear();
@@ -254,12 +255,10 @@ void Settings::setString(const std::string& key, const std::string& value) {
     values_[key] = value;
 }
 
-bool Settings::flush() {
-    std::lock_guard<std::mutex> lock(mutex_);
+std::string Settings::snapshot() {
     // Loading first matters: flushing a store never read would replace the saved file with
     // whatever little was set in this run.
     ensureLoaded();
-
     rapidjson::StringBuffer buffer;
     JsonWriter writer(buffer);
     writer.StartObject();
@@ -278,15 +277,71 @@ bool Settings::flush() {
     }
     writer.EndObject();
     buffer.Put('\n');
+    ++serial_;
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
 
-    FileUtil::createDirectory(parentDirectory(path_));
+bool Settings::writeSnapshot(const std::string& path, const std::string& bytes, unsigned long serial) {
+    std::lock_guard<std::mutex> lock(writeMutex_);
+    if (serial <= writtenSerial_) return true;   // newer values are on disk already
+    FileUtil::createDirectory(parentDirectory(path));
     std::string error;
-    if (!writeFileDurably(path_, buffer.GetString(), buffer.GetSize(), error)) {
+    if (!writeFileDurably(path, bytes.data(), bytes.size(), error)) {
         log(LogLevel::Error, "settings: %s", error.c_str());
         return false;
     }
+    writtenSerial_ = serial;
     ++flushes_;
     return true;
+}
+
+bool Settings::flush() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const std::string bytes = snapshot();
+    const unsigned long serial = serial_;
+    const std::string path = path_;
+    pending_ = false;   // this write carries whatever a pending one would have
+    lock.unlock();
+    return writeSnapshot(path, bytes, serial);
+}
+
+void Settings::flushSoon() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_ = true;
+    if (!writer_.joinable()) writer_ = std::thread([this] { writerLoop(); });
+    wake_.notify_one();
+}
+
+void Settings::writerLoop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stop_ || pending_; });
+        if (!pending_) return;   // stopping with nothing to write
+        pending_ = false;
+        writing_ = true;
+        const std::string bytes = snapshot();
+        const unsigned long serial = serial_;
+        const std::string path = path_;
+        lock.unlock();
+        writeSnapshot(path, bytes, serial);
+        lock.lock();
+        writing_ = false;
+        idle_.notify_all();
+    }
+}
+
+void Settings::waitForWrites() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [this] { return !pending_ && !writing_; });
+}
+
+Settings::~Settings() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_one();
+    if (writer_.joinable()) writer_.join();   // a pending write is finished first
 }
 
 unsigned long Settings::flushCount() {

@@ -19,8 +19,11 @@
 // stray call from a worker is safe, only slow while a flush runs.
 
 #include <map>
+#include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <variant>
 
 namespace eng {
@@ -45,6 +48,14 @@ public:
     // Writes the store durably (see above). Returns false, with a log line, on I/O failure;
     // the in-memory values are kept so a later flush can succeed.
     bool flush();
+    // flush() on the store's writer thread: the caller (a frame being built) does not wait
+    // for the disk. What is written is the store as it is when the writer takes it, so flushes
+    // asked for before then are one write; a flush() meanwhile supersedes it. A failure is
+    // logged. A kill before the write ends leaves the old file whole, as during any flush.
+    void flushSoon();
+    // Returns once no flushSoon is pending or being written (tests, exit, a new file).
+    void waitForWrites();
+    ~Settings();
     // Flushes that reached the disk since start: what a kill can split is what took more than one.
     unsigned long flushCount();
 
@@ -56,6 +67,12 @@ public:
 
 private:
     Settings() = default;
+    // The store as JSON text (REQUIRES: mutex_ held) and the serial of that snapshot.
+    std::string snapshot();
+    // Writes `bytes` to `path` unless a later snapshot is on disk already. REQUIRES: not
+    // holding mutex_ (a write takes milliseconds; readers must not wait for it).
+    bool writeSnapshot(const std::string& path, const std::string& bytes, unsigned long serial);
+    void writerLoop();
     void ensureLoaded();   // REQUIRES: mutex_ held
     void loadFile();       // REQUIRES: mutex_ held
     void moveAside(const std::string& why);   // REQUIRES: mutex_ held
@@ -65,7 +82,16 @@ private:
     std::map<std::string, Value> values_;
     std::string path_;
     bool loaded_ = false;
-    unsigned long flushes_ = 0;
+    std::atomic<unsigned long> flushes_{0};
+    unsigned long serial_ = 0;          // snapshots taken (under mutex_)
+    // The writer, under mutex_ but for writeMutex_.
+    std::thread writer_;
+    std::condition_variable wake_, idle_;
+    bool pending_ = false;              // a flushSoon waits for the writer
+    bool writing_ = false;
+    bool stop_ = false;
+    std::mutex writeMutex_;             // one write of the file at a time
+    unsigned long writtenSerial_ = 0;   // under writeMutex_: the newest snapshot on disk
 };
 
 }  // namespace eng

@@ -43,14 +43,15 @@ TEST_F(TextureMemoryTest, FilePicturesLetGoOfTheirPixelsOnceDrawnAndAreRereadFor
     EXPECT_TRUE(label->getTexture()->hasPixels());
 }
 
-TEST_F(TextureMemoryTest, PicturesDecodedAheadAreUploadedAsTheyArriveAndDrawAsIfLoadedThen) {
+TEST_F(TextureMemoryTest, PicturesDecodedAheadAreUploadedBeforeTheirFirstDrawAndDrawAsIfLoadedThen) {
     eng::TextureCache& cache = eng::TextureCache::instance();
     cache.addImageAsync("quad.png");
     cache.waitForWorker();
     eng::MainThread::runPending();
     eng::Texture* texture = cache.getTextureForKey("quad.png");
     ASSERT_TRUE(texture);
-    EXPECT_FALSE(texture->hasPixels()) << "uploaded on arrival, not in the first frame that draws it";
+    drawFrames();
+    EXPECT_FALSE(texture->hasPixels()) << "uploaded by a frame that did not draw it, not by the first that does";
 
     eng::Sprite* quad = eng::Sprite::createWithTexture(texture);
     ASSERT_TRUE(quad);

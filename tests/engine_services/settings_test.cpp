@@ -38,6 +38,33 @@ protected:
     std::string path_;
 };
 
+// The writer thread writes what the store holds when it takes it: a run of flushSoon calls
+// ends with the last values on disk, and neither an older background write nor the switch to
+// another file can put older values over newer ones.
+TEST_F(SettingsTest, BackgroundFlushesEndWithTheNewestValuesOnDisk) {
+    auto& s = Settings::instance();
+    for (int i = 1; i <= 50; ++i) {
+        s.setInt("stars", i);
+        s.flushSoon();
+    }
+    s.waitForWrites();
+    EXPECT_NE(readFile(path_).find("\"stars\":50"), std::string::npos) << readFile(path_);
+
+    // A synchronous flush while background ones may still be pending or running.
+    s.setInt("stars", 60);
+    s.flushSoon();
+    s.setInt("stars", 61);
+    ASSERT_TRUE(s.flush());
+    s.waitForWrites();
+    EXPECT_NE(readFile(path_).find("\"stars\":61"), std::string::npos) << readFile(path_);
+
+    // A pending write goes to the file it was asked for, before another file is opened.
+    s.setInt("stars", 70);
+    s.flushSoon();
+    s.openFile(path_);
+    EXPECT_EQ(s.getInt("stars"), 70);
+}
+
 TEST_F(SettingsTest, EveryTypeSurvivesFlushAndReload) {
     auto& s = Settings::instance();
     const std::string text("quote\" back\\slash\nnew line \xE4\xB8\xAD\xE6\x96\x87 nul\0end", 42);

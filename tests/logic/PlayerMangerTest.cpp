@@ -152,8 +152,10 @@ TEST_F(PlayerMangerTest, OneResultIsOneDurableWrite) {
     r.level = 1;
     r.score = 40;
     r.stars = 2;
+    store().waitForWrites();   // what the set-up wrote is not the result's
     const unsigned long before = store().flushCount();
     p.SetLevelRecord(&r);
+    store().waitForWrites();
     EXPECT_EQ(store().flushCount() - before, 1u);
 
     restart();

@@ -53,6 +53,25 @@ bool CGameStartupState::IsLaterDay(const std::string& today, const std::string& 
     return a > b;   // lexicographic: year, then month, then day
 }
 
+namespace {
+
+// The level select follows the title at once: its pictures are decoded while the title shows
+// rather than in its first frame, and kept, since the home state drops unused pictures as it
+// enters (and a player comes back to it after every battle).
+void preloadHomePictures() {
+    ScreenSeam& screens = screenSeam();
+    if (!screens.pictures) return;
+    CResourceManager* resources = CSingleton<CResourceManager>::GetInstance();
+    eng::TextureCache& cache = eng::TextureCache::instance();
+    for (const std::string& picture : screens.pictures(kScreenHome)) {
+        if (picture.empty() || cache.isKept(picture)) continue;
+        cache.keep(picture);
+        resources->PreloadImageAsync(picture);
+    }
+}
+
+}  // namespace
+
 void CGameStartupState::onEnter() {
     GameState::onEnter();
     CSingleton<GameEngine>::GetInstance()->PopScene();
@@ -62,6 +81,7 @@ void CGameStartupState::onEnter() {
     if (player && !player->GetPhoneNum().empty()) player->SetGameTimes();
 
     showScreen(kScreenStartup);
+    preloadHomePictures();
     CGameBattleState::preloadBattlePictures();
     if (!player) return;
 

@@ -8,14 +8,16 @@ namespace {
 
 eng::Settings& store() { return eng::Settings::instance(); }
 
+// Progress is written as a battle ends, while its result screen is being built: the writer
+// thread waits for the disk, not the frame.
 void putText(const char* key, const std::string& v) {
     store().setString(key, v);
-    store().flush();
+    store().flushSoon();
 }
 
 void putInt(const char* key, int v) {
     store().setInt(key, v);
-    store().flush();
+    store().flushSoon();
 }
 
 }  // namespace
@@ -26,7 +28,7 @@ void CUserData::SetLevelStar(const std::string& text) { putText("CurStar", text)
 void CUserData::SetLevelResult(const std::string& records, const std::string& stars) {
     store().setString("CurRecord", records);
     store().setString("CurStar", stars);
-    store().flush();
+    store().flushSoon();
 }
 std::string CUserData::GetLevelStar() { return store().getString("CurStar", ""); }
 void CUserData::SetTotalStar(int n) { putInt("TotalStar", n); }

@@ -73,6 +73,7 @@ void installScreens() {
         return true;
     };
     seam.pictures = [](int screen) {
+        if (screen == UI_MASTER) return CResourceManager::ScenePictures("Level.csb");
         if (screen != UI_BATTLE_MASTER) return std::vector<std::string>{};
         // Every battle ends on one of the result screens: their pictures go with the HUD's, so
         // the screen that ends a level does not decode them on the main thread.

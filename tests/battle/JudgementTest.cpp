@@ -230,7 +230,9 @@ TEST_F(Judgement, HeavyDoubleTileGainsAndCellValues) {
         const int before = score();
         press(0.5f, d, first);
         advance(0.5f + std::min(c.gap, 0.25f) - 0.001f);
-        if (c.gap > 0.2f) EXPECT_EQ(gainsOf(block), (std::vector<float>{0.5f, 0.5f})) << "the lone half, softly";
+        if (c.gap > 0.2f) {
+            EXPECT_EQ(gainsOf(block), (std::vector<float>{0.5f, 0.5f})) << "the lone half, softly";
+        }
         press(0.5f + c.gap, d, second);
         EXPECT_EQ(gainsOf(block), (std::vector<float>{1.5f, 1.5f})) << "gap " << c.gap;
         const CBlockCell cell = settlement_.GetLastCell();

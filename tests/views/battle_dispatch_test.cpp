@@ -67,10 +67,11 @@ protected:
                 trace.judged.emplace_back(pending->getType(), pending->getResultLat());
                 // Every correct tap so far was stamped with the clock of a frame on screen when
                 // presses were dispatched.
-                if (betweenFrames)
-                    for (float t : field()->getTouchList())
-                        EXPECT_TRUE(pressClocks_.count(t))
-                            << "tap at " << t << ", row kind " << pending->getType();
+                if (betweenFrames) {
+                    for (float t : field()->getTouchList()) {
+                        EXPECT_TRUE(pressClocks_.count(t)) << "tap at " << t << ", row kind " << pending->getType();
+                    }
+                }
                 pending = nullptr;
                 ++played;
             }

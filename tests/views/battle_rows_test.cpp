@@ -107,8 +107,9 @@ TEST_F(RowViews, EachKindRestsOnItsOwnPicture) {
         if (auto* pair = dynamic_cast<DoubleRowLayer*>(v)) pair->setBlackTile2(item());
         v->updateDisplay(1.0f);   // the items start on an animation frame
         EXPECT_EQ(frameOf(v->getBlackTile()), c.frame) << "type " << c.type << ", music index " << c.musicIndex;
-        if (auto* pair = dynamic_cast<DoubleRowLayer*>(v))
+        if (auto* pair = dynamic_cast<DoubleRowLayer*>(v)) {
             EXPECT_EQ(frameOf(pair->getBlackTile2()), c.frame) << "second tile of type " << c.type;
+        }
     }
 }
 

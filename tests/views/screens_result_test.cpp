@@ -126,8 +126,9 @@ TEST_F(Results, TheNewBestRibbonKeepsClearOfTheScore) {
         const float digitsRight = digits->getPositionX() + digits->getContentSize().width / 2;
         const float ribbonLeft = ribbon->getPositionX() - ribbon->getAnchorPoint().x * ribbon->getContentSize().width;
         const float cardRight = card->getPositionX() + card->getContentSize().width / 2;
-        if (digitsRight + ribbon->getContentSize().width < cardRight)
+        if (digitsRight + ribbon->getContentSize().width < cardRight) {
             EXPECT_GT(ribbonLeft, digitsRight) << "score " << score;
+        }
         EXPECT_LE(ribbonLeft + ribbon->getContentSize().width, cardRight) << "score " << score;
     }
 }

@@ -423,16 +423,22 @@ bool Renderer::drawThroughScratch(Upload& upload, const SDL_Rect& src, const SDL
     setExactCopySource(source, color);
     // Switching targets makes SDL run what is queued first, so a draw queued from the scratch
     // is done before the scratch is drawn into again.
-    SDL_SetRenderTarget(renderer_, scratch_);
     const SDL_Rect area{0, 0, to.w, to.h};
-    SDL_RenderCopyEx(renderer_, source, &src, &area, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
-    SDL_SetRenderTarget(renderer_, nullptr);
+    {
+        frametrace::Scope t("scratch: scale");
+        SDL_SetRenderTarget(renderer_, scratch_);
+        SDL_RenderCopyEx(renderer_, source, &src, &area, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
+        SDL_SetRenderTarget(renderer_, nullptr);
+    }
     upload.mod = color;
     upload.blend = SDL_BLENDMODE_NONE;
     upload.scale = copyScaleMode();
     applyClip();
     SDL_SetTextureBlendMode(scratch_, upload.opaque && color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_RenderCopy(renderer_, scratch_, &area, &to);
+    {
+        frametrace::Scope t("scratch: blend");
+        SDL_RenderCopy(renderer_, scratch_, &area, &to);
+    }
     return true;
 }
 

@@ -1,11 +1,17 @@
 // Glitch check: the desktop output (SDL, the game's rate, period and lead) runs for SECONDS
 // (default 60) while every core is kept busy by spinning threads this program starts and
-// stops, and a stream of notes keeps the mixer working. It counts the periods the device took
-// before the mixer had rendered them: a period taken from frame F is late unless the mixer's
-// fill for play position F - lead had completed by then (a late period misses the head of a
-// note queued just before it, or repeats what the loop held one pass earlier).
+// stops, and a stream of notes keeps the mixer working. It counts, for the periods the device
+// took from frame F:
+//  - stale: no fill had written the frames yet in this pass of the loop (the last fill, at
+//    play position M, wrote frames M + lead up to M + lead + fill size, short of the period's
+//    end): the device plays what the loop held a pass earlier. An audible fault.
+//  - late fills: the fill for play position F - lead had not completed (the frames came from
+//    an earlier fill, which writes twice the fill gap): nothing wrong is heard, but a note
+//    queued in the last period before F starts a period late.
 //
-//   bench_audio_glitch [SECONDS [LEAD_PERIODS]]   prints  RESULT stale_periods count=<n> seconds=<s>
+//   bench_audio_glitch [SECONDS [LEAD_PERIODS]]
+//     prints  RESULT stale_periods count=<n> seconds=<s>
+//             RESULT late_fills count=<n> seconds=<s>
 //   (LEAD_PERIODS: the lead to try, in periods; default what the sound card declares)
 
 #include <atomic>
@@ -43,12 +49,14 @@ int main(int argc, char** argv) {
     const auto t = mixer.GetTiming();
 
     std::atomic<bool> counting{false};
-    std::atomic<long> taken{0}, late{0};
-    device->setTakeObserver([&](uint64_t from, int) {
+    std::atomic<long> taken{0}, late{0}, stale{0};
+    device->setTakeObserver([&](uint64_t from, int frames) {
         if (!counting.load(std::memory_order_relaxed)) return;
         taken.fetch_add(1, std::memory_order_relaxed);
-        if (mixer.GetFilledAt() < static_cast<int64_t>(from) - t.posAhead)
-            late.fetch_add(1, std::memory_order_relaxed);
+        const int64_t filledAt = mixer.GetFilledAt();
+        if (filledAt < static_cast<int64_t>(from) - t.posAhead) late.fetch_add(1, std::memory_order_relaxed);
+        if (filledAt + t.posAhead + t.fillSize < static_cast<int64_t>(from) + frames)
+            stale.fetch_add(1, std::memory_order_relaxed);
     });
 
     std::atomic<bool> stopHogs{false};
@@ -81,6 +89,7 @@ int main(int argc, char** argv) {
     KAudioDevice::setCurrent(nullptr);
     bench::fs::remove_all(dir);
     std::fprintf(stderr, "%ld periods taken, %d notes played\n", taken.load(), plays);
-    std::printf("RESULT stale_periods count=%ld seconds=%.1f\n", late.load(), elapsed);
+    std::printf("RESULT stale_periods count=%ld seconds=%.1f\n", stale.load(), elapsed);
+    std::printf("RESULT late_fills count=%ld seconds=%.1f\n", late.load(), elapsed);
     return 0;
 }

@@ -2,7 +2,7 @@
 // period, on SDL's dummy driver and on outputs whose clock runs at exactly the nominal rate.
 //
 //   bench_tap_to_sound [PLAYS [TAPS]]  (default 60 plays per contender and setting, 40 taps
-//                                       end to end)
+//                                       end to end; 0 plays or 0 taps leaves that part out)
 //
 // One play: a thread of ours calls the play function at a chosen phase of the output's period
 // (phases spread evenly over the period, the same ones for every contender) and records the
@@ -20,9 +20,10 @@
 //
 // End to end (128 frames, SDL's dummy audio and video drivers unless SDL_VIDEODRIVER says
 // otherwise): the real host loop runs the game; once a battle waits for its first tap, a thread
-// of ours pushes a left-button press on the first tile into SDL's event queue at a random moment
-// (uniform over the frame) and times it as above, up to the first audible frame of the note that
-// the touch dispatch and the judgement make the mixer play; then the level is started again.
+// of ours pushes a left-button press on the first tile into SDL's event queue at a chosen phase
+// of the loop's frame (the phases spread evenly over the frame, the same for both sides) and
+// times it as above, up to the first audible frame of the note that the touch dispatch and the
+// judgement make the mixer play; then the level is started again.
 // The peer (peer_tap_note.cpp, built in) gets a key-down pushed the same way and plays the same
 // note, taken from the game's mixer, with Mix_PlayChannel at the same period. Names end_to_end
 // and peer_end_to_end.
@@ -35,7 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <random>
+#include <mutex>
 #include <thread>
 
 #include "BenchSupport.h"
@@ -64,7 +65,10 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 
-int peerRun(const char* notePath, int period);  // peer_tap_note.cpp
+// peer_tap_note.cpp
+int peerRun(const char* notePath, int period);
+extern void (*peerFrameStarted)();
+extern void (*peerNotePlayed)();
 
 namespace {
 
@@ -79,17 +83,33 @@ struct Onset {
 
     std::atomic<double> lastHandedMs{0};  // when the last period was handed over
 
+    // Diagnostic: when set, every hand-over is also timed from its period's deadline.
+    std::function<double()> deadlineMs;
+    std::mutex handoverLock;
+    std::vector<double> handoverMs;
+
     template <typename Sample>
     void see(const Sample* samples, int frames) {
-        lastHandedMs.store(bench::nowMs(), std::memory_order_relaxed);
-        if (!armed.load(std::memory_order_acquire)) return;
-        for (int i = 0; i < 2 * frames; ++i)
-            if (samples[i] != 0) {
-                handedMs.store(bench::nowMs());
-                frameIndex.store(i / 2);
-                armed.store(false, std::memory_order_release);
-                return;
-            }
+        const double now = bench::nowMs();
+        lastHandedMs.store(now, std::memory_order_relaxed);
+        if (armed.load(std::memory_order_acquire))
+            for (int i = 0; i < 2 * frames; ++i)
+                if (samples[i] != 0) {
+                    handedMs.store(now);
+                    frameIndex.store(i / 2);
+                    armed.store(false, std::memory_order_release);
+                    break;
+                }
+        if (deadlineMs) {
+            std::lock_guard<std::mutex> guard(handoverLock);
+            if (handoverMs.size() < 1000000) handoverMs.push_back(now - deadlineMs());
+        }
+    }
+    double medianHandoverMs() {
+        std::lock_guard<std::mutex> guard(handoverLock);
+        std::vector<double> v = handoverMs;
+        std::sort(v.begin(), v.end());
+        return v.empty() ? NAN : v[v.size() / 2];
     }
     void arm() {
         handedMs.store(0);
@@ -114,6 +134,10 @@ struct Contender {
     std::function<double()> periodStartMs = {};
 };
 
+// The phase of play or tap i inside its period or frame, as a fraction: a golden-ratio sequence
+// from one half, so any first n spread evenly and every contender gets the same ones.
+double evenPhase(int i) { return std::fmod(0.5 + i * 0.6180339887498949, 1.0); }
+
 void report(const Contender& c, int period);
 void report(const Contender& c, int period) {
     std::vector<double> v = c.latencies;
@@ -137,7 +161,7 @@ void report(const Contender& c, int period) {
 void run(std::vector<Contender*> contenders, int plays, int period) {
     const double periodMs = 1000.0 * period / kRate;
     for (int i = 0; i < plays; ++i) {
-        const double phase = std::fmod(0.5 + i * 0.6180339887498949, 1.0) * periodMs;
+        const double phase = evenPhase(i) * periodMs;
         for (Contender* c : contenders) {
             // The tone lasts 100 ms; let it end, then play `phase` after a period was handed over.
             const double earliest = bench::nowMs() + 130;
@@ -154,6 +178,22 @@ void run(std::vector<Contender*> contenders, int plays, int period) {
             if (ms >= 0) c->latencies.push_back(ms);
         }
     }
+}
+
+// Diagnostic: the same plays compared one by one (play i of each side sits at the same phase).
+void comparePlays(const Contender& a, const Contender& b, int period) {
+    const double periodMs = 1000.0 * period / kRate;
+    std::vector<double> d;
+    int aLater = 0, bLater = 0;
+    for (size_t i = 0; i < a.latencies.size() && i < b.latencies.size(); ++i) {
+        d.push_back(a.latencies[i] - b.latencies[i]);
+        if (d.back() > periodMs / 2) ++aLater;
+        if (d.back() < -periodMs / 2) ++bLater;
+    }
+    std::sort(d.begin(), d.end());
+    if (d.empty()) return;
+    std::fprintf(stderr, "  exact clocks, %d frames: play by play, %s minus %s median %+.3f ms; a period later than the "
+                 "other: %d (%s), %d (%s)\n", period, a.name, b.name, d[d.size() / 2], aLater, a.name, bLater, b.name);
 }
 
 // Our mixer on `device`, the note in its WAV cache at the output rate.
@@ -228,6 +268,8 @@ double e2eStats(const char* name, std::vector<double> v) {
 
 // When the running frame's update began (the driver's step runs first in it).
 std::atomic<double> frameUpdateMs{0};
+// The peer's frame start (its event poll) and its last Mix_PlayChannel for a key.
+std::atomic<double> gPeerFrameMs{0}, gPeerPlayMs{0};
 
 // Sees the first note the game hands to the mixer after a push (main thread).
 class RecordingOutput : public KNoteOutput {
@@ -391,10 +433,19 @@ void pushKey(Uint32 type, SDL_Keycode key) {
     SDL_PushEvent(&e);
 }
 
-// The push happens at a random moment, uniform over a 1/60 s frame, after a settling pause.
-double pushMoment(std::mt19937& random) {
-    std::uniform_real_distribution<double> phase(0, 1000.0 / 60);
-    return 150 + phase(random);
+// Sleeps until `phaseMs` after a start of the loop's frame, at least `settleMs` from now. The
+// loop's frames are due at exactly 60 a second; `lastStartMs` reads when the loop last began
+// one, and is read again shortly before the moment, so a frame started late cannot shift it.
+void sleepToFramePhase(const std::function<double()>& lastStartMs, double phaseMs, double settleMs) {
+    constexpr double kFrameMs = 1000.0 / 60;
+    auto next = [&](double earliest) {
+        const double last = lastStartMs();
+        return last + std::ceil((earliest - last - phaseMs) / kFrameMs) * kFrameMs + phaseMs;
+    };
+    const double first = next(bench::nowMs() + settleMs);
+    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(first - 4 - bench::nowMs()));
+    const double at = next(bench::nowMs() + 0.2);
+    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(at - bench::nowMs()));
 }
 
 int endToEnd(int taps) {
@@ -435,9 +486,8 @@ int endToEnd(int taps) {
     };
     host::setAppHooks(hooks);
 
-    std::vector<double> ours, toMixer, inFrame;
+    std::vector<double> ours, toMixer, inFrame, toFrame;
     std::thread tapper([&] {
-        std::mt19937 random(60);
         for (int i = 0; i < taps; ++i) {
             while (!target.ready.load() && !target.failed.load())
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -446,8 +496,8 @@ int endToEnd(int taps) {
             // The first tile of a level may start the battle without a note of its own: then
             // the next tile is tapped, at once, as a player would.
             for (int attempt = 0; attempt < 3; ++attempt) {
-                std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(
-                    attempt == 0 ? pushMoment(random) : pushMoment(random) - 140));
+                sleepToFramePhase([] { return frameUpdateMs.load(); }, evenPhase(i) * 1000.0 / 60,
+                                  attempt == 0 ? 150 : 10);
                 onset.arm();
                 notes.armed.store(true);
                 const double t0 = bench::nowMs();
@@ -465,6 +515,7 @@ int endToEnd(int taps) {
                 ours.push_back(ms);
                 if (played) toMixer.push_back(notes.playMs.load() - t0);
                 if (played) inFrame.push_back(notes.playMs.load() - notes.frameMs.load());
+                if (played) toFrame.push_back(notes.frameMs.load() - t0);
                 break;
             }
             target.done.store(true);
@@ -508,7 +559,9 @@ int endToEnd(int taps) {
     device->close();  // the dummy driver opens one device at a time
     KAudioDevice::setCurrent(nullptr);
 
-    std::vector<double> theirs;
+    std::vector<double> theirs, theirToFrame;
+    peerFrameStarted = [] { gPeerFrameMs.store(bench::nowMs()); };
+    peerNotePlayed = [] { gPeerPlayMs.store(bench::nowMs()); };
     std::thread peerTapper([&] {
         int rate = 0, channels = 0;
         Uint16 format = 0;
@@ -516,22 +569,32 @@ int endToEnd(int taps) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         Mix_SetPostMix(&postMix, nullptr);
-        std::mt19937 random(60);
         for (int i = 0; i < taps; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1400));  // the last note has ended
-            std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(pushMoment(random)));
+            sleepToFramePhase([] { return gPeerFrameMs.load(); }, evenPhase(i) * 1000.0 / 60, 150);
             gSdlOnset.arm();
             const double t0 = bench::nowMs();
+            gPeerPlayMs.store(0);
             pushKey(SDL_KEYDOWN, SDLK_SPACE);
             const double ms = gSdlOnset.wait(t0);
             pushKey(SDL_KEYUP, SDLK_SPACE);
             if (ms >= 0) theirs.push_back(ms);
+            if (ms >= 0 && gPeerPlayMs.load() > 0) theirToFrame.push_back(gPeerPlayMs.load() - t0);
         }
         Mix_SetPostMix(nullptr, nullptr);
         pushKey(SDL_KEYDOWN, SDLK_ESCAPE);
     });
     const int peerStatus = peerRun(wav.string().c_str(), KSdlAudioDevice::kGamePeriod);
     peerTapper.join();
+    peerFrameStarted = nullptr;
+    peerNotePlayed = nullptr;
+    std::sort(toFrame.begin(), toFrame.end());
+    std::sort(theirToFrame.begin(), theirToFrame.end());
+    if (!toFrame.empty() && !theirToFrame.empty())
+        std::fprintf(stderr,
+                     "  end to end: from the tap to the frame that played its note, median %.2f ms (game) and "
+                     "%.2f ms (peer)\n",
+                     toFrame[toFrame.size() / 2], theirToFrame[theirToFrame.size() / 2]);
     e2eStats("end_to_end", ours);
     e2eStats("peer_end_to_end", theirs);
     std::error_code ec;
@@ -549,6 +612,7 @@ int main(int argc, char** argv) {
     std::printf("driver %s; %d plays per contender and setting\n", std::getenv("SDL_AUDIODRIVER"), plays);
 
     for (const int period : {64, 128, 256}) {
+        if (plays <= 0) break;
         // SDL's dummy driver: one device at a time, so one contender after the other.
         {
             Onset onset;
@@ -585,6 +649,9 @@ int main(int argc, char** argv) {
             o.pull = true;  // and takes its periods as the sound card does
             auto device = std::make_shared<KVirtualAudioDevice>(o);
             Onset onset;
+            onset.deadlineMs = [&device] { return static_cast<double>(device->lastDeadlineNs()) / 1e6; };
+            gSdlOnset.handoverMs.clear();
+            gSdlOnset.deadlineMs = [] { return bench::exactClockLastDeadlineMs(); };
             device->setPeriodObserver([&onset](const int32_t* s, int n) { onset.see(s, n); });
             OurMixer ours;
             bench::setExactClockOutput(true);
@@ -602,9 +669,13 @@ int main(int argc, char** argv) {
                         [] { return bench::exactClockLastDeadlineMs(); }};
             run({&a, &b}, plays, period);
             device->setPeriodObserver({});
+            std::fprintf(stderr, "  exact clocks, %d frames: hand-over after the deadline, median %.3f ms (ours) and %.3f ms "
+                         "(SDL2_mixer)\n", period, onset.medianHandoverMs(), gSdlOnset.medianHandoverMs());
+            comparePlays(a, b, period);
             report(a, period);
             report(b, period);
         }
+        gSdlOnset.deadlineMs = {};
         bench::setExactClockOutput(false);
     }
     return taps > 0 ? endToEnd(taps) : 0;

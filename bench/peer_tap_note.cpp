@@ -13,6 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+// Called, when set, as a frame begins (before its events are taken) and just before a key's
+// note is played; the benchmark times taps against them. Nothing is set when run on its own.
+void (*peerFrameStarted)() = nullptr;
+void (*peerNotePlayed)() = nullptr;
+
 int peerRun(const char* notePath, int period) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_EVENTS) != 0) return 1;
     SDL_Window* window =
@@ -30,12 +35,15 @@ int peerRun(const char* notePath, int period) {
     const Uint64 start = SDL_GetPerformanceCounter();
     bool quit = false;
     for (Uint64 frame = 1; !quit; ++frame) {
+        if (peerFrameStarted) peerFrameStarted();
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE))
                 quit = true;
-            else if (e.type == SDL_KEYDOWN && !e.key.repeat)
+            else if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+                if (peerNotePlayed) peerNotePlayed();
                 Mix_PlayChannel(-1, note, 0);
+            }
         }
         SDL_SetRenderDrawColor(renderer, 40, 44, 52, 255);
         SDL_RenderClear(renderer);

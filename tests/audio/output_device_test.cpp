@@ -184,7 +184,25 @@ TEST(OutputDevice, PullPeriodWaitsOnlyForAFillItIsOwed) {
     registry.finishPeriod();   // nothing owed: the count moved before the wait
     EXPECT_EQ(registry.periodCount(), 2u);
 
-    // Nobody acknowledging (no mixer, or an idle one): never a wait.
+    // An idle mixer owes no period a fill (it acknowledged nothing past period 2)...
+    registry.setIdle(true);
+    for (int period = 0; period < 2; ++period) {
+        PullPeriod device(registry, 10'000'000);
+        EXPECT_TRUE(device.filled.get());
+        registry.finishPeriod();
+    }
+    // ...but a Play's wake holds the next period until the woken mixer has rendered the note.
+    registry.poke();
+    {
+        PullPeriod device(registry, 10'000'000);
+        EXPECT_TRUE(device.stillWaitingAfter(30)) << "a period taken before the idle mixer answered a Play";
+        registry.waitForPeriod(registry.periodCount(), 0);
+        registry.acknowledge(registry.periodCount() + 1);
+        registry.setIdle(false);
+        EXPECT_TRUE(device.filled.get());
+    }
+
+    // Nobody acknowledging (no mixer, or a paused one): never a wait.
     registry.setAcknowledging(false);
     registry.poke();
     PullPeriod device(registry, 10'000'000);

@@ -77,6 +77,9 @@ public:
     // at all (off while it is not mixing, so the device never waits for nobody).
     virtual void acknowledge(uint64_t /*period*/) {}
     virtual void setAcknowledging(bool /*on*/) {}
+    // While idle the mixer sleeps until a Play wakes it: the device waits for no period's fill,
+    // only for the answer to such a wake.
+    virtual void setIdle(bool /*idle*/) {}
     // True when the last waitForPeriod returned after a wake that no acknowledge has answered
     // yet; such a device takes no period before the answer (see KAudioTrackRegistry).
     virtual bool owesWakeAnswer() { return false; }

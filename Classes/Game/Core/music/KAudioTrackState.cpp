@@ -42,7 +42,8 @@ void KAudioTrackRegistry::beginPeriod() {
 }
 
 bool KAudioTrackRegistry::fillReady(uint64_t period) const {
-    return !acknowledging_ || (acks_ >= period && ackedPokes_ >= pokes_);
+    if (!acknowledging_) return true;
+    return (idle_ || acks_ >= period) && ackedPokes_ >= pokes_;
 }
 
 bool KAudioTrackRegistry::awaitFill(int timeoutUs) {
@@ -95,6 +96,14 @@ void KAudioTrackRegistry::setAcknowledging(bool on) {
         std::lock_guard<PiMutex> guard(signalLock_);
         acknowledging_ = on;
         if (!on) held_ = false;
+    }
+    acked_.notifyAll();
+}
+
+void KAudioTrackRegistry::setIdle(bool idle) {
+    {
+        std::lock_guard<PiMutex> guard(signalLock_);
+        idle_ = idle;
     }
     acked_.notifyAll();
 }

@@ -66,6 +66,9 @@ struct KAudioTrackRegistry {
     void acknowledge(uint64_t period);
     // While off (no mixer loop, or a paused one), the device never waits.
     void setAcknowledging(bool on);
+    // While idle the mixer sleeps until Play wakes it: no period is owed a fill, but a poke
+    // still is (the mixer is on its way to render the new note into the next period).
+    void setIdle(bool idle);
     // A poke ended (or came before) the last waitForPeriod and no acknowledge has answered it.
     bool owesWakeAnswer();
     // True when the device has begun a period and is waiting in awaitFill for an answer; it
@@ -80,6 +83,7 @@ private:
     uint64_t periods_ = 0;          // guarded by signalLock_
     uint64_t acks_ = 0;             // guarded by signalLock_
     bool acknowledging_ = false;    // guarded by signalLock_
+    bool idle_ = false;             // guarded by signalLock_
     bool poked_ = false;            // guarded by signalLock_
     uint64_t pokes_ = 0;            // guarded by signalLock_: poke calls so far
     uint64_t wakePokes_ = 0;        // guarded by signalLock_: pokes_ when waitForPeriod returned

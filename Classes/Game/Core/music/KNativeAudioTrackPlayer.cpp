@@ -71,6 +71,10 @@ void KNativeAudioTrackPlayer::setAcknowledging(bool on) {
     if (track_) track_->setAcknowledging(on);
 }
 
+void KNativeAudioTrackPlayer::setIdle(bool idle) {
+    if (track_) track_->setIdle(idle);
+}
+
 bool KNativeAudioTrackPlayer::owesWakeAnswer() { return track_ && track_->owesWakeAnswer(); }
 
 bool KNativeAudioTrackPlayer::holdWaitingPeriod() { return track_ && track_->holdWaitingPeriod(); }

@@ -35,6 +35,7 @@ public:
     uint64_t periodCount();
     void acknowledge(uint64_t period);
     void setAcknowledging(bool on);
+    void setIdle(bool idle);
     bool owesWakeAnswer();
     bool holdWaitingPeriod();
     bool waitsForFill();

@@ -79,6 +79,8 @@ void KSdlAudioDevice::acknowledge(uint64_t period) { registry_->acknowledge(peri
 
 void KSdlAudioDevice::setAcknowledging(bool on) { registry_->setAcknowledging(on); }
 
+void KSdlAudioDevice::setIdle(bool idle) { registry_->setIdle(idle); }
+
 bool KSdlAudioDevice::owesWakeAnswer() { return registry_->owesWakeAnswer(); }
 
 bool KSdlAudioDevice::holdWaitingPeriod() { return registry_->holdWaitingPeriod(); }

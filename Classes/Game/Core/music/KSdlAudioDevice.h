@@ -47,6 +47,7 @@ public:
     uint64_t periodCount() override;
     void acknowledge(uint64_t period) override;
     void setAcknowledging(bool on) override;
+    void setIdle(bool idle) override;
     bool owesWakeAnswer() override;
     bool holdWaitingPeriod() override;
     bool waitsForFill() override { return true; }

@@ -44,6 +44,7 @@ public:
     uint64_t periodCount() { return device_->periodCount(); }
     void acknowledge(uint64_t period) { device_->acknowledge(period); }
     void setAcknowledging(bool on) { device_->setAcknowledging(on); }
+    void setIdle(bool idle) { device_->setIdle(idle); }
     bool owesWakeAnswer() { return device_->owesWakeAnswer(); }
     bool holdWaitingPeriod() { return device_->holdWaitingPeriod(); }
     bool waitsForFill() { return device_->waitsForFill(); }

@@ -57,6 +57,8 @@ void KVirtualAudioDevice::acknowledge(uint64_t period) { registry_->acknowledge(
 
 void KVirtualAudioDevice::setAcknowledging(bool on) { registry_->setAcknowledging(on); }
 
+void KVirtualAudioDevice::setIdle(bool idle) { registry_->setIdle(idle); }
+
 bool KVirtualAudioDevice::owesWakeAnswer() { return registry_->owesWakeAnswer(); }
 
 bool KVirtualAudioDevice::holdWaitingPeriod() { return registry_->holdWaitingPeriod(); }

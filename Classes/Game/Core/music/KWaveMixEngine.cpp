@@ -328,7 +328,10 @@ void KWaveMixEngine::DoPlay3() {
         // clock up with the position and go back to period-by-period waking before mixing.
         if (signalled && activeSounds_.empty() && silentSince_ >= 0 &&
             mixClock_ - silentSince_ > static_cast<int64_t>(loopEnd) + fillSize_) {
-            outputTrack_->setAcknowledging(false);
+            // The device stops waiting for fills, but a Play's wake still holds it until this
+            // thread has rendered the note: a note played just before a period begins then
+            // sounds in that period, as it would had the thread not slept.
+            outputTrack_->setIdle(true);
             {
                 std::unique_lock<std::mutex> lock(soundLock_);
                 playCond_.wait_for(lock, kIdleWake, [&] { return pendingCount_.load() > 0 || stop_.load() || paused_.load(); });
@@ -345,8 +348,8 @@ void KWaveMixEngine::DoPlay3() {
             // The loop is silent everywhere, so a fill at this clock may start where a fill at
             // this position would have.
             lastWritePos = static_cast<uint32_t>((static_cast<uint64_t>(t.posAhead) + last) % loopEnd);
-            outputTrack_->setAcknowledging(true);
             outputTrack_->acknowledge(seen + leadPeriods);
+            outputTrack_->setIdle(false);
             if (pendingCount_.load() == 0) {
                 ProcessPause();
                 GetCommandList(commands);

@@ -74,6 +74,8 @@ void CLogic::UpdateLogic(float) {
 bool CLogic::showFeedback(bool force) { return showFeedbackAt(force, static_cast<long>(std::time(nullptr))); }
 
 bool CLogic::showFeedbackAt(bool force, long now) {
+    // Called as a result screen is built: the bookkeeping goes to disk on the store's writer
+    // thread, not in the middle of that frame.
     eng::Settings& settings = eng::Settings::instance();
     const long last = Xstring::StrToNum<long>(settings.getString(kLastFeedbackKey, "0"));
     const int counter = settings.getInt(kFeedbackCounterKey, 0);
@@ -81,7 +83,7 @@ bool CLogic::showFeedbackAt(bool force, long now) {
     if (force) {
         settings.setString(kLastFeedbackKey, Xstring::NumtoStr<long>(now));
         settings.setInt(kFeedbackCounterKey, 0);
-        settings.flush();
+        settings.flushSoon();
         showPrompt(true);
         reportStart(3);
         return true;
@@ -89,18 +91,18 @@ bool CLogic::showFeedbackAt(bool force, long now) {
     if (now < last) {
         // The clock was set back: restart the quiet period from now rather than wait it out.
         settings.setString(kLastFeedbackKey, Xstring::NumtoStr<long>(now));
-        settings.flush();
+        settings.flushSoon();
         return false;
     }
     if (now - last <= kFeedbackQuietSeconds) return false;
     if (counter <= kFeedbackMaxCount) {
         settings.setInt(kFeedbackCounterKey, counter + 1);
-        settings.flush();
+        settings.flushSoon();
         return false;
     }
     settings.setString(kLastFeedbackKey, Xstring::NumtoStr<long>(now));
     settings.setInt(kFeedbackCounterKey, 0);
-    settings.flush();
+    settings.flushSoon();
     showPrompt(false);
     return true;
 }

@@ -107,9 +107,7 @@ struct Onset {
     }
     double medianHandoverMs() {
         std::lock_guard<std::mutex> guard(handoverLock);
-        std::vector<double> v = handoverMs;
-        std::sort(v.begin(), v.end());
-        return v.empty() ? NAN : v[v.size() / 2];
+        return handoverMs.empty() ? NAN : bench::stats(handoverMs).median;
     }
     void arm() {
         handedMs.store(0);
@@ -190,10 +188,10 @@ void comparePlays(const Contender& a, const Contender& b, int period) {
         if (d.back() > periodMs / 2) ++aLater;
         if (d.back() < -periodMs / 2) ++bLater;
     }
-    std::sort(d.begin(), d.end());
     if (d.empty()) return;
     std::fprintf(stderr, "  exact clocks, %d frames: play by play, %s minus %s median %+.3f ms; a period later than the "
-                 "other: %d (%s), %d (%s)\n", period, a.name, b.name, d[d.size() / 2], aLater, a.name, bLater, b.name);
+                 "other: %d (%s), %d (%s)\n", period, a.name, b.name, bench::stats(d).median, aLater, a.name, bLater,
+                 b.name);
 }
 
 // Our mixer on `device`, the note in its WAV cache at the output rate.
@@ -534,10 +532,9 @@ int endToEnd(int taps) {
         std::fprintf(stderr, "end to end: the host run failed (status %d, %zu taps)\n", status, ours.size());
         return 1;
     }
-    std::sort(inFrame.begin(), inFrame.end());
     if (!inFrame.empty())
         std::fprintf(stderr, "  end to end: from the start of the frame's update to the note, median %.2f ms\n",
-                     inFrame[inFrame.size() / 2]);
+                     bench::stats(inFrame).median);
     std::vector<double> sorted = toMixer;
     std::sort(sorted.begin(), sorted.end());
     if (!sorted.empty())
@@ -588,13 +585,11 @@ int endToEnd(int taps) {
     peerTapper.join();
     peerFrameStarted = nullptr;
     peerNotePlayed = nullptr;
-    std::sort(toFrame.begin(), toFrame.end());
-    std::sort(theirToFrame.begin(), theirToFrame.end());
     if (!toFrame.empty() && !theirToFrame.empty())
         std::fprintf(stderr,
                      "  end to end: from the tap to the frame that played its note, median %.2f ms (game) and "
                      "%.2f ms (peer)\n",
-                     toFrame[toFrame.size() / 2], theirToFrame[theirToFrame.size() / 2]);
+                     bench::stats(toFrame).median, bench::stats(theirToFrame).median);
     e2eStats("end_to_end", ours);
     e2eStats("peer_end_to_end", theirs);
     std::error_code ec;
@@ -648,10 +643,15 @@ int main(int argc, char** argv) {
             o.minimumLead = KSdlAudioDevice::kLeadPeriods * period;
             o.pull = true;  // and takes its periods as the sound card does
             auto device = std::make_shared<KVirtualAudioDevice>(o);
+            // Where each side's periods begin: its clock's deadlines.
+            const std::function<double()> ourDeadlineMs = [&device] {
+                return static_cast<double>(device->lastDeadlineNs()) / 1e6;
+            };
+            const std::function<double()> theirDeadlineMs = [] { return bench::exactClockLastDeadlineMs(); };
             Onset onset;
-            onset.deadlineMs = [&device] { return static_cast<double>(device->lastDeadlineNs()) / 1e6; };
+            onset.deadlineMs = ourDeadlineMs;
             gSdlOnset.handoverMs.clear();
-            gSdlOnset.deadlineMs = [] { return bench::exactClockLastDeadlineMs(); };
+            gSdlOnset.deadlineMs = theirDeadlineMs;
             device->setPeriodObserver([&onset](const int32_t* s, int n) { onset.see(s, n); });
             OurMixer ours;
             bench::setExactClockOutput(true);
@@ -663,10 +663,8 @@ int main(int argc, char** argv) {
             }
             // On the exact clocks a play's phase counts from the period's deadline: a side whose
             // hand-over takes longer must not have its plays moved closer to the next deadline.
-            Contender a{"mixer_virtual", &onset, [&] { return ours.play(); }, {},
-                        [&] { return static_cast<double>(device->lastDeadlineNs()) / 1e6; }};
-            Contender b{"sdl_mixer_virtual", &gSdlOnset, [&] { return theirs.play(); }, {},
-                        [] { return bench::exactClockLastDeadlineMs(); }};
+            Contender a{"mixer_virtual", &onset, [&] { return ours.play(); }, {}, ourDeadlineMs};
+            Contender b{"sdl_mixer_virtual", &gSdlOnset, [&] { return theirs.play(); }, {}, theirDeadlineMs};
             run({&a, &b}, plays, period);
             device->setPeriodObserver({});
             std::fprintf(stderr, "  exact clocks, %d frames: hand-over after the deadline, median %.3f ms (ours) and %.3f ms "

@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 #include "desktop/Autoplay.h"
@@ -51,10 +50,7 @@ void showPlaceholderScene() {
 // the next deadline) took at least the given milliseconds, or that was late, naming what ran.
 struct FrameTracer {
     bool on = eng::frametrace::enabled();
-    double thresholdMs = [] {
-        const char* value = std::getenv("NOTEBLITZ_FRAME_TRACE");
-        return value ? std::atof(value) : 0.0;
-    }();
+    double thresholdMs = eng::frametrace::thresholdMs();
     double lateMs = 0;
 
     void report(long frame, double seconds, double waitMs) {

@@ -18,15 +18,14 @@ struct Entry {
     int count = 0;
 };
 
-bool g_on = [] {
-    const char* value = std::getenv("NOTEBLITZ_FRAME_TRACE");
-    return value && *value;
-}();
+const char* g_setting = std::getenv("NOTEBLITZ_FRAME_TRACE");
+bool g_on = g_setting && *g_setting;
 std::vector<Entry> g_entries;
 
 }  // namespace
 
 bool enabled() { return g_on; }
+double thresholdMs() { return g_setting ? std::atof(g_setting) : 0.0; }
 void setEnabled(bool on) {
     g_on = on;
     g_entries.clear();

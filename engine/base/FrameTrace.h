@@ -15,6 +15,8 @@
 namespace eng::frametrace {
 
 bool enabled();
+// The NOTEBLITZ_FRAME_TRACE value: frames whose work took at least this long are printed.
+double thresholdMs();
 // For tests: switches tracing on or off whatever the environment says.
 void setEnabled(bool on);
 // Adds `ms` to the frame's entry `what` (entries of one name add up; `what` must outlive the

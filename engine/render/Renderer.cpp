@@ -474,7 +474,11 @@ SDL_Texture* Renderer::scaledCopy(Texture* texture, const Upload& upload, const 
     if (src.x < 0 || src.y < 0 || src.x + src.w > upload.width || src.y + src.h > upload.height) return nullptr;
     // SDL scales the copy itself, into a texture of its own, so the copy holds exactly the
     // texels (filtered, mirrored and tinted) a direct draw would blend.
-    frametrace::Scope t("scaled copy made", frametrace::enabled() && static_cast<size_t>(dw) * dh > 400000 ? std::to_string(dw) + "x" + std::to_string(dh) + " of " + std::to_string(src.w) + "x" + std::to_string(src.h) : std::string());
+    // A large copy is named by its size in the trace.
+    const bool large = frametrace::enabled() && static_cast<size_t>(dw) * static_cast<size_t>(dh) > 400000;
+    frametrace::Scope t("scaled copy made", large ? std::to_string(dw) + "x" + std::to_string(dh) + " of " +
+                                                        std::to_string(src.w) + "x" + std::to_string(src.h)
+                                                  : std::string());
     SDL_Texture* copy = SDL_CreateTexture(renderer_, textureFormat_, SDL_TEXTUREACCESS_TARGET, dw, dh);
     if (!copy) return nullptr;
     SDL_Texture* source = upload.texture;

@@ -302,6 +302,8 @@ bool Settings::flush() {
     const std::string path = path_;
     pending_ = false;   // this write carries whatever a pending one would have
     lock.unlock();
+    // A waitForWrites may be waiting for the pending write this one took over.
+    idle_.notify_all();
     return writeSnapshot(path, bytes, serial);
 }
 

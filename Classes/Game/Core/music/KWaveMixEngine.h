@@ -158,15 +158,16 @@ private:
     int64_t mixClock_ = 0;
     std::atomic<int64_t> publishedClock_{0};
     std::atomic<int64_t> filledAt_{-1};
-    int64_t fillOrigin_ = 0;
+    int64_t fillOrigin_ = 0;        // mixing thread: track frames taken when the mix clock was 0
     int64_t silentSince_ = -1;      // mixing thread: mix clock where the current run of silent fills began
     std::atomic<int> pendingCount_{0};
     std::atomic<bool> wakeOnPlay_{false};
-    std::atomic<int> earlyRenders_{0};
-    std::atomic<bool> realtime_{false};   // the mixing thread renders a queued note at once
-    std::condition_variable playCond_;   // with soundLock_: Play wakes an idle mixing thread   // sounds Play queued since the mixing thread last looked        // mixing thread: track frames taken when the mix clock was 0
+    std::atomic<int> earlyRenders_{0};    // the mixing thread renders a queued note at once
+    std::atomic<bool> realtime_{false};   // the mixing thread got its real-time priority
+    std::condition_variable playCond_;    // with soundLock_: Play wakes an idle mixing thread
     std::list<std::unique_ptr<KSoundBufferEx>> activeSounds_;
     std::mutex soundLock_;
+    // Sounds Play queued since the mixing thread last looked.
     std::list<std::unique_ptr<KSoundBufferEx>> pendingSounds_;
     std::unique_ptr<KNativeAudioTrackPlayer> measureTrack_;
     std::unique_ptr<KNativeAudioTrackPlayer> outputTrack_;

@@ -275,7 +275,7 @@ public:
     std::atomic<bool> armed{false};
     std::atomic<double> playMs{0};
     std::string path;  // main thread; read once the host loop has ended
-    std::atomic<double> frameMs{0};   // when the frame that played it began its update (diagnostic)
+    std::atomic<double> frameMs{0};   // the start of the last frame update before it (diagnostic)
     bool mixerPlay(const std::string& p) override {
         if (armed.exchange(false)) {
             playMs.store(bench::nowMs());
@@ -484,7 +484,8 @@ int endToEnd(int taps) {
     };
     host::setAppHooks(hooks);
 
-    std::vector<double> ours, toMixer, inFrame, toFrame;
+    std::vector<double> ours, toMixer;
+    int beforeNextFrame = 0;   // notes handed to the mixer before a frame began after the push
     std::thread tapper([&] {
         for (int i = 0; i < taps; ++i) {
             while (!target.ready.load() && !target.failed.load())
@@ -512,8 +513,7 @@ int endToEnd(int taps) {
                 if (ms < 0) continue;
                 ours.push_back(ms);
                 if (played) toMixer.push_back(notes.playMs.load() - t0);
-                if (played) inFrame.push_back(notes.playMs.load() - notes.frameMs.load());
-                if (played) toFrame.push_back(notes.frameMs.load() - t0);
+                if (played && notes.frameMs.load() < t0) ++beforeNextFrame;
                 break;
             }
             target.done.store(true);
@@ -532,15 +532,11 @@ int endToEnd(int taps) {
         std::fprintf(stderr, "end to end: the host run failed (status %d, %zu taps)\n", status, ours.size());
         return 1;
     }
-    if (!inFrame.empty())
-        std::fprintf(stderr, "  end to end: from the start of the frame's update to the note, median %.2f ms\n",
-                     bench::stats(inFrame).median);
-    std::vector<double> sorted = toMixer;
-    std::sort(sorted.begin(), sorted.end());
-    if (!sorted.empty())
+    if (!toMixer.empty())
         std::fprintf(stderr,
-                     "  end to end: push to the note handed to the mixer, median %.2f ms (n=%zu); note %s\n",
-                     sorted[sorted.size() / 2], sorted.size(), notes.path.c_str());
+                     "  end to end: push to the note handed to the mixer, median %.2f ms (n=%zu, %d of them before "
+                     "the next frame began); note %s\n",
+                     bench::stats(toMixer).median, toMixer.size(), beforeNextFrame, notes.path.c_str());
 
     // The peer plays the very frames the game's mixer played: the note's first 1.2 s (a note
     // is played for 1.2 s; the decoded sample may be longer).
@@ -587,11 +583,11 @@ int endToEnd(int taps) {
     peerTapper.join();
     peerFrameStarted = nullptr;
     peerNotePlayed = nullptr;
-    if (!toFrame.empty() && !theirToFrame.empty())
+    if (!toMixer.empty() && !theirToFrame.empty())
         std::fprintf(stderr,
-                     "  end to end: from the tap to the frame that played its note, median %.2f ms (game) and "
-                     "%.2f ms (peer)\n",
-                     bench::stats(toFrame).median, bench::stats(theirToFrame).median);
+                     "  end to end: from the tap to the play call, median %.2f ms (game, as the touch is dispatched) "
+                     "and %.2f ms (peer, in its next frame)\n",
+                     bench::stats(toMixer).median, bench::stats(theirToFrame).median);
     e2eStats("end_to_end", ours);
     e2eStats("peer_end_to_end", theirs);
     std::error_code ec;

@@ -117,10 +117,11 @@ void BattleMainLayer::update(float) {
 // what the next frame would: the touch is stamped with the clock of the frame on screen, every
 // command due at or before that clock has run, and the queue runs in time order, so the touch
 // still comes before whatever falls due in the next step. A first tap, a tap after a return
-// from the background and a finished run wait for the frame, whose update handles them first.
+// from the background and a finished run wait for the frame, whose update handles them first;
+// under the pause overlay, whose scene is paused, they wait for the update that resumes it.
 void BattleMainLayer::judgeQueuedTouches() {
     BattleField* f = field();
-    if (f->getPhase() != PHASE_RUNNING || f->getIsDead()) return;
+    if (f->getPhase() != PHASE_RUNNING || f->getIsDead() || isPaused()) return;
     CmdManager::getInstance()->update(clock_);
     diedBetweenFrames_ = f->getIsDead();
     // A correct tap hands its cell to the note player; a step of no time sounds its first note

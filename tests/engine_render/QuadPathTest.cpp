@@ -1,6 +1,7 @@
 // The copy path: flips (by flag and by negative scale), tint and opacity come out right, drawn
-// directly, through the scratch or from the software renderer's scaled copies alike; nine-slice pieces at
-// fractional places share their edges without a seam; nothing is drawn into the letterbox bars.
+// directly, through the scratch, by the software renderer's own blending or from its scaled
+// copies alike; nine-slice pieces at fractional places share their edges without a seam;
+// nothing is drawn into the letterbox bars.
 #include <SDL.h>
 
 #include "RenderFixture.h"
@@ -89,19 +90,30 @@ TEST_F(QuadPathTest, CopiesShowFlipsTintAndOpacityAlikeDirectOrScaledAndLeaveNoS
 
     renderer->setQuadPath(true);
     // SDL scaling every picture as it is drawn; then the software renderer's first frame,
-    // through its scratch texture, and its second, from the scaled copies: the same picture.
+    // blended by its own loop or, with that off, through its scratch texture, and its second,
+    // from the scaled copies: the same picture.
     renderer->setScaledCopies(false);
     drawFrames(1);
     const eng::Image direct = frame();
     renderer->setScaledCopies(true);
+    renderer->setOwnBlending(false);
     drawFrames(1);
     const eng::Image scratch = frame();
     EXPECT_GT(renderer->lastFrameStats().scratchCopies, 0) << "pictures seen once go through the scratch";
+    renderer->setOwnBlending(true);
+    // A frame without the shortcuts in between, so the next one sees each picture afresh.
+    renderer->setScaledCopies(false);
+    drawFrames(1);
+    renderer->setScaledCopies(true);
+    drawFrames(1);
+    const eng::Image own = frame();
+    EXPECT_GT(renderer->lastFrameStats().ownBlends, 0) << "pictures seen once are blended by our own loop";
     drawFrames(1);
     const eng::Image copies = frame();
     EXPECT_EQ(renderer->lastFrameStats().triangles, 0) << "every picture here is axis-aligned";
     EXPECT_GT(renderer->lastFrameStats().scaledCopies, 0) << "pictures drawn alike twice are kept scaled";
     EXPECT_EQ(compare(scratch, direct, 2).differing, 0u) << "the scratch shows what a direct draw shows";
+    EXPECT_EQ(compare(own, direct, 0).differing, 0u) << "our own blending shows what a direct draw shows, exactly";
     EXPECT_EQ(compare(copies, direct, 2).differing, 0u) << "the scaled copies show what a direct draw shows";
 
     // quad.png: red top left, green top right, blue bottom left, white bottom right. Each case
@@ -159,12 +171,24 @@ TEST_F(QuadPathTest, ScaledPicturesReachingPastTheEdgesShowTheSamePartDirectOrFr
     const eng::Image direct = frame();
     EXPECT_EQ(renderer->lastFrameStats().direct, 4) << "SDL scales each picture as it is drawn";
     renderer->setScaledCopies(true);
+    renderer->setOwnBlending(false);
     drawFrames(1);
     const eng::Image scratch = frame();
     EXPECT_EQ(renderer->lastFrameStats().scratchCopies, 4) << "the first frame scales them into the scratch";
+    renderer->setOwnBlending(true);
+    // A frame without the shortcuts in between, so the next one sees each picture afresh.
+    renderer->setScaledCopies(false);
+    drawFrames(1);
+    renderer->setScaledCopies(true);
+    drawFrames(1);
+    const eng::Image own = frame();
+    EXPECT_EQ(renderer->lastFrameStats().ownBlends, 4) << "or, first seen, blends them with its own loop";
+    EXPECT_EQ(compare(own, direct, 0).differing, 0u) << "narrowed as SDL is asked: the same pixels";
     drawFrames(1);
     const eng::Image copies = frame();
-    EXPECT_EQ(renderer->lastFrameStats().scratchCopies + renderer->lastFrameStats().direct, 0)
+    EXPECT_EQ(renderer->lastFrameStats().scratchCopies + renderer->lastFrameStats().direct +
+                  renderer->lastFrameStats().ownBlends,
+              0)
         << "the second frame blits them from copies scaled whole";
     for (const auto& [name, narrowed] : {std::pair{"direct", &direct}, std::pair{"scratch", &scratch}}) {
         const Comparison same = compare(*narrowed, copies);

@@ -10,15 +10,15 @@
 // On SDL's software renderer a scaled, blended blit is several times slower than an unscaled
 // one. A picture drawn at the same size and tint frame after frame (white cells, tiles,
 // backgrounds) is therefore kept scaled, flipped and tinted in a copy of its own, and drawn
-// unscaled from then on; one whose tint or opacity changes every frame at a steady size (a
-// fade) is kept scaled but untinted and takes its tint as the blit's modulation; a picture of
-// one colour is filled as a rectangle; a picture whose size changes every frame (a pop-in, a
-// pulse) is scaled into an output-sized scratch texture without blending and blended from
-// there unscaled, which SDL does several times faster than a scaled blend. A scaled picture
-// reaching past the clip is narrowed to its visible part first. The copies are bounded in
-// bytes and dropped when unused for a second. Textures
-// and the off-screen target there use the window surface's pixel layout, the one SDL's
-// blitter has fast loops for.
+// unscaled from then on; a picture of one colour is filled as a rectangle; one whose size,
+// tint or opacity changes every frame (a fade, a pop-in, a growing ring) is scaled, tinted and
+// blended by our own loop (SoftBlend.h) straight into the pixels SDL draws into, with SDL's
+// arithmetic. Where that cannot be (a target it cannot write), a fade is kept scaled but
+// untinted and takes its tint as the blit's modulation, and a size that changes is scaled into
+// an output-sized scratch texture without blending and blended from there unscaled. A scaled
+// picture reaching past the clip is narrowed to its visible part first. The copies are bounded
+// in bytes and dropped when unused for a second. Textures and the off-screen target there use
+// the window surface's pixel layout, the one SDL's blitter has fast loops for.
 //
 // Geometry: nodes draw in design points (origin lower left, y up). Each frame the renderer
 // fits the director's design size into its output with the show-all policy (uniform scale,

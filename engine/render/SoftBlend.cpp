@@ -114,7 +114,8 @@ void SoftBlender::draw(const Picture& picture, const Target& target, const Rect&
         // A picture drawn larger repeats each row of texels over several pixel rows: pick
         // and tint it once.
         if (texelRow != lastTexelRow) {
-            const auto* line = reinterpret_cast<const uint32_t*>(base + static_cast<std::ptrdiff_t>(texelRow) * picture.pitch);
+            const auto* line =
+                reinterpret_cast<const uint32_t*>(base + static_cast<std::ptrdiff_t>(texelRow) * picture.pitch);
             for (size_t k = 0; k < n; ++k) row_[k] = line[columns_[k]];
             if (tinted) tintRow(row_.data(), visible.w, tint);
             lastTexelRow = texelRow;

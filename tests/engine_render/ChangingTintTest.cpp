@@ -80,7 +80,9 @@ TEST_F(ChangingTintTest, EveryFrameOfAFadeOrAGrowthLooksAsSdlDrawsItDirectly) {
          false, true, true, 0},
         {"the whole design area, soft alpha, fading out (a flash)",
          makeTexture(81, 47,
-                     [](int x, int y) { return Color4B(255, 240, 3 * x, static_cast<uint8_t>((x * 3 + y * 5) % 256)); }),
+                     [](int x, int y) {
+                         return Color4B(255, 240, 3 * x, static_cast<uint8_t>((x * 3 + y * 5) % 256));
+                     }),
          48, 32, 96.0f / 81, 64.0f / 47, false, false, true, 0},
         {"ring growing past the edges, tinted and translucent",
          makeTexture(15, 15, ring), 40.4f, 30.2f, 1.3f, 1.2f, false, true, true, 2.1f},

@@ -66,7 +66,8 @@ TEST(SoftBlendTest, ScaledTintedBlendMatchesSdlForEveryAlphaAndBackground) {
             SDL_Rect to{3, 0, kDrawW, kDrawH};
             ASSERT_EQ(SDL_BlitScaled(picture.get(), nullptr, sdls.get(), &to), 0);
 
-            const SoftBlender::Picture from{static_cast<const uint32_t*>(picture->pixels), picture->pitch, 0, 0, kW, kH};
+            const SoftBlender::Picture from{static_cast<const uint32_t*>(picture->pixels), picture->pitch, 0, 0,
+                                            kW, kH};
             blender.draw(from, {static_cast<uint32_t*>(ours->pixels), ours->pitch}, {3, 0, kDrawW, kDrawH},
                          {3, 0, kDrawW, kDrawH}, false, false, c.tint, c.blend);
             int differing = 0;

@@ -581,6 +581,8 @@ int endToEnd(int taps) {
         Mix_SetPostMix(nullptr, nullptr);
         pushKey(SDL_KEYDOWN, SDLK_ESCAPE);
     });
+    // The peer runs on this thread, which the game's window loop has given its priority and time
+    // slice, so both loops are scheduled alike.
     const int peerStatus = peerRun(wav.string().c_str(), KSdlAudioDevice::kGamePeriod);
     peerTapper.join();
     peerFrameStarted = nullptr;

@@ -16,6 +16,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <chrono>
 #include <cmath>
@@ -32,6 +34,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/base/FrameTrace.h"
 #include "engine/base/Log.h"
+#include "engine/base/ThreadPriority.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Event.h"
 #include "engine/scene/EventDispatcher.h"
@@ -41,11 +44,32 @@ namespace host {
 
 namespace {
 
+// The game loop's time slice: shorter than the ~1 ms a short sleep of the frame wait may be
+// late by; 1 ms slices still let it wake late in more frames under load.
+constexpr int kLoopSliceUs = 300;
+
 // The last windowed geometry, in the settings store.
 constexpr const char* kWindowXKey = "windowX";
 constexpr const char* kWindowYKey = "windowY";
 constexpr const char* kWindowWKey = "windowW";
 constexpr const char* kWindowHKey = "windowH";
+
+// The battle clock moves one step per drawn frame, so a frame woken late by the scheduler is a
+// stutter the player sees. Under other work (a browser, a build) a thread of normal priority
+// was woken up to 3 ms after its deadline: the kernel lets a running task finish its time
+// slice before a woken one runs. The loop therefore asks for a short slice (on kernels whose
+// scheduler honours one; others ignore it, and no privilege is needed) and for SDL's high
+// priority (a nice of -10, granted directly or through the desktop's real-time kit); it spends
+// most of each frame asleep anyway. Threads started from here on inherit both. Without them
+// the game runs as before.
+void raiseLoopPriority() {
+    if (SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH) == 0)
+        eng::logInfo("window: the game loop runs at high priority");
+    else
+        eng::logInfo("window: the game loop runs at normal priority (%s)", SDL_GetError());
+    if (!eng::requestShortSlice(kLoopSliceUs))
+        eng::logInfo("window: no short time slice for the game loop (%s)", std::strerror(errno));
+}
 
 class WindowBackend : public HostBackend {
 public:
@@ -97,6 +121,7 @@ bool WindowBackend::init(const HostOptions& options) {
     // Touches and the mouse are told apart by the backend itself.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    raiseLoopPriority();
 
     SDL_Rect area{0, 0, 1280, 720};
     if (SDL_GetDisplayUsableBounds(0, &area) != 0) SDL_GetDisplayBounds(0, &area);

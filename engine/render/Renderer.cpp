@@ -483,9 +483,9 @@ bool Renderer::blendOwn(const Upload& upload, const SDL_Rect& src, const SDL_Rec
     const SDL_Rect bounds{0, 0, target->w, target->h};
     SDL_Rect inClip, visible;
     if (!SDL_IntersectRect(&to, &clip, &inClip) || !SDL_IntersectRect(&inClip, &bounds, &visible)) return true;
+    // The flush runs what SDL has queued, so this lands over everything drawn before it.
     // Software uploads are streaming textures, whose lock hands out the texture's own pixels
-    // (no copy), ready to read. Locking runs whatever SDL has queued that uses the texture;
-    // the flush runs the rest, so this lands over everything drawn before it.
+    // (no copy), ready to read.
     SDL_RenderFlush(renderer_);
     void* pixels = nullptr;
     int pitch = 0;

@@ -196,6 +196,35 @@ TEST_F(QuadPathTest, ScaledPicturesReachingPastTheEdgesShowTheSamePartDirectOrFr
     }
 }
 
+TEST_F(QuadPathTest, InAWindowOwnBlendingDrawsWhatSdlDrawsItself) {
+    // A window's software renderer draws into the window's surface (here the dummy driver's,
+    // in the layout without alpha); our own blending writes there too.
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no video driver: " << SDL_GetError();
+    setUpSurface(64, 48, 96, 48);
+    SDL_Window* window = SDL_CreateWindow("quad path", 0, 0, 96, 48, SDL_WINDOW_HIDDEN);
+    ASSERT_TRUE(window) << SDL_GetError();
+    std::unique_ptr<eng::Renderer> windowed = eng::Renderer::createForWindow(window, true);
+    ASSERT_TRUE(windowed);
+    director->setRenderer(windowed.get());
+    scene->addChild(eng::ColorLayer::create(Color4B(40, 60, 80, 255)));
+    ASSERT_TRUE(addQuad(scene, 1.0f, 24.0f, 2.7f, 2.9f, false, false, {255, 200, 90, 255}));   // past the left edge
+    ASSERT_TRUE(addQuad(scene, 62.5f, 20.0f, 2.8f, 2.6f, true, false, {255, 255, 255, 200}));
+    ASSERT_TRUE(addQuad(scene, 30.0f, 30.0f, 1.3f, 1.9f, false, true, {120, 255, 255, 140}));
+    windowed->setScaledCopies(false);
+    director->drawFrame(nbtest::kFrame);
+    eng::Image direct, own;
+    ASSERT_TRUE(windowed->readPixels(direct));
+    windowed->setScaledCopies(true);
+    director->drawFrame(nbtest::kFrame);
+    ASSERT_TRUE(windowed->readPixels(own));
+    EXPECT_EQ(windowed->lastFrameStats().ownBlends, 3) << "the window's surface takes our own blending";
+    EXPECT_EQ(compare(own, direct, 0).differing, 0u) << "the same pixels as SDL draws";
+    director->setRenderer(renderer.get());
+    windowed.reset();
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 TEST_F(QuadPathTest, NothingIsDrawnIntoTheLetterboxBars) {
     // A portrait design area in a landscape output: bars left and right.
     setUpSurface(32, 64, 128, 64);

@@ -1,8 +1,9 @@
 // Touches dispatched between frames, the moment they arrive (the host's way), against the same
 // touches delivered by the frame's own dispatch: a touch dispatched after frame k has been
-// drawn is stamped with frame k's clock, the frame on screen, and judged in frame k + 1, as one
-// delivered by frame k's dispatch is. Judgement goes by order, so every tile kind comes out the
-// same, note for note.
+// drawn is stamped with frame k's clock, the frame on screen, and judged at once, as one
+// delivered by frame k + 1's dispatch is judged just before that frame's update. Judgement goes
+// by order, so every tile kind comes out the same, note for note, and a run ended by a wrong
+// tap ends in the same frame; only the notes sound sooner.
 #include <set>
 
 #include "battle_rig.h"
@@ -18,6 +19,10 @@ struct Trace {
     int innings = 0;
     bool dead = false;
     int frames = 0;
+    int pressDispatches = 0;   // between frames: dispatches holding a press
+    int soundedAtDispatch = 0; // of those, the ones whose note sounded before the next frame
+    float fatalStamp = -1;     // the clock a wrong tap was stamped with
+    float shownAt = -1;        // the clock of the last frame the table drew before its end
 };
 
 class BetweenFrames : public BattleViewTest {
@@ -27,7 +32,8 @@ protected:
     // held until its height has scrolled past), each press released on the next frame.
     // `betweenFrames`: the touches decided before frame k are dispatched once frame k has been
     // drawn; otherwise they are queued for frame k's own dispatch.
-    Trace play(bool betweenFrames, int rowsToPlay) {
+    // `wrongTapAfter`: once that many rows are played, a white cell of the next row is pressed.
+    Trace play(bool betweenFrames, int rowsToPlay, int wrongTapAfter = -1) {
         start(Song().add("c1[L];5<c1[L],e1[L]>;3<c1[L],d1[L],e1[L]>;c1[KL];" + std::string(kSingles), "", 120,
                          0.5f, 0, 0, 1000));
         showScene();
@@ -37,6 +43,7 @@ protected:
         std::vector<int> tapped;                     // ids to lift next frame
         RowNode* pending = nullptr;
         int nextId = 1, played = 0;
+        bool wrongTapSent = false;
         eng::EventDispatcher* input = director()->getEventDispatcher();
         struct Touch {
             eng::TouchPhase phase;
@@ -75,7 +82,21 @@ protected:
                 pending = nullptr;
                 ++played;
             }
-            if (!pending && played < rowsToPlay) {
+            if (!pending && played == wrongTapAfter) {
+                for (int i = 0; i < table()->getSize() && !pressed; ++i) {
+                    RowNode* r = row(i);
+                    if (r->getIsTouched()) continue;
+                    for (int c = 0; c < 4 && !pressed; ++c) {
+                        if (r->getLattice() & (1u << c)) continue;
+                        const int id = nextId++;
+                        pressed = true;
+                        send(eng::TouchPhase::Began, id, cellCentre(i, c));
+                        tapped.push_back(id);
+                    }
+                }
+                wrongTapAfter = -1;
+                wrongTapSent = true;
+            } else if (!pending && played < rowsToPlay) {
                 for (int i = 0; i < table()->getSize(); ++i) {
                     RowNode* r = row(i);
                     if (r->getIsTouched()) continue;
@@ -98,15 +119,23 @@ protected:
             }
             if (betweenFrames) {
                 frames(1);
+                if (wrongTapSent) trace.fatalStamp = tableView()->getLastTime();
                 if (pressed) pressClocks_.insert(main_->getClock());
                 for (const Touch& t : later) input->queueTouch(t.phase, t.id, t.at);
                 later.clear();
+                const size_t heard = notes_.notes.size();
                 input->dispatchQueued();
+                if (pressed) ++trace.pressDispatches;
+                if (pressed && notes_.notes.size() > heard) ++trace.soundedAtDispatch;
             } else {
-                frames(1);
+                frames(1);   // its dispatch follows the frame's update
+                if (wrongTapSent) trace.fatalStamp = tableView()->getLastTime();
             }
+            wrongTapSent = false;
             ++trace.frames;
         }
+        frames(3);   // the end shows
+        trace.shownAt = tableView()->getLastTime();
         trace.notes = notes_.notes;
         trace.score = settlement_.GetScore();
         trace.innings = settlement_.GetInnings();
@@ -136,6 +165,31 @@ TEST_F(BetweenFrames, EveryTileKindIsJudgedAsWhenQueuedForTheFrame) {
     EXPECT_GT(queued.score, 9) << "the double and the long tile earn more than a point";
     EXPECT_EQ(between.innings, queued.innings);
     EXPECT_TRUE(queued.dead && between.dead) << "both runs end on the first row left unplayed";
+    EXPECT_EQ(between.frames, queued.frames) << "in the same frame";
+    // The battle's first tap starts the clock in the next frame's update; every later press
+    // sounds its note the moment it is dispatched.
+    EXPECT_GE(between.pressDispatches, 9);
+    EXPECT_EQ(between.soundedAtDispatch, between.pressDispatches - 1);
+}
+
+TEST_F(BetweenFrames, AWrongTapEndsTheRunInTheSameFrame) {
+    const Trace queued = play(false, 9, 4);
+    TearDown();
+    notes_.notes.clear();
+    SetUp();
+    const Trace between = play(true, 9, 4);
+
+    ASSERT_TRUE(queued.dead && between.dead);
+    EXPECT_EQ(queued.judged.size(), 4u) << "the run ends at the wrong tap";
+    EXPECT_EQ(between.judged, queued.judged);
+    EXPECT_EQ(between.notes, queued.notes);
+    EXPECT_EQ(between.score, queued.score);
+    EXPECT_EQ(between.frames, queued.frames);
+    // The frame that judged the tap still draws the table; the end shows from the next one.
+    ASSERT_GE(queued.fatalStamp, 0);
+    ASSERT_GE(between.fatalStamp, 0);
+    EXPECT_NEAR(queued.shownAt - queued.fatalStamp, 1.0f / 60, 1e-4);
+    EXPECT_NEAR(between.shownAt - between.fatalStamp, 1.0f / 60, 1e-4);
 }
 
 }  // namespace

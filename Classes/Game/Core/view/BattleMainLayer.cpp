@@ -58,6 +58,7 @@ bool BattleMainLayer::init() {
 
     auto* tableNode = dynamic_cast<TableNode*>(field()->getNode("tableNode"));
     table_ = BattleTableLayer::create(tableNode);
+    table_->setTouchesQueuedHook([this] { judgeQueuedTouches(); });
     addChild(table_, 20);
     addChild(ColumnKeyInput::create(table_));
 
@@ -94,7 +95,11 @@ void BattleMainLayer::update(float) {
         TimeAlignment();
         f->setPhase(PHASE_ALIGNED);
     }
-    if (f->getIsDead()) {
+    // A run ended by a touch judged between frames shows its end a frame later, as when the
+    // touch was judged in this frame's commands below.
+    const bool diedBetweenFrames = diedBetweenFrames_;
+    diedBetweenFrames_ = false;
+    if (f->getIsDead() && !diedBetweenFrames) {
         unscheduleUpdate();
         table_->displayDead();
         if (tinted_) tinted_->stopAllActions();
@@ -106,6 +111,21 @@ void BattleMainLayer::update(float) {
     if (KMusicPlayer* player = f->getPlayer()) player->UpdateTime(step);
     checkBGAnimation();
     updateBGSprite(clock_);
+}
+
+// A touch's note sounds when the touch arrives, not up to a frame later. Judging it now gives
+// what the next frame would: the touch is stamped with the clock of the frame on screen, every
+// command due at or before that clock has run, and the queue runs in time order, so the touch
+// still comes before whatever falls due in the next step. A first tap, a tap after a return
+// from the background and a finished run wait for the frame, whose update handles them first.
+void BattleMainLayer::judgeQueuedTouches() {
+    BattleField* f = field();
+    if (f->getPhase() != PHASE_RUNNING || f->getIsDead()) return;
+    CmdManager::getInstance()->update(clock_);
+    diedBetweenFrames_ = f->getIsDead();
+    // A correct tap hands its cell to the note player; a step of no time sounds its first note
+    // now (cells already sounding have played what is due).
+    if (KMusicPlayer* player = f->getPlayer()) player->UpdateTime(0);
 }
 
 void BattleMainLayer::onExit() {

@@ -34,6 +34,9 @@ public:
     void onExit() override;
 
     void TimeAlignment();
+    // Judges the touch commands queued since the last frame now, at the clock of the frame on
+    // screen, while the battle runs; the next frame would have judged them the same way.
+    void judgeQueuedTouches();
     void clearStart();
     void checkBGAnimation();
     void updateBGSprite(float clock);
@@ -69,6 +72,7 @@ private:
     eng::RefPtr<eng::Node> tinted_;
     int currentAnim_ = -1;
     float clock_ = 0.0f;
+    bool diedBetweenFrames_ = false;   // a touch judged since the last frame ended the run
     float stepSum_ = 0.0f;
     int stepCount_ = 0;
     bool transitionPlaying_ = false;

@@ -370,13 +370,18 @@ void BattleTableLayer::onEnter() {
     listener_->retain();
     listener_->onTouchesBegan = [this](const std::vector<eng::Touch*>& t, eng::Event* e) {
         touchBegan(t, e);
+        if (touchesQueued_) touchesQueued_();
     };
     listener_->onTouchesMoved = [this](const std::vector<eng::Touch*>& t, eng::Event* e) {
         touchMoved(t, e);
     };
-    listener_->onTouchesEnded = [this](const std::vector<eng::Touch*>& t, eng::Event* e) { touchEnd(t, e); };
+    listener_->onTouchesEnded = [this](const std::vector<eng::Touch*>& t, eng::Event* e) {
+        touchEnd(t, e);
+        if (touchesQueued_) touchesQueued_();
+    };
     listener_->onTouchesCancelled = [this](const std::vector<eng::Touch*>& t, eng::Event* e) {
         touchCancel(t, e);
+        if (touchesQueued_) touchesQueued_();
     };
     eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener_,
                                                                                                this);

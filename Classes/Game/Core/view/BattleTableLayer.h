@@ -10,6 +10,7 @@
 // Thread contract: main thread only (touch handlers, the scene's frame update and the action
 // that ends the run all run there).
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -46,6 +47,9 @@ public:
     void touchMoved(const std::vector<eng::Touch*>& touches, eng::Event* event);
     void touchEnd(const std::vector<eng::Touch*>& touches, eng::Event* event);
     void touchCancel(const std::vector<eng::Touch*>& touches, eng::Event* event);
+    // Called after each touch event has queued its commands, so the battle can judge them at
+    // once (BattleMainLayer::judgeQueuedTouches) instead of at its next frame.
+    void setTouchesQueuedHook(std::function<void()> hook) { touchesQueued_ = std::move(hook); }
 
     void updateDisplay(float time) override;
     void setupPosition();
@@ -94,6 +98,7 @@ private:
     std::vector<BattleRowLayer*> rows_;  // index 0 is the lowest row on screen
     std::map<int, RowNode*> touchRows_;  // by touch id; each holds a reference
     float lastTime_ = 0.0f;
+    std::function<void()> touchesQueued_;
     std::vector<eng::Node*> pools_[kPoolCount];             // items are children of the containers
     eng::EventListenerTouchAllAtOnce* listener_ = nullptr;  // retained while registered
 };

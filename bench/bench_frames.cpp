@@ -12,7 +12,9 @@
 //    next: input, the frame's update and drawing, the bot's look at the frame. The battle's
 //    first frame (the level entry, which builds the battle) is left out and shown apart.
 //    The SDL drawing calls the engine makes are counted on the way to SDL (each call is passed
-//    through unchanged), giving the quads a battle frame draws and the pixels they cover.
+//    through unchanged), giving the quads a battle frame draws and the pixels they cover; the
+//    pictures the renderer blends with its own loop, which make no SDL call, are added from
+//    its frame statistics.
 // 2. The peer, interleaved with the battle so both see the same machine: after each battle
 //    frame, a loop of a few lines on a software renderer of the same surface size and format
 //    clears and draws, with SDL_RenderCopy, as many textured, alpha-blended quads as that battle
@@ -251,7 +253,7 @@ int main(int argc, char** argv) {
     // --- the host, and the peer after each of its battle frames ------------------------------
     std::vector<double> battle, peerTimes;
     double entryMs = -1, quads = 0, pixels = 0;
-    double direct = 0, scratched = 0, tinted = 0, fills = 0;   // software-path counts, from the renderer
+    double direct = 0, scratched = 0, tinted = 0, fills = 0, own = 0;   // software-path counts, from the renderer
     bool inBattle = false;
     bool battleOver = false;  // the result screen resets the field under the battle's layer
     host::setFrameHook([&](long, double seconds) {
@@ -262,16 +264,21 @@ int main(int argc, char** argv) {
             entryMs = seconds * 1000;  // the level entry
         } else if (running) {
             battle.push_back(seconds);
-            quads += g_draws.quads;
-            pixels += g_draws.pixels;
+            DrawCount drawn = g_draws;
             if (const eng::Renderer* r = eng::Renderer::current()) {
                 const eng::Renderer::FrameStats& st = r->lastFrameStats();
                 direct += st.direct;
                 scratched += st.scratchCopies;
                 tinted += st.tintedCopies;
                 fills += st.fills;
+                own += st.ownBlends;
+                // Pictures the renderer blends itself make no SDL call; each is still a
+                // picture the peer must draw too.
+                drawn.quads += st.ownBlends;
+                drawn.pixels += st.ownBlendPixels;
             }
-            const DrawCount drawn = g_draws;
+            quads += drawn.quads;
+            pixels += drawn.pixels;
             g_draws.on = false;  // the peer's own calls are not the battle's
             peerTimes.push_back(peer.frame(static_cast<int>(std::lround(drawn.quads)),
                                            drawn.quads > 0 ? drawn.pixels / drawn.quads : 0));
@@ -302,8 +309,9 @@ int main(int argc, char** argv) {
         "frame)\n",
         battle.size(), entryMs, quads / n, quadArea, pixels / n / (640.0 * 960.0));
     std::printf("per frame: %.2f pictures scaled or tinted by SDL as drawn, %.2f scaled afresh through the scratch, "
-                "%.2f copies blitted with a changing tint, %.2f one-colour pictures filled\n",
-                direct / n, scratched / n, tinted / n, fills / n);
+                "%.2f copies blitted with a changing tint, %.2f blended by the renderer's own loop, %.2f one-colour "
+                "pictures filled\n",
+                direct / n, scratched / n, tinted / n, own / n, fills / n);
     printResult(("RESULT frames level=" + levelText).c_str(), battle, true);
     printResult("RESULT peer_frames", peerTimes, false);
     const double ratio = host::quantile(battle, 0.99) / std::max(1e-9, host::quantile(peerTimes, 0.99));

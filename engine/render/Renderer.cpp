@@ -97,6 +97,8 @@ Renderer::Renderer() {
     if (const char* quads = std::getenv("NOTEBLITZ_QUAD_PATH")) quadPath_ = *quads != '0';
     // NOTEBLITZ_SCALED_COPIES=0 lets SDL scale and tint every picture as it is drawn.
     if (const char* copies = std::getenv("NOTEBLITZ_SCALED_COPIES")) copies_ = *copies != '0';
+    // NOTEBLITZ_OWN_BLEND=0 leaves the pictures our own blending draws to SDL's scratch and modulation.
+    if (const char* own = std::getenv("NOTEBLITZ_OWN_BLEND")) ownBlend_ = *own != '0';
 }
 
 std::unique_ptr<Renderer> Renderer::createOffscreen(int widthPx, int heightPx) {
@@ -352,6 +354,15 @@ bool Renderer::emitQuad(Texture* texture, Upload& upload, const Vec2 corners[4],
             drawCopy(copy, dst, Color4B(255, 255, 255, 255), upload.opaque && color.a == 255);
             return true;
         }
+        if (ownBlend_) {
+            // Narrowed as SDL would be asked (below), so the picture is the same either way.
+            SDL_Rect from = src, to = dst;
+            if ((src.w != dst.w || src.h != dst.h) && !narrowToClip(from, to, flip)) return true;
+            if (blendOwn(upload, from, to, flip, color)) {
+                ++stats_.ownBlends;
+                return true;
+            }
+        }
         // The tint changes from frame to frame at a steady size (a fade, a colour shift):
         // a copy scaled and mirrored but not tinted is blitted unscaled with the tint as
         // SDL's colour and alpha modulation, which its blitter does faster than scaling.
@@ -366,15 +377,7 @@ bool Renderer::emitQuad(Texture* texture, Upload& upload, const Vec2 corners[4],
     }
     SDL_Rect to = dst;
     const bool scaled = src.w != dst.w || src.h != dst.h;
-    if (software_ && scaled) {
-        // SDL's software renderer scales a picture that reaches past the target's edge into a
-        // temporary surface of the picture's whole size first (a ripple ring grown to twice
-        // the screen: megabytes, every frame); only the visible part is asked for.
-        const SDL_Rect& clip = clips_.empty() ? viewport_ : clips_.back();
-        if (!cropAxis(src.x, src.w, to.x, to.w, clip.x, clip.w, (flip & SDL_FLIP_HORIZONTAL) != 0) ||
-            !cropAxis(src.y, src.h, to.y, to.h, clip.y, clip.h, (flip & SDL_FLIP_VERTICAL) != 0))
-            return true;
-    }
+    if (software_ && scaled && !narrowToClip(src, to, flip)) return true;
     if (software_ && copies_ && (scaled || flip != 0) && drawThroughScratch(upload, src, to, flip, color)) {
         ++stats_.scratchCopies;
         return true;
@@ -439,6 +442,62 @@ bool Renderer::drawThroughScratch(Upload& upload, const SDL_Rect& src, const SDL
         frametrace::Scope t("scratch: blend");
         SDL_RenderCopy(renderer_, scratch_, &area, &to);
     }
+    return true;
+}
+
+bool Renderer::narrowToClip(SDL_Rect& src, SDL_Rect& to, int flip) const {
+    // SDL's software renderer scales a picture that reaches past the target's edge into a
+    // temporary surface of the picture's whole size first (a ripple ring grown to twice the
+    // screen: megabytes, every frame); only the visible part is asked for.
+    const SDL_Rect& clip = clips_.empty() ? viewport_ : clips_.back();
+    return cropAxis(src.x, src.w, to.x, to.w, clip.x, clip.w, (flip & SDL_FLIP_HORIZONTAL) != 0) &&
+           cropAxis(src.y, src.h, to.y, to.h, clip.y, clip.h, (flip & SDL_FLIP_VERTICAL) != 0);
+}
+
+SDL_Surface* Renderer::ownBlendTarget() const {
+    // The pixels SDL's software renderer draws into: our off-screen surface, or the window's
+    // surface (which it draws into and shows). Anything but the 8888 layout our blending
+    // writes, or a texture as the target, is left to SDL.
+    if (SDL_GetRenderTarget(renderer_)) return nullptr;
+    SDL_Surface* target = surface_ ? surface_ : window_ ? SDL_GetWindowSurface(window_) : nullptr;
+    if (!target || SDL_MUSTLOCK(target)) return nullptr;
+    const Uint32 format = target->format->format;
+    if (format != SDL_PIXELFORMAT_ARGB8888 && format != SDL_PIXELFORMAT_RGB888) return nullptr;
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    return target->w == w && target->h == h ? target : nullptr;
+}
+
+bool Renderer::blendOwn(const Upload& upload, const SDL_Rect& src, const SDL_Rect& to, int flip,
+                        const Color4B& color) {
+    // A picture whose size or tint changes every frame (a ring growing, a full-screen flash
+    // fading) has no copy to reuse. SDL would scale it into the scratch and blend it from there,
+    // or blit an untinted copy through its generic modulated loop, several times slower than its
+    // plain blend; our own pass picks, tints and blends only the visible pixels, with SDL's
+    // arithmetic (SoftBlend.h), straight into the target.
+    if (!ownBlend_ || !software_) return false;
+    if (src.x < 0 || src.y < 0 || src.x + src.w > upload.width || src.y + src.h > upload.height) return false;
+    SDL_Surface* target = ownBlendTarget();
+    if (!target) return false;
+    const SDL_Rect& clip = clips_.empty() ? viewport_ : clips_.back();
+    const SDL_Rect bounds{0, 0, target->w, target->h};
+    SDL_Rect inClip, visible;
+    if (!SDL_IntersectRect(&to, &clip, &inClip) || !SDL_IntersectRect(&inClip, &bounds, &visible)) return true;
+    // The flush runs what SDL has queued, so this lands over everything drawn before it.
+    // Software uploads are streaming textures, whose lock hands out the texture's own pixels
+    // (no copy), ready to read.
+    SDL_RenderFlush(renderer_);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(upload.texture, nullptr, &pixels, &pitch) != 0) return false;
+    frametrace::Scope t("own blend");
+    stats_.ownBlendPixels += static_cast<double>(visible.w) * visible.h;
+    const SoftBlender::Picture picture{static_cast<const uint32_t*>(pixels), pitch, src.x, src.y, src.w, src.h};
+    const SoftBlender::Target out{static_cast<uint32_t*>(target->pixels), target->pitch};
+    blender_.draw(picture, out, {to.x, to.y, to.w, to.h}, {visible.x, visible.y, visible.w, visible.h},
+                  (flip & SDL_FLIP_HORIZONTAL) != 0, (flip & SDL_FLIP_VERTICAL) != 0,
+                  {color.r, color.g, color.b, color.a}, !(upload.opaque && color.a == 255));
+    SDL_UnlockTexture(upload.texture);
     return true;
 }
 

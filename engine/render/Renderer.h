@@ -10,15 +10,15 @@
 // On SDL's software renderer a scaled, blended blit is several times slower than an unscaled
 // one. A picture drawn at the same size and tint frame after frame (white cells, tiles,
 // backgrounds) is therefore kept scaled, flipped and tinted in a copy of its own, and drawn
-// unscaled from then on; one whose tint or opacity changes every frame at a steady size (a
-// fade) is kept scaled but untinted and takes its tint as the blit's modulation; a picture of
-// one colour is filled as a rectangle; a picture whose size changes every frame (a pop-in, a
-// pulse) is scaled into an output-sized scratch texture without blending and blended from
-// there unscaled, which SDL does several times faster than a scaled blend. A scaled picture
-// reaching past the clip is narrowed to its visible part first. The copies are bounded in
-// bytes and dropped when unused for a second. Textures
-// and the off-screen target there use the window surface's pixel layout, the one SDL's
-// blitter has fast loops for.
+// unscaled from then on; a picture of one colour is filled as a rectangle; one whose size,
+// tint or opacity changes every frame (a fade, a pop-in, a growing ring) is scaled, tinted and
+// blended by our own loop (SoftBlend.h) straight into the pixels SDL draws into, with SDL's
+// arithmetic. Where that cannot be (a target it cannot write), a fade is kept scaled but
+// untinted and takes its tint as the blit's modulation, and a size that changes is scaled into
+// an output-sized scratch texture without blending and blended from there unscaled. A scaled
+// picture reaching past the clip is narrowed to its visible part first. The copies are bounded
+// in bytes and dropped when unused for a second. Textures and the off-screen target there use
+// the window surface's pixel layout, the one SDL's blitter has fast loops for.
 //
 // Geometry: nodes draw in design points (origin lower left, y up). Each frame the renderer
 // fits the director's design size into its output with the show-all policy (uniform scale,
@@ -40,6 +40,7 @@
 
 #include "engine/base/Geometry.h"
 #include "engine/render/Image.h"
+#include "engine/render/SoftBlend.h"
 
 namespace eng {
 
@@ -110,6 +111,10 @@ public:
     // pictures) can be switched off to let SDL scale and tint every picture as it is drawn
     // (comparisons, benches; NOTEBLITZ_SCALED_COPIES=0 does it for every renderer).
     void setScaledCopies(bool enabled) { copies_ = enabled; }
+    // Of those shortcuts, the blending of our own (pictures scaled, tinted and blended straight
+    // into the target in one pass) can be switched off alone, leaving the scratch texture and
+    // the untinted copies to serve those pictures (comparisons, benches; NOTEBLITZ_OWN_BLEND=0).
+    void setOwnBlending(bool enabled) { ownBlend_ = enabled; }
 
     // What the last finished frame drew: pictures and rectangles by path, and the scaled copies.
     struct FrameStats {
@@ -120,6 +125,8 @@ public:
         int fills = 0;          // pictures of one colour, drawn as filled rectangles
         int tintedCopies = 0;   // scaled copies blitted with a tint that changes
         int scratchCopies = 0;  // scaled or mirrored afresh into the scratch texture (size changing)
+        int ownBlends = 0;      // scaled, mirrored or tinted afresh by our own blending, in place of those two
+        double ownBlendPixels = 0;   // the pixels they covered
         int direct = 0;         // scaled, mirrored or tinted by SDL as they are drawn (slowest)
         int scaledCopies = 0;   // copies alive at the end of the frame
         size_t scaledBytes = 0;
@@ -182,6 +189,10 @@ private:
     bool emitQuad(Texture* texture, Upload& upload, const Vec2 corners[4], const Rect& source, bool flipX, bool flipY,
                   const Color4B& color);
     bool drawThroughScratch(Upload& upload, const SDL_Rect& src, const SDL_Rect& to, int flip, const Color4B& color);
+    bool blendOwn(const Upload& upload, const SDL_Rect& src, const SDL_Rect& to, int flip, const Color4B& color);
+    SDL_Surface* ownBlendTarget() const;
+    // Narrows a scaled draw to the part inside the clip; false when nothing of it shows.
+    bool narrowToClip(SDL_Rect& src, SDL_Rect& to, int flip) const;
     void drawCopy(SDL_Texture* copy, const SDL_Rect& dst, const Color4B& color, bool opaque);
     SDL_Texture* scaledCopy(Texture* texture, const Upload& upload, const SDL_Rect& src, int dw, int dh, int flip,
                             const Color4B& color);
@@ -207,6 +218,7 @@ private:
     std::vector<SDL_Rect> clips_;
     bool quadPath_ = true;
     bool copies_ = true;
+    bool ownBlend_ = true;
     bool software_ = false;   // SDL's software renderer: scaled copies pay off
     Uint32 textureFormat_ = SDL_PIXELFORMAT_RGBA32;   // of uploads, copies and the off-screen target
     uint64_t frame_ = 0;
@@ -215,6 +227,7 @@ private:
     size_t scaledBytes_ = 0;
     SDL_Texture* scratch_ = nullptr;   // output-sized target for pictures scaled afresh each frame
     int scratchW_ = 0, scratchH_ = 0;
+    SoftBlender blender_;
     std::vector<Texture*> waitingUploads_;   // prepareSoon's, oldest first; forgetTexture removes
 };
 

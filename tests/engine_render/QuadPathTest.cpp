@@ -1,6 +1,7 @@
 // The copy path: flips (by flag and by negative scale), tint and opacity come out right, drawn
-// directly, through the scratch or from the software renderer's scaled copies alike; nine-slice pieces at
-// fractional places share their edges without a seam; nothing is drawn into the letterbox bars.
+// directly, through the scratch, by the software renderer's own blending or from its scaled
+// copies alike; nine-slice pieces at fractional places share their edges without a seam;
+// nothing is drawn into the letterbox bars.
 #include <SDL.h>
 
 #include "RenderFixture.h"
@@ -89,19 +90,30 @@ TEST_F(QuadPathTest, CopiesShowFlipsTintAndOpacityAlikeDirectOrScaledAndLeaveNoS
 
     renderer->setQuadPath(true);
     // SDL scaling every picture as it is drawn; then the software renderer's first frame,
-    // through its scratch texture, and its second, from the scaled copies: the same picture.
+    // blended by its own loop or, with that off, through its scratch texture, and its second,
+    // from the scaled copies: the same picture.
     renderer->setScaledCopies(false);
     drawFrames(1);
     const eng::Image direct = frame();
     renderer->setScaledCopies(true);
+    renderer->setOwnBlending(false);
     drawFrames(1);
     const eng::Image scratch = frame();
     EXPECT_GT(renderer->lastFrameStats().scratchCopies, 0) << "pictures seen once go through the scratch";
+    renderer->setOwnBlending(true);
+    // A frame without the shortcuts in between, so the next one sees each picture afresh.
+    renderer->setScaledCopies(false);
+    drawFrames(1);
+    renderer->setScaledCopies(true);
+    drawFrames(1);
+    const eng::Image own = frame();
+    EXPECT_GT(renderer->lastFrameStats().ownBlends, 0) << "pictures seen once are blended by our own loop";
     drawFrames(1);
     const eng::Image copies = frame();
     EXPECT_EQ(renderer->lastFrameStats().triangles, 0) << "every picture here is axis-aligned";
     EXPECT_GT(renderer->lastFrameStats().scaledCopies, 0) << "pictures drawn alike twice are kept scaled";
     EXPECT_EQ(compare(scratch, direct, 2).differing, 0u) << "the scratch shows what a direct draw shows";
+    EXPECT_EQ(compare(own, direct, 0).differing, 0u) << "our own blending shows what a direct draw shows, exactly";
     EXPECT_EQ(compare(copies, direct, 2).differing, 0u) << "the scaled copies show what a direct draw shows";
 
     // quad.png: red top left, green top right, blue bottom left, white bottom right. Each case
@@ -159,17 +171,58 @@ TEST_F(QuadPathTest, ScaledPicturesReachingPastTheEdgesShowTheSamePartDirectOrFr
     const eng::Image direct = frame();
     EXPECT_EQ(renderer->lastFrameStats().direct, 4) << "SDL scales each picture as it is drawn";
     renderer->setScaledCopies(true);
+    renderer->setOwnBlending(false);
     drawFrames(1);
     const eng::Image scratch = frame();
     EXPECT_EQ(renderer->lastFrameStats().scratchCopies, 4) << "the first frame scales them into the scratch";
+    renderer->setOwnBlending(true);
+    // A frame without the shortcuts in between, so the next one sees each picture afresh.
+    renderer->setScaledCopies(false);
+    drawFrames(1);
+    renderer->setScaledCopies(true);
+    drawFrames(1);
+    const eng::Image own = frame();
+    EXPECT_EQ(renderer->lastFrameStats().ownBlends, 4) << "or, first seen, blends them with its own loop";
+    EXPECT_EQ(compare(own, direct, 0).differing, 0u) << "narrowed as SDL is asked: the same pixels";
     drawFrames(1);
     const eng::Image copies = frame();
-    EXPECT_EQ(renderer->lastFrameStats().scratchCopies + renderer->lastFrameStats().direct, 0)
+    EXPECT_EQ(renderer->lastFrameStats().scratchCopies + renderer->lastFrameStats().direct +
+                  renderer->lastFrameStats().ownBlends,
+              0)
         << "the second frame blits them from copies scaled whole";
     for (const auto& [name, narrowed] : {std::pair{"direct", &direct}, std::pair{"scratch", &scratch}}) {
         const Comparison same = compare(*narrowed, copies);
         EXPECT_EQ(same.unexplained, 0u) << name << ": " << same.differing << " pixels differ";
     }
+}
+
+TEST_F(QuadPathTest, InAWindowOwnBlendingDrawsWhatSdlDrawsItself) {
+    // A window's software renderer draws into the window's surface (here the dummy driver's,
+    // in the layout without alpha); our own blending writes there too.
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no video driver: " << SDL_GetError();
+    setUpSurface(64, 48, 96, 48);
+    SDL_Window* window = SDL_CreateWindow("quad path", 0, 0, 96, 48, SDL_WINDOW_HIDDEN);
+    ASSERT_TRUE(window) << SDL_GetError();
+    std::unique_ptr<eng::Renderer> windowed = eng::Renderer::createForWindow(window, true);
+    ASSERT_TRUE(windowed);
+    director->setRenderer(windowed.get());
+    scene->addChild(eng::ColorLayer::create(Color4B(40, 60, 80, 255)));
+    ASSERT_TRUE(addQuad(scene, 1.0f, 24.0f, 2.7f, 2.9f, false, false, {255, 200, 90, 255}));   // past the left edge
+    ASSERT_TRUE(addQuad(scene, 62.5f, 20.0f, 2.8f, 2.6f, true, false, {255, 255, 255, 200}));
+    ASSERT_TRUE(addQuad(scene, 30.0f, 30.0f, 1.3f, 1.9f, false, true, {120, 255, 255, 140}));
+    windowed->setScaledCopies(false);
+    director->drawFrame(nbtest::kFrame);
+    eng::Image direct, own;
+    ASSERT_TRUE(windowed->readPixels(direct));
+    windowed->setScaledCopies(true);
+    director->drawFrame(nbtest::kFrame);
+    ASSERT_TRUE(windowed->readPixels(own));
+    EXPECT_EQ(windowed->lastFrameStats().ownBlends, 3) << "the window's surface takes our own blending";
+    EXPECT_EQ(compare(own, direct, 0).differing, 0u) << "the same pixels as SDL draws";
+    director->setRenderer(renderer.get());
+    windowed.reset();
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 TEST_F(QuadPathTest, NothingIsDrawnIntoTheLetterboxBars) {

@@ -217,6 +217,7 @@ void Renderer::beginFrame() {
 
     ++frame_;
     stats_ = FrameStats{};
+    copyTicks_ = 0;
     if (frame_ % 16 == 0) sweepScaled();
     clips_.clear();
     SDL_RenderSetClipRect(renderer_, nullptr);
@@ -529,6 +530,12 @@ SDL_Texture* Renderer::scaledCopy(Texture* texture, const Upload& upload, const 
     const size_t outputBytes = static_cast<size_t>(outputWidth()) * static_cast<size_t>(outputHeight()) * 4;
     if (bytes > outputBytes && entry.streak < kLargeCopyStreak) return nullptr;
     if (scaledBytes_ + bytes > kScaledBudgetBytes) return nullptr;
+    // A screen that shows many new pictures at once would make all their copies in its second
+    // frame (tens of milliseconds for a level's backgrounds and tiles): once this frame has
+    // spent kCopyBudgetMs on copies, a picture is drawn as if it had none and gets its copy in
+    // a later frame (its streak goes on).
+    if (copyTicks_ >= static_cast<uint64_t>(kCopyBudgetMs / 1000.0 * static_cast<double>(SDL_GetPerformanceFrequency())))
+        return nullptr;
 
     if (src.x < 0 || src.y < 0 || src.x + src.w > upload.width || src.y + src.h > upload.height) return nullptr;
     // SDL scales the copy itself, into a texture of its own, so the copy holds exactly the
@@ -538,6 +545,9 @@ SDL_Texture* Renderer::scaledCopy(Texture* texture, const Upload& upload, const 
     frametrace::Scope t("scaled copy made", large ? std::to_string(dw) + "x" + std::to_string(dh) + " of " +
                                                         std::to_string(src.w) + "x" + std::to_string(src.h)
                                                   : std::string());
+    // What is queued runs first, so the budget counts the copy alone.
+    SDL_RenderFlush(renderer_);
+    const uint64_t started = SDL_GetPerformanceCounter();
     SDL_Texture* copy = SDL_CreateTexture(renderer_, textureFormat_, SDL_TEXTUREACCESS_TARGET, dw, dh);
     if (!copy) return nullptr;
     SDL_Texture* source = upload.texture;
@@ -560,6 +570,7 @@ SDL_Texture* Renderer::scaledCopy(Texture* texture, const Upload& upload, const 
     entry.texture = copy;
     entry.bytes = bytes;
     scaledBytes_ += bytes;
+    copyTicks_ += SDL_GetPerformanceCounter() - started;
     return copy;
 }
 

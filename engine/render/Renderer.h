@@ -148,6 +148,8 @@ public:
     // Frames in a row a picture must be drawn at one size before a copy bigger than the output
     // is made of it.
     static constexpr uint32_t kLargeCopyStreak = 4;
+    // At most about this much of a frame goes to making scaled copies (at least one copy).
+    static constexpr double kCopyBudgetMs = 2.0;
 
     // Called by Texture's destructor so no renderer keeps an upload of it.
     static void forgetTexture(const Texture* texture);
@@ -225,6 +227,7 @@ private:
     FrameStats stats_, lastStats_;
     std::unordered_map<ScaledKey, Scaled, ScaledKeyHash> scaled_;
     size_t scaledBytes_ = 0;
+    uint64_t copyTicks_ = 0;   // performance-counter ticks spent making copies this frame
     SDL_Texture* scratch_ = nullptr;   // output-sized target for pictures scaled afresh each frame
     int scratchW_ = 0, scratchH_ = 0;
     SoftBlender blender_;

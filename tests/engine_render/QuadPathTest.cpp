@@ -145,6 +145,33 @@ TEST_F(QuadPathTest, CopiesShowFlipsTintAndOpacityAlikeDirectOrScaledAndLeaveNoS
     }
 }
 
+// A screen showing many new pictures at once makes their copies over several frames, not all
+// in its second, and looks the same in every one of them.
+TEST_F(QuadPathTest, ManyNewPicturesGetTheirCopiesOverSeveralFrames) {
+    setUpSurface(320, 480, 320, 480);
+    scene->addChild(eng::ColorLayer::create(Color4B(40, 60, 80, 255)));
+    constexpr int kPictures = 100;   // 256 x 256 each, distinct tints: a copy each, 26 MB in all
+    for (int i = 0; i < kPictures; ++i)
+        ASSERT_TRUE(addQuad(scene, 128.0f + static_cast<float>(i % 10) * 6, 128.0f + static_cast<float>(i / 10) * 20,
+                            32, 32, false, false, Color4B(static_cast<uint8_t>(255 - i), 255, 255, 255)));
+    renderer->setScaledCopies(false);
+    drawFrames(1);
+    const eng::Image direct = frame();
+    renderer->setScaledCopies(true);
+    drawFrames(2);   // the first sees each picture, the second makes copies
+    const int second = renderer->lastFrameStats().scaledCopies;
+    EXPECT_GE(second, 1);
+    EXPECT_LT(second, kPictures) << "about " << eng::Renderer::kCopyBudgetMs << " ms of copies in one frame";
+    EXPECT_EQ(compare(frame(), direct, 2).differing, 0u) << "pictures still without a copy look the same";
+    int frames = 2;
+    while (renderer->lastFrameStats().scaledCopies < kPictures && frames < kPictures + 2) {
+        drawFrames(1);
+        ++frames;
+    }
+    EXPECT_EQ(renderer->lastFrameStats().scaledCopies, kPictures) << "every picture gets its copy, " << frames;
+    EXPECT_EQ(compare(frame(), direct, 2).differing, 0u);
+}
+
 TEST_F(QuadPathTest, ScaledPicturesReachingPastTheEdgesShowTheSamePartDirectOrFromCopies) {
     // Drawn directly or through the scratch, the software renderer narrows such a picture to
     // its visible part before SDL scales it; from the second frame it is blitted from a copy

@@ -305,6 +305,20 @@ Renderer::Upload* Renderer::uploaded(Texture* texture) {
     return &up;
 }
 
+template <class Draw>
+void Renderer::traced(const char* what, const Draw& draw, const std::string& detail) {
+    if (!frametrace::enabled()) {
+        draw();
+        return;
+    }
+    // SDL runs queued draws later, in a batch; traced, each is run at once so its time is its
+    // own (what was queued before it runs first, outside).
+    SDL_RenderFlush(renderer_);
+    frametrace::Scope t(what, detail);
+    draw();
+    SDL_RenderFlush(renderer_);
+}
+
 void Renderer::emit(SDL_Texture* texture, const Vec2 corners[4], const SDL_FPoint uv[4], const Color4B& color) {
     if (color.a == 0) return;
     SDL_Vertex vertices[4];
@@ -316,7 +330,18 @@ void Renderer::emit(SDL_Texture* texture, const Vec2 corners[4], const SDL_FPoin
         vertices[i].tex_coord = uv ? uv[i] : SDL_FPoint{0, 0};
     }
     static const int kIndices[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(renderer_, texture, vertices, 4, kIndices, 6);
+    std::string detail;
+    if (frametrace::enabled()) {
+        // Named by the pixels it spans on screen, so a large one can be told from the rest.
+        float x0 = vertices[0].position.x, x1 = x0, y0 = vertices[0].position.y, y1 = y0;
+        for (const SDL_Vertex& v : vertices) {
+            x0 = std::min(x0, v.position.x), x1 = std::max(x1, v.position.x);
+            y0 = std::min(y0, v.position.y), y1 = std::max(y1, v.position.y);
+        }
+        if ((x1 - x0) * (y1 - y0) > 100000)
+            detail = std::to_string(static_cast<int>(x1 - x0)) + "x" + std::to_string(static_cast<int>(y1 - y0));
+    }
+    traced("sdl: triangles", [&] { SDL_RenderGeometry(renderer_, texture, vertices, 4, kIndices, 6); }, detail);
     ++stats_.triangles;
 }
 
@@ -398,10 +423,15 @@ bool Renderer::emitQuad(Texture* texture, Upload& upload, const Vec2 corners[4],
     setScaleMode(upload, copyScaleMode());
     const SDL_FRect toF{static_cast<float>(to.x), static_cast<float>(to.y), static_cast<float>(to.w),
                         static_cast<float>(to.h)};
-    if (flip != 0)
-        SDL_RenderCopyExF(renderer_, upload.texture, &src, &toF, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
-    else
-        SDL_RenderCopyF(renderer_, upload.texture, &src, &toF);
+    const bool byScaling = software_ && (scaled || flip != 0 || !plain);
+    traced(byScaling ? "sdl: scaled or tinted" : upload.blend == SDL_BLENDMODE_NONE ? "sdl: copied" : "sdl: blended",
+           [&] {
+               if (flip != 0)
+                   SDL_RenderCopyExF(renderer_, upload.texture, &src, &toF, 0.0, nullptr,
+                                     static_cast<SDL_RendererFlip>(flip));
+               else
+                   SDL_RenderCopyF(renderer_, upload.texture, &src, &toF);
+           });
     return true;
 }
 
@@ -541,12 +571,12 @@ SDL_Texture* Renderer::scaledCopy(Texture* texture, const Upload& upload, const 
     // SDL scales the copy itself, into a texture of its own, so the copy holds exactly the
     // texels (filtered, mirrored and tinted) a direct draw would blend.
     // A large copy is named by its size in the trace.
+    // What is queued runs first, so neither the budget nor the trace counts it as the copy's.
+    SDL_RenderFlush(renderer_);
     const bool large = frametrace::enabled() && static_cast<size_t>(dw) * static_cast<size_t>(dh) > 400000;
     frametrace::Scope t("scaled copy made", large ? std::to_string(dw) + "x" + std::to_string(dh) + " of " +
                                                         std::to_string(src.w) + "x" + std::to_string(src.h)
                                                   : std::string());
-    // What is queued runs first, so the budget counts the copy alone.
-    SDL_RenderFlush(renderer_);
     const uint64_t started = SDL_GetPerformanceCounter();
     SDL_Texture* copy = SDL_CreateTexture(renderer_, textureFormat_, SDL_TEXTUREACCESS_TARGET, dw, dh);
     if (!copy) return nullptr;

@@ -187,6 +187,9 @@ private:
 
     Renderer();
     Upload* uploaded(Texture* texture);
+    // Runs an SDL draw call; under the frame trace, timed as `what` (SDL's queue flushed around it).
+    template <class Draw>
+    void traced(const char* what, const Draw& draw, const std::string& detail = std::string());
     void emit(SDL_Texture* texture, const Vec2 corners[4], const SDL_FPoint uv[4], const Color4B& color);
     bool emitQuad(Texture* texture, Upload& upload, const Vec2 corners[4], const Rect& source, bool flipX, bool flipY,
                   const Color4B& color);

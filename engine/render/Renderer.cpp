@@ -25,6 +25,9 @@ std::vector<Renderer*>& liveRenderers() {
 // directly instead).
 constexpr uint64_t kScaledIdleFrames = 60;
 constexpr size_t kScaledBudgetBytes = 32u << 20;
+// Turned pictures whose bounds span at least this many pixels on screen (a third of a 640x960
+// screen) are drawn by our own pass.
+constexpr float kTurnedOwnPixels = 200000;
 
 // SDL's software blitter has fast paths for modulated, blended and scaled copies between the
 // 8888 formats with red in the third byte, the window surface's layout; to or from byte order
@@ -532,6 +535,50 @@ bool Renderer::blendOwn(const Upload& upload, const SDL_Rect& src, const SDL_Rec
     return true;
 }
 
+bool Renderer::blendTurnedOwn(const Upload& upload, const TextureRegion& region, const Vec2 corners[4],
+                              const SoftBlender::Point texel[4], const Color4B& color) {
+    // A large turned picture (a swaying background) is two triangles to SDL, whose software
+    // rasteriser takes 20 ms for one the size of the screen; our own pass maps each pixel
+    // centre back to its texel through the inverse of the picture's affine map (nearest, as
+    // SDL's triangles sample) and blends with the same arithmetic as the rest. It covers the
+    // pixels SDL's triangles cover, but SDL stretches the texture off true (a picture's middle
+    // lands tens of pixels away), so the two differ inside; small turned pictures, cheap for
+    // SDL, stay with it and keep the look the screenshot references hold.
+    if (!ownBlend_ || !software_ || color.a == 0) return false;
+    SoftBlender::Point at[4], from[4];
+    float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+    const float vx = static_cast<float>(viewport_.x), vy = static_cast<float>(viewport_.y);
+    for (int i = 0; i < 4; ++i) {
+        // SDL's triangles put their corners on whole pixels and texels (cut toward zero).
+        at[i] = {std::trunc(vx + corners[i].x * scale_), std::trunc(vy + (designHeight_ - corners[i].y) * scale_)};
+        from[i] = {std::trunc(texel[i].x), std::trunc(texel[i].y)};
+        x0 = std::min(x0, at[i].x), x1 = std::max(x1, at[i].x), y0 = std::min(y0, at[i].y), y1 = std::max(y1, at[i].y);
+    }
+    if ((x1 - x0) * (y1 - y0) < kTurnedOwnPixels) return false;
+    const SDL_Rect part{static_cast<int>(std::floor(region.rect.origin.x)), static_cast<int>(std::floor(region.rect.origin.y)),
+                        static_cast<int>(std::ceil(region.rect.size.width)), static_cast<int>(std::ceil(region.rect.size.height))};
+    if (part.w <= 0 || part.h <= 0 || part.x < 0 || part.y < 0 || part.x + part.w > upload.width ||
+        part.y + part.h > upload.height)
+        return false;
+    SDL_Surface* target = ownBlendTarget();
+    if (!target) return false;
+    const SDL_Rect& clip = clips_.empty() ? viewport_ : clips_.back();
+    const SDL_Rect bounds{0, 0, target->w, target->h};
+    SDL_Rect visible;
+    if (!SDL_IntersectRect(&clip, &bounds, &visible)) return true;
+    SDL_RenderFlush(renderer_);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(upload.texture, nullptr, &pixels, &pitch) != 0) return false;
+    frametrace::Scope t("own blend, turned");
+    const SoftBlender::Picture picture{static_cast<const uint32_t*>(pixels), pitch, part.x, part.y, part.w, part.h};
+    const SoftBlender::Target out{static_cast<uint32_t*>(target->pixels), target->pitch};
+    blender_.drawTurned(picture, out, at, from, {visible.x, visible.y, visible.w, visible.h},
+                        {color.r, color.g, color.b, color.a}, !(upload.opaque && color.a == 255));
+    SDL_UnlockTexture(upload.texture);
+    return true;
+}
+
 void Renderer::setExactCopySource(SDL_Texture* source, const Color4B& color) {
     // Tinted and filtered but not blended: the texels a direct draw would blend.
     SDL_SetTextureColorMod(source, color.r, color.g, color.b);
@@ -665,6 +712,23 @@ void Renderer::drawRegion(const AffineTransform& world, const Rect& dest, const 
                           std::fabs(part.size.height));
         if (emitQuad(region.texture, *upload, corners, source, flipX, flipY, color)) return;
     }
+    // Corners of `part` in the picture (top-left origin), in the order of `corners`, and where
+    // they sit in the texture.
+    const Vec2 pic[4] = {{part.getMinX(), part.getMaxY()}, {part.getMaxX(), part.getMaxY()},
+                         {part.getMaxX(), part.getMinY()}, {part.getMinX(), part.getMinY()}};
+    SoftBlender::Point texel[4];
+    for (int i = 0; i < 4; ++i) {
+        if (region.rotated) {
+            // Stored turned clockwise: the picture's top-left corner sits at the top right.
+            texel[i] = {region.rect.origin.x + (region.rect.size.width - pic[i].y), region.rect.origin.y + pic[i].x};
+        } else {
+            texel[i] = {region.rect.origin.x + pic[i].x, region.rect.origin.y + pic[i].y};
+        }
+    }
+    if (quadPath_ && copies_ && blendTurnedOwn(*upload, region, corners, texel, color)) {
+        ++stats_.ownBlends;
+        return;
+    }
     // Triangles take the vertex colour and blend; undo what the quad path left on the texture.
     SDL_SetTextureColorMod(upload->texture, 255, 255, 255);
     SDL_SetTextureAlphaMod(upload->texture, 255);
@@ -674,24 +738,10 @@ void Renderer::drawRegion(const AffineTransform& world, const Rect& dest, const 
         upload->blend = SDL_BLENDMODE_BLEND;
     }
     setScaleMode(*upload, SDL_ScaleModeLinear);
-    // Corners of `part` in the picture (top-left origin), in the order of `corners`.
-    const Vec2 pic[4] = {{part.getMinX(), part.getMaxY()}, {part.getMaxX(), part.getMaxY()},
-                         {part.getMaxX(), part.getMinY()}, {part.getMinX(), part.getMinY()}};
     const float tw = static_cast<float>(region.texture->width());
     const float th = static_cast<float>(region.texture->height());
     SDL_FPoint uv[4];
-    for (int i = 0; i < 4; ++i) {
-        float sx, sy;
-        if (region.rotated) {
-            // Stored turned clockwise: the picture's top-left corner sits at the top right.
-            sx = region.rect.origin.x + (region.rect.size.width - pic[i].y);
-            sy = region.rect.origin.y + pic[i].x;
-        } else {
-            sx = region.rect.origin.x + pic[i].x;
-            sy = region.rect.origin.y + pic[i].y;
-        }
-        uv[i] = SDL_FPoint{sx / tw, sy / th};
-    }
+    for (int i = 0; i < 4; ++i) uv[i] = SDL_FPoint{texel[i].x / tw, texel[i].y / th};
     emit(upload->texture, corners, uv, color);
 }
 

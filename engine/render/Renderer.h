@@ -196,6 +196,8 @@ private:
     bool drawThroughScratch(Upload& upload, const SDL_Rect& src, const SDL_Rect& to, int flip, const Color4B& color);
     bool blendOwn(const Upload& upload, const SDL_Rect& src, const SDL_Rect& to, int flip, const Color4B& color);
     SDL_Surface* ownBlendTarget() const;
+    bool blendTurnedOwn(const Upload& upload, const TextureRegion& region, const Vec2 corners[4],
+                        const SoftBlender::Point texel[4], const Color4B& color);
     // Narrows a scaled draw to the part inside the clip; false when nothing of it shows.
     bool narrowToClip(SDL_Rect& src, SDL_Rect& to, int flip) const;
     void drawCopy(SDL_Texture* copy, const SDL_Rect& dst, const Color4B& color, bool opaque);

@@ -1,5 +1,7 @@
 #include "engine/render/SoftBlend.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 
@@ -123,6 +125,77 @@ void SoftBlender::draw(const Picture& picture, const Target& target, const Rect&
         uint32_t* dst = reinterpret_cast<uint32_t*>(out + static_cast<std::ptrdiff_t>(y) * target.pitch) + visible.x;
         if (blend) blendRow(row_.data(), dst, visible.w);
         else std::memcpy(dst, row_.data(), n * sizeof(uint32_t));
+    }
+}
+
+void SoftBlender::drawTurned(const Picture& picture, const Target& target, const Point at[4], const Point texel[4],
+                             const Rect& visible, const Tint& tint, bool blend) {
+    if (visible.w <= 0 || visible.h <= 0 || picture.w <= 0 || picture.h <= 0) return;
+    // Screen point p = at[0] + s * a + t * b for s, t in [0, 1): invert that map once.
+    const float ax = at[1].x - at[0].x, ay = at[1].y - at[0].y;
+    const float bx = at[3].x - at[0].x, by = at[3].y - at[0].y;
+    const float det = ax * by - ay * bx;
+    if (std::fabs(det) < 1e-6f) return;   // edge-on: covers no pixel centre
+    const float sdx = by / det, sdy = -bx / det;   // ds per pixel in x and in y
+    const float tdx = -ay / det, tdy = ax / det;
+    const float ux = texel[1].x - texel[0].x, uy = texel[1].y - texel[0].y;   // texel step per unit of s
+    const float vx = texel[3].x - texel[0].x, vy = texel[3].y - texel[0].y;   // and of t
+    const int minX = picture.x, maxX = picture.x + picture.w - 1;
+    const int minY = picture.y, maxY = picture.y + picture.h - 1;
+    const float x0 = std::min({at[0].x, at[1].x, at[2].x, at[3].x}), x1 = std::max({at[0].x, at[1].x, at[2].x, at[3].x});
+    const float y0 = std::min({at[0].y, at[1].y, at[2].y, at[3].y}), y1 = std::max({at[0].y, at[1].y, at[2].y, at[3].y});
+    const int rowFrom = std::max(visible.y, static_cast<int>(std::floor(y0)));
+    const int rowTo = std::min(visible.y + visible.h, static_cast<int>(std::ceil(y1)) + 1);
+    const int colFrom = std::max(visible.x, static_cast<int>(std::floor(x0)));
+    const int colTo = std::min(visible.x + visible.w, static_cast<int>(std::ceil(x1)) + 1);
+    if (rowFrom >= rowTo || colFrom >= colTo) return;
+    if (row_.size() < static_cast<size_t>(colTo - colFrom)) row_.resize(static_cast<size_t>(colTo - colFrom));
+    const bool tinted = tint.r != 255 || tint.g != 255 || tint.b != 255 || tint.a != 255;
+    const auto* base = reinterpret_cast<const uint8_t*>(picture.pixels);
+    auto* out = reinterpret_cast<uint8_t*>(target.pixels);
+    // The columns of a row whose centres have 0 <= q0 + q * x < 1.
+    auto narrow = [](float q0, float dq, float& lo, float& hi) {
+        if (dq == 0) {
+            if (q0 < 0 || q0 >= 1) hi = lo - 1;
+            return;
+        }
+        float a = (0 - q0) / dq, b = (1 - q0) / dq;
+        if (a > b) std::swap(a, b);
+        lo = std::max(lo, a);
+        hi = std::min(hi, b);
+    };
+    for (int y = rowFrom; y < rowTo; ++y) {
+        const float py = static_cast<float>(y) + 0.5f - at[0].y;
+        // At the centre of column x: s = sRow + sdx * (x + 0.5 - at[0].x), and so t.
+        const float sRow = sdy * py, tRow = tdy * py;
+        const float cx = 0.5f - at[0].x;
+        float lo = static_cast<float>(colFrom) + cx, hi = static_cast<float>(colTo) + cx;   // in x + cx
+        narrow(sRow, sdx, lo, hi);
+        narrow(tRow, tdx, lo, hi);
+        int first = std::max(colFrom, static_cast<int>(std::ceil(lo - cx)));
+        int last = std::min(colTo, static_cast<int>(std::ceil(hi - cx)));   // exclusive
+        // The ends are checked exactly: a centre on the far edge belongs to the next quad.
+        auto inside = [&](int x) {
+            const float px = static_cast<float>(x) + cx;
+            const float s = sRow + sdx * px, t = tRow + tdx * px;
+            return s >= 0 && s < 1 && t >= 0 && t < 1;
+        };
+        while (first < last && !inside(first)) ++first;
+        while (last > first && !inside(last - 1)) --last;
+        if (first >= last) continue;
+        for (int x = first; x < last; ++x) {
+            const float px = static_cast<float>(x) + cx;
+            const float s = sRow + sdx * px, t = tRow + tdx * px;
+            const int tx = std::clamp(static_cast<int>(std::floor(texel[0].x + s * ux + t * vx)), minX, maxX);
+            const int ty = std::clamp(static_cast<int>(std::floor(texel[0].y + s * uy + t * vy)), minY, maxY);
+            row_[static_cast<size_t>(x - first)] =
+                reinterpret_cast<const uint32_t*>(base + static_cast<std::ptrdiff_t>(ty) * picture.pitch)[tx];
+        }
+        const int n = last - first;
+        if (tinted) tintRow(row_.data(), n, tint);
+        uint32_t* dst = reinterpret_cast<uint32_t*>(out + static_cast<std::ptrdiff_t>(y) * target.pitch) + first;
+        if (blend) blendRow(row_.data(), dst, n);
+        else std::memcpy(dst, row_.data(), static_cast<size_t>(n) * sizeof(uint32_t));
     }
 }
 

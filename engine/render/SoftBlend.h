@@ -45,6 +45,17 @@ public:
     void draw(const Picture& picture, const Target& target, const Rect& to, const Rect& visible, bool flipX,
               bool flipY, const Tint& tint, bool blend);
 
+    // A picture turned or skewed (a parallelogram on screen): corner k of the picture's part
+    // lands at screen point `at[k]` (pixels, any order around the quad: k and k + 2 opposite)
+    // and shows texel point `texel[k]` (texel units). Each pixel whose centre lies inside shows
+    // the texel under its centre (nearest), clamped to `picture`'s part, tinted and blended as
+    // above. Pixels outside `visible` are not touched.
+    struct Point {
+        float x = 0, y = 0;
+    };
+    void drawTurned(const Picture& picture, const Target& target, const Point at[4], const Point texel[4],
+                    const Rect& visible, const Tint& tint, bool blend);
+
     // The texel SDL's nearest stretch shows at pixel `i` of `dw` drawn from `w` texels.
     static int nearestTexel(int i, int w, int dw) {
         const uint64_t inc = (static_cast<uint64_t>(w) << 16) / static_cast<uint64_t>(dw);

@@ -172,6 +172,67 @@ TEST_F(QuadPathTest, ManyNewPicturesGetTheirCopiesOverSeveralFrames) {
     EXPECT_EQ(compare(frame(), direct, 2).differing, 0u);
 }
 
+// A large turned picture (a background swaying across the screen) is drawn by our own pass
+// instead of SDL's triangles: the same pixels covered, each showing the texel under its centre.
+// (SDL's software triangles stretch the texture off true, so their texels are no reference: on
+// this picture their colours meet far from its centre.)
+TEST_F(QuadPathTest, ALargeTurnedPictureCoversWhatSdlCoversAndShowsItsOwnTexels) {
+    setUpSurface(320, 480, 320, 480);
+    scene->addChild(eng::ColorLayer::create(Color4B(40, 60, 80, 255)));
+    const std::vector<int> bg{40, 60, 80};
+    for (const float degrees : {7.0f, -33.0f, 90.0f}) {
+        eng::Sprite* s = addQuad(scene, 150.3f, 250.7f, 70, 50, false, false, Color4B(255, 255, 255, 200));
+        ASSERT_TRUE(s);
+        s->setRotation(degrees);
+        renderer->setOwnBlending(false);
+        drawFrames(1);
+        const eng::Image sdl = frame();
+        EXPECT_GT(renderer->lastFrameStats().triangles, 0);
+        renderer->setOwnBlending(true);
+        drawFrames(1);
+        const eng::Image own = frame();
+        EXPECT_EQ(renderer->lastFrameStats().triangles, 0) << degrees;
+        EXPECT_GT(renderer->lastFrameStats().ownBlends, 0) << degrees;
+        // Coverage: a pixel left as background by one and drawn by the other lies on the edge
+        // (its neighbour within a pixel agrees).
+        auto isBg = [&](const eng::Image& im, int x, int y) {
+            const uint8_t* p = im.pixel(x, y);
+            return p[0] == bg[0] && p[1] == bg[1] && p[2] == bg[2];
+        };
+        size_t unexplained = 0;
+        for (int y = 1; y + 1 < own.height; ++y) {
+            for (int x = 1; x + 1 < own.width; ++x) {
+                if (isBg(own, x, y) == isBg(sdl, x, y)) continue;
+                bool explained = false;
+                for (int dy = -1; dy <= 1 && !explained; ++dy)
+                    for (int dx = -1; dx <= 1 && !explained; ++dx) explained = isBg(sdl, x + dx, y + dy) == isBg(own, x, y);
+                unexplained += explained ? 0 : 1;
+            }
+        }
+        EXPECT_EQ(unexplained, 0u) << degrees;
+        // Texels: the middle of each quarter of the picture (red top left, green top right,
+        // blue bottom left, white bottom right) and a point of each a third of a texel from
+        // where the four meet (some 20 pixels) show that quarter's colour, 200/255 over the
+        // background.
+        const eng::AffineTransform toWorld = s->getNodeToWorldTransform();
+        struct Quarter {
+            float x, y;
+            std::vector<int> rgb;
+        };
+        for (const Quarter& q : {Quarter{2, 6, {255, 0, 0}}, Quarter{6, 6, {0, 255, 0}}, Quarter{2, 2, {0, 0, 255}},
+                                 Quarter{6, 2, {255, 255, 255}}, Quarter{3.7f, 4.3f, {255, 0, 0}},
+                                 Quarter{4.3f, 4.3f, {0, 255, 0}}, Quarter{3.7f, 3.7f, {0, 0, 255}},
+                                 Quarter{4.3f, 3.7f, {255, 255, 255}}}) {
+            const eng::Vec2 w = toWorld.apply(eng::Vec2(q.x, q.y));
+            if (w.x < 1 || w.y < 1 || w.x >= 319 || w.y >= 479) continue;   // off screen
+            const std::vector<int> got = nbtest::RenderFixture::at(own, static_cast<int>(w.x), static_cast<int>(w.y));
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(got[k], (q.rgb[k] * 200 + bg[k] * 55) / 255, 3) << degrees << " at " << q.x << "," << q.y;
+        }
+        s->removeFromParent();
+    }
+}
+
 TEST_F(QuadPathTest, ScaledPicturesReachingPastTheEdgesShowTheSamePartDirectOrFromCopies) {
     // Drawn directly or through the scratch, the software renderer narrows such a picture to
     // its visible part before SDL scales it; from the second frame it is blitted from a copy

@@ -322,13 +322,16 @@ void Renderer::traced(const char* what, const Draw& draw, const std::string& det
     SDL_RenderFlush(renderer_);
 }
 
+SDL_FPoint Renderer::toPixels(const Vec2& point) const {
+    return SDL_FPoint{static_cast<float>(viewport_.x) + point.x * scale_,
+                      static_cast<float>(viewport_.y) + (designHeight_ - point.y) * scale_};
+}
+
 void Renderer::emit(SDL_Texture* texture, const Vec2 corners[4], const SDL_FPoint uv[4], const Color4B& color) {
     if (color.a == 0) return;
     SDL_Vertex vertices[4];
-    const float vx = static_cast<float>(viewport_.x);
-    const float vy = static_cast<float>(viewport_.y);
     for (int i = 0; i < 4; ++i) {
-        vertices[i].position = SDL_FPoint{vx + corners[i].x * scale_, vy + (designHeight_ - corners[i].y) * scale_};
+        vertices[i].position = toPixels(corners[i]);
         vertices[i].color = SDL_Color{color.r, color.g, color.b, color.a};
         vertices[i].tex_coord = uv ? uv[i] : SDL_FPoint{0, 0};
     }
@@ -355,11 +358,8 @@ bool Renderer::emitQuad(Texture* texture, Upload& upload, const Vec2 corners[4],
         !wholePixel(source.size.width, src.w) || !wholePixel(source.size.height, src.h) || src.w <= 0 || src.h <= 0) {
         return false;
     }
-    const float vx = static_cast<float>(viewport_.x);
-    const float vy = static_cast<float>(viewport_.y);
-    const float xa = vx + corners[0].x * scale_, xb = vx + corners[2].x * scale_;
-    const float ya = vy + (designHeight_ - corners[0].y) * scale_, yb = vy + (designHeight_ - corners[2].y) * scale_;
-    const SDL_Rect dst = pixelRect(xa, ya, xb, yb);
+    const SDL_FPoint a = toPixels(corners[0]), b = toPixels(corners[2]);
+    const SDL_Rect dst = pixelRect(a.x, a.y, b.x, b.y);
     if (color.a == 0 || dst.w <= 0 || dst.h <= 0) return true;
     ++stats_.quads;
     const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
@@ -502,6 +502,31 @@ SDL_Surface* Renderer::ownBlendTarget() const {
     return target->w == w && target->h == h ? target : nullptr;
 }
 
+SDL_Rect Renderer::ownBlendArea(const SDL_Surface* target) const {
+    const SDL_Rect& clip = clips_.empty() ? viewport_ : clips_.back();
+    const SDL_Rect bounds{0, 0, target->w, target->h};
+    SDL_Rect area{0, 0, 0, 0};
+    SDL_IntersectRect(&clip, &bounds, &area);
+    return area;
+}
+
+template <class Draw>
+bool Renderer::drawOwn(const Upload& upload, SDL_Surface* target, const char* what, const Draw& draw) {
+    // The flush runs what SDL has queued, so this lands over everything drawn before it.
+    // Software uploads are streaming textures, whose lock hands out the texture's own pixels
+    // (no copy), ready to read.
+    SDL_RenderFlush(renderer_);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(upload.texture, nullptr, &pixels, &pitch) != 0) return false;
+    {
+        frametrace::Scope t(what);
+        draw(static_cast<const uint32_t*>(pixels), pitch, SoftBlender::Target{static_cast<uint32_t*>(target->pixels), target->pitch});
+    }
+    SDL_UnlockTexture(upload.texture);
+    return true;
+}
+
 bool Renderer::blendOwn(const Upload& upload, const SDL_Rect& src, const SDL_Rect& to, int flip,
                         const Color4B& color) {
     // A picture whose size or tint changes every frame (a ring growing, a full-screen flash
@@ -513,26 +538,16 @@ bool Renderer::blendOwn(const Upload& upload, const SDL_Rect& src, const SDL_Rec
     if (src.x < 0 || src.y < 0 || src.x + src.w > upload.width || src.y + src.h > upload.height) return false;
     SDL_Surface* target = ownBlendTarget();
     if (!target) return false;
-    const SDL_Rect& clip = clips_.empty() ? viewport_ : clips_.back();
-    const SDL_Rect bounds{0, 0, target->w, target->h};
-    SDL_Rect inClip, visible;
-    if (!SDL_IntersectRect(&to, &clip, &inClip) || !SDL_IntersectRect(&inClip, &bounds, &visible)) return true;
-    // The flush runs what SDL has queued, so this lands over everything drawn before it.
-    // Software uploads are streaming textures, whose lock hands out the texture's own pixels
-    // (no copy), ready to read.
-    SDL_RenderFlush(renderer_);
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(upload.texture, nullptr, &pixels, &pitch) != 0) return false;
-    frametrace::Scope t("own blend");
-    stats_.ownBlendPixels += static_cast<double>(visible.w) * visible.h;
-    const SoftBlender::Picture picture{static_cast<const uint32_t*>(pixels), pitch, src.x, src.y, src.w, src.h};
-    const SoftBlender::Target out{static_cast<uint32_t*>(target->pixels), target->pitch};
-    blender_.draw(picture, out, {to.x, to.y, to.w, to.h}, {visible.x, visible.y, visible.w, visible.h},
-                  (flip & SDL_FLIP_HORIZONTAL) != 0, (flip & SDL_FLIP_VERTICAL) != 0,
-                  {color.r, color.g, color.b, color.a}, !(upload.opaque && color.a == 255));
-    SDL_UnlockTexture(upload.texture);
-    return true;
+    const SDL_Rect area = ownBlendArea(target);
+    SDL_Rect visible;
+    if (!SDL_IntersectRect(&to, &area, &visible)) return true;
+    return drawOwn(upload, target, "own blend", [&](const uint32_t* pixels, int pitch, const SoftBlender::Target& out) {
+        stats_.ownBlendPixels += static_cast<double>(visible.w) * visible.h;
+        blender_.draw({pixels, pitch, src.x, src.y, src.w, src.h}, out, {to.x, to.y, to.w, to.h},
+                      {visible.x, visible.y, visible.w, visible.h}, (flip & SDL_FLIP_HORIZONTAL) != 0,
+                      (flip & SDL_FLIP_VERTICAL) != 0, {color.r, color.g, color.b, color.a},
+                      !(upload.opaque && color.a == 255));
+    });
 }
 
 bool Renderer::blendTurnedOwn(const Upload& upload, const TextureRegion& region, const Vec2 corners[4],
@@ -547,10 +562,10 @@ bool Renderer::blendTurnedOwn(const Upload& upload, const TextureRegion& region,
     if (!ownBlend_ || !software_ || color.a == 0) return false;
     SoftBlender::Point at[4], from[4];
     float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
-    const float vx = static_cast<float>(viewport_.x), vy = static_cast<float>(viewport_.y);
     for (int i = 0; i < 4; ++i) {
         // SDL's triangles put their corners on whole pixels and texels (cut toward zero).
-        at[i] = {std::trunc(vx + corners[i].x * scale_), std::trunc(vy + (designHeight_ - corners[i].y) * scale_)};
+        const SDL_FPoint p = toPixels(corners[i]);
+        at[i] = {std::trunc(p.x), std::trunc(p.y)};
         from[i] = {std::trunc(texel[i].x), std::trunc(texel[i].y)};
         x0 = std::min(x0, at[i].x), x1 = std::max(x1, at[i].x), y0 = std::min(y0, at[i].y), y1 = std::max(y1, at[i].y);
     }
@@ -562,21 +577,14 @@ bool Renderer::blendTurnedOwn(const Upload& upload, const TextureRegion& region,
         return false;
     SDL_Surface* target = ownBlendTarget();
     if (!target) return false;
-    const SDL_Rect& clip = clips_.empty() ? viewport_ : clips_.back();
-    const SDL_Rect bounds{0, 0, target->w, target->h};
-    SDL_Rect visible;
-    if (!SDL_IntersectRect(&clip, &bounds, &visible)) return true;
-    SDL_RenderFlush(renderer_);
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(upload.texture, nullptr, &pixels, &pitch) != 0) return false;
-    frametrace::Scope t("own blend, turned");
-    const SoftBlender::Picture picture{static_cast<const uint32_t*>(pixels), pitch, part.x, part.y, part.w, part.h};
-    const SoftBlender::Target out{static_cast<uint32_t*>(target->pixels), target->pitch};
-    blender_.drawTurned(picture, out, at, from, {visible.x, visible.y, visible.w, visible.h},
-                        {color.r, color.g, color.b, color.a}, !(upload.opaque && color.a == 255));
-    SDL_UnlockTexture(upload.texture);
-    return true;
+    const SDL_Rect visible = ownBlendArea(target);
+    if (SDL_RectEmpty(&visible)) return true;
+    return drawOwn(upload, target, "own blend, turned",
+                   [&](const uint32_t* pixels, int pitch, const SoftBlender::Target& out) {
+                       blender_.drawTurned({pixels, pitch, part.x, part.y, part.w, part.h}, out, at, from,
+                                           {visible.x, visible.y, visible.w, visible.h},
+                                           {color.r, color.g, color.b, color.a}, !(upload.opaque && color.a == 255));
+                   });
 }
 
 void Renderer::setExactCopySource(SDL_Texture* source, const Color4B& color) {
@@ -750,11 +758,8 @@ void Renderer::drawRect(const AffineTransform& world, const Rect& dest, const Co
                              world.apply({dest.getMaxX(), dest.getMaxY()}), world.apply({dest.getMinX(), dest.getMaxY()})};
     if (quadPath_ && world.b == 0 && world.c == 0) {
         if (color.a == 0) return;
-        const float vx = static_cast<float>(viewport_.x);
-        const float vy = static_cast<float>(viewport_.y);
-        const float xa = vx + corners[0].x * scale_, xb = vx + corners[2].x * scale_;
-        const float ya = vy + (designHeight_ - corners[0].y) * scale_, yb = vy + (designHeight_ - corners[2].y) * scale_;
-        const SDL_Rect dst = pixelRect(xa, ya, xb, yb);
+        const SDL_FPoint a = toPixels(corners[0]), b = toPixels(corners[2]);
+        const SDL_Rect dst = pixelRect(a.x, a.y, b.x, b.y);
         if (dst.w <= 0 || dst.h <= 0) return;
         ++stats_.rects;
         SDL_SetRenderDrawBlendMode(renderer_, color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
@@ -769,12 +774,12 @@ void Renderer::drawRect(const AffineTransform& world, const Rect& dest, const Co
 
 void Renderer::pushClip(const AffineTransform& world, const Rect& rect) {
     const Rect bounds = world.applyToRect(rect);
-    const float vx = static_cast<float>(viewport_.x);
-    const float vy = static_cast<float>(viewport_.y);
-    const int x0 = static_cast<int>(std::floor(vx + bounds.getMinX() * scale_));
-    const int x1 = static_cast<int>(std::ceil(vx + bounds.getMaxX() * scale_));
-    const int y0 = static_cast<int>(std::floor(vy + (designHeight_ - bounds.getMaxY()) * scale_));
-    const int y1 = static_cast<int>(std::ceil(vy + (designHeight_ - bounds.getMinY()) * scale_));
+    const SDL_FPoint topLeft = toPixels({bounds.getMinX(), bounds.getMaxY()});
+    const SDL_FPoint bottomRight = toPixels({bounds.getMaxX(), bounds.getMinY()});
+    const int x0 = static_cast<int>(std::floor(topLeft.x));
+    const int x1 = static_cast<int>(std::ceil(bottomRight.x));
+    const int y0 = static_cast<int>(std::floor(topLeft.y));
+    const int y1 = static_cast<int>(std::ceil(bottomRight.y));
     SDL_Rect clip{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
     const SDL_Rect& outer = clips_.empty() ? viewport_ : clips_.back();
     SDL_Rect both;

@@ -196,6 +196,14 @@ private:
     bool drawThroughScratch(Upload& upload, const SDL_Rect& src, const SDL_Rect& to, int flip, const Color4B& color);
     bool blendOwn(const Upload& upload, const SDL_Rect& src, const SDL_Rect& to, int flip, const Color4B& color);
     SDL_Surface* ownBlendTarget() const;
+    // The part of `target` the current clip leaves to draw into (empty when none).
+    SDL_Rect ownBlendArea(const SDL_Surface* target) const;
+    // Runs `draw(texels, pitch, target pixels)` with the upload's texels readable, after what
+    // SDL has queued, traced as `what`; false (nothing drawn) when the texels cannot be read.
+    template <class Draw>
+    bool drawOwn(const Upload& upload, SDL_Surface* target, const char* what, const Draw& draw);
+    // A point in design points as output pixels (the show-all fit of the current frame).
+    SDL_FPoint toPixels(const Vec2& point) const;
     bool blendTurnedOwn(const Upload& upload, const TextureRegion& region, const Vec2 corners[4],
                         const SoftBlender::Point texel[4], const Color4B& color);
     // Narrows a scaled draw to the part inside the clip; false when nothing of it shows.

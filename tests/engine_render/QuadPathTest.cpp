@@ -45,7 +45,32 @@ Comparison compare(const eng::Image& a, const eng::Image& b, int tolerance = 8) 
     return c;
 }
 
-class QuadPathTest : public RenderFixture {};
+class QuadPathTest : public RenderFixture {
+protected:
+    // The scene as the software renderer draws pictures it sees for the first time: through its
+    // scratch (our own blending off), then, every picture seen afresh, by our own blending.
+    struct FirstSight {
+        eng::Image scratch, own;
+        eng::Renderer::FrameStats scratchStats, ownStats;
+    };
+    FirstSight drawFirstSeenBothWays() {
+        FirstSight sight;
+        renderer->setScaledCopies(true);
+        renderer->setOwnBlending(false);
+        drawFrames(1);
+        sight.scratch = frame();
+        sight.scratchStats = renderer->lastFrameStats();
+        renderer->setOwnBlending(true);
+        // A frame without the shortcuts in between, so the next one sees each picture afresh.
+        renderer->setScaledCopies(false);
+        drawFrames(1);
+        renderer->setScaledCopies(true);
+        drawFrames(1);
+        sight.own = frame();
+        sight.ownStats = renderer->lastFrameStats();
+        return sight;
+    }
+};
 
 // The test picture placed, scaled, mirrored and tinted; null when it does not load.
 eng::Sprite* addQuad(eng::Node* scene, float x, float y, float scaleX, float scaleY, bool flipX, bool flipY,
@@ -95,19 +120,9 @@ TEST_F(QuadPathTest, CopiesShowFlipsTintAndOpacityAlikeDirectOrScaledAndLeaveNoS
     renderer->setScaledCopies(false);
     drawFrames(1);
     const eng::Image direct = frame();
-    renderer->setScaledCopies(true);
-    renderer->setOwnBlending(false);
-    drawFrames(1);
-    const eng::Image scratch = frame();
-    EXPECT_GT(renderer->lastFrameStats().scratchCopies, 0) << "pictures seen once go through the scratch";
-    renderer->setOwnBlending(true);
-    // A frame without the shortcuts in between, so the next one sees each picture afresh.
-    renderer->setScaledCopies(false);
-    drawFrames(1);
-    renderer->setScaledCopies(true);
-    drawFrames(1);
-    const eng::Image own = frame();
-    EXPECT_GT(renderer->lastFrameStats().ownBlends, 0) << "pictures seen once are blended by our own loop";
+    const auto [scratch, own, scratchStats, ownStats] = drawFirstSeenBothWays();
+    EXPECT_GT(scratchStats.scratchCopies, 0) << "pictures seen once go through the scratch";
+    EXPECT_GT(ownStats.ownBlends, 0) << "pictures seen once are blended by our own loop";
     drawFrames(1);
     const eng::Image copies = frame();
     EXPECT_EQ(renderer->lastFrameStats().triangles, 0) << "every picture here is axis-aligned";
@@ -258,19 +273,9 @@ TEST_F(QuadPathTest, ScaledPicturesReachingPastTheEdgesShowTheSamePartDirectOrFr
     drawFrames(1);
     const eng::Image direct = frame();
     EXPECT_EQ(renderer->lastFrameStats().direct, 4) << "SDL scales each picture as it is drawn";
-    renderer->setScaledCopies(true);
-    renderer->setOwnBlending(false);
-    drawFrames(1);
-    const eng::Image scratch = frame();
-    EXPECT_EQ(renderer->lastFrameStats().scratchCopies, 4) << "the first frame scales them into the scratch";
-    renderer->setOwnBlending(true);
-    // A frame without the shortcuts in between, so the next one sees each picture afresh.
-    renderer->setScaledCopies(false);
-    drawFrames(1);
-    renderer->setScaledCopies(true);
-    drawFrames(1);
-    const eng::Image own = frame();
-    EXPECT_EQ(renderer->lastFrameStats().ownBlends, 4) << "or, first seen, blends them with its own loop";
+    const auto [scratch, own, scratchStats, ownStats] = drawFirstSeenBothWays();
+    EXPECT_EQ(scratchStats.scratchCopies, 4) << "the first frame scales them into the scratch";
+    EXPECT_EQ(ownStats.ownBlends, 4) << "or, first seen, blends them with its own loop";
     EXPECT_EQ(compare(own, direct, 0).differing, 0u) << "narrowed as SDL is asked: the same pixels";
     drawFrames(1);
     const eng::Image copies = frame();

@@ -24,6 +24,10 @@ std::vector<Renderer*>& liveRenderers() {
 // the byte bound (a new copy that does not fit is simply not made: the picture is drawn
 // directly instead).
 constexpr uint64_t kScaledIdleFrames = 60;
+// A tinted copy unused for a few frames is one whose tint has moved on (a fade, a twinkle):
+// kept for a second, such copies piled up to the whole budget in a level with twinkling
+// full-screen pictures.
+constexpr uint64_t kTintedIdleFrames = 4;
 constexpr size_t kScaledBudgetBytes = 32u << 20;
 // Turned pictures whose bounds span at least this many pixels on screen (a third of a 640x960
 // screen) are drawn by our own pass.
@@ -221,7 +225,7 @@ void Renderer::beginFrame() {
     ++frame_;
     stats_ = FrameStats{};
     copyTicks_ = 0;
-    if (frame_ % 16 == 0) sweepScaled();
+    if (frame_ % kTintedIdleFrames == 0) sweepScaled();
     clips_.clear();
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
@@ -605,15 +609,12 @@ SDL_Texture* Renderer::scaledCopy(Texture* texture, const Upload& upload, const 
     if (entry.texture) return entry.texture;
     if (fresh || seen + 1 < frame_) entry.streak = 1;
     else if (seen + 1 == frame_) ++entry.streak;
-    // Only what is drawn the same way twice in a row (or twice in a frame) is worth a copy: a
-    // picture whose size or tint changes every frame would pay for a copy it never reuses.
-    if (fresh || seen + 1 < frame_) return nullptr;
+    // Only what is drawn the same way for a few frames running is worth a copy. A picture whose
+    // size or tint changes every few frames (a slow fade holds each opacity two or three frames,
+    // a ring grows past the screen) would pay milliseconds for copies it hardly reuses and keep
+    // them alive; our own blending draws it meanwhile, scaling only what shows.
+    if (entry.streak < kCopyStreak) return nullptr;
     const size_t bytes = static_cast<size_t>(dw) * static_cast<size_t>(dh) * 4;
-    // A copy bigger than the output costs milliseconds to make (a ripple ring grown past the
-    // screen: several screens of pixels) and pays off only if it is drawn for a while; a ring
-    // that grows every few frames is served by the scratch, which scales only what shows.
-    const size_t outputBytes = static_cast<size_t>(outputWidth()) * static_cast<size_t>(outputHeight()) * 4;
-    if (bytes > outputBytes && entry.streak < kLargeCopyStreak) return nullptr;
     if (scaledBytes_ + bytes > kScaledBudgetBytes) return nullptr;
     // A screen that shows many new pictures at once would make all their copies in its second
     // frame (tens of milliseconds for a level's backgrounds and tiles): once this frame has
@@ -681,7 +682,8 @@ void Renderer::setScaleMode(Upload& upload, SDL_ScaleMode mode) {
 
 void Renderer::sweepScaled() {
     for (auto it = scaled_.begin(); it != scaled_.end();) {
-        if (it->second.lastUsed + kScaledIdleFrames < frame_) {
+        const bool tinted = it->first.rgba != packColor(Color4B(255, 255, 255, 255));
+        if (it->second.lastUsed + (tinted ? kTintedIdleFrames : kScaledIdleFrames) < frame_) {
             if (it->second.texture) SDL_DestroyTexture(it->second.texture);
             scaledBytes_ -= it->second.bytes;
             it = scaled_.erase(it);

@@ -145,9 +145,9 @@ public:
     // first frame. One drawn before its turn is uploaded then, as any picture.
     void prepareSoon(Texture* texture);
     static constexpr double kUploadBudgetMs = 2.0;
-    // Frames in a row a picture must be drawn at one size before a copy bigger than the output
-    // is made of it.
-    static constexpr uint32_t kLargeCopyStreak = 4;
+    // Frames in a row a picture must be drawn the same way (size, mirroring, tint) before a
+    // scaled copy is made of it.
+    static constexpr uint32_t kCopyStreak = 4;
     // At most about this much of a frame goes to making scaled copies (at least one copy).
     static constexpr double kCopyBudgetMs = 2.0;
 

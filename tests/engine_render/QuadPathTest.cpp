@@ -115,18 +115,20 @@ TEST_F(QuadPathTest, CopiesShowFlipsTintAndOpacityAlikeDirectOrScaledAndLeaveNoS
 
     renderer->setQuadPath(true);
     // SDL scaling every picture as it is drawn; then the software renderer's first frame,
-    // blended by its own loop or, with that off, through its scratch texture, and its second,
-    // from the scaled copies: the same picture.
+    // blended by its own loop or, with that off, through its scratch texture, and, once each
+    // picture has been drawn alike for a few frames, from the scaled copies: the same picture.
     renderer->setScaledCopies(false);
     drawFrames(1);
     const eng::Image direct = frame();
     const auto [scratch, own, scratchStats, ownStats] = drawFirstSeenBothWays();
     EXPECT_GT(scratchStats.scratchCopies, 0) << "pictures seen once go through the scratch";
     EXPECT_GT(ownStats.ownBlends, 0) << "pictures seen once are blended by our own loop";
+    drawFrames(eng::Renderer::kCopyStreak - 2);
+    EXPECT_EQ(renderer->lastFrameStats().scaledCopies, 0) << "no copy before the streak";
     drawFrames(1);
     const eng::Image copies = frame();
     EXPECT_EQ(renderer->lastFrameStats().triangles, 0) << "every picture here is axis-aligned";
-    EXPECT_GT(renderer->lastFrameStats().scaledCopies, 0) << "pictures drawn alike twice are kept scaled";
+    EXPECT_GT(renderer->lastFrameStats().scaledCopies, 0) << "pictures drawn alike for a while are kept scaled";
     EXPECT_EQ(compare(scratch, direct, 2).differing, 0u) << "the scratch shows what a direct draw shows";
     EXPECT_EQ(compare(own, direct, 0).differing, 0u) << "our own blending shows what a direct draw shows, exactly";
     EXPECT_EQ(compare(copies, direct, 2).differing, 0u) << "the scaled copies show what a direct draw shows";
@@ -173,7 +175,7 @@ TEST_F(QuadPathTest, ManyNewPicturesGetTheirCopiesOverSeveralFrames) {
     drawFrames(1);
     const eng::Image direct = frame();
     renderer->setScaledCopies(true);
-    drawFrames(2);   // the first sees each picture, the second makes copies
+    drawFrames(eng::Renderer::kCopyStreak);   // the last of these makes copies
     const int second = renderer->lastFrameStats().scaledCopies;
     EXPECT_GE(second, 1);
     EXPECT_LT(second, kPictures) << "about " << eng::Renderer::kCopyBudgetMs << " ms of copies in one frame";
@@ -185,6 +187,34 @@ TEST_F(QuadPathTest, ManyNewPicturesGetTheirCopiesOverSeveralFrames) {
     }
     EXPECT_EQ(renderer->lastFrameStats().scaledCopies, kPictures) << "every picture gets its copy, " << frames;
     EXPECT_EQ(compare(frame(), direct, 2).differing, 0u);
+}
+
+// Copies are memory (a full-screen one is megabytes): a slow fade, holding each opacity two or
+// three frames, makes none, and a copy whose tint has moved on is let go within a few frames,
+// while one of an untinted picture waits a second for it to come back at its size.
+TEST_F(QuadPathTest, FadingPicturesKeepNoCopiesTheyNoLongerDraw) {
+    setUpSurface(320, 480, 320, 480);
+    scene->addChild(eng::ColorLayer::create(Color4B(40, 60, 80, 255)));
+    eng::Sprite* fading = addQuad(scene, 160, 240, 40, 60, false, false, Color4B(255, 255, 255, 250));
+    eng::Sprite* still = addQuad(scene, 40, 40, 4, 4, false, false, Color4B(255, 255, 255, 255));
+    ASSERT_TRUE(fading && still);
+    const auto copies = [&] { return renderer->lastFrameStats().scaledCopies; };
+    drawFrames(eng::Renderer::kCopyStreak);
+    EXPECT_EQ(copies(), 2) << "both drawn alike for a while";
+    int most = 0;
+    for (int step = 0; step < 24; ++step) {
+        fading->setOpacity(static_cast<uint8_t>(240 - step * 4));
+        drawFrames(step % 2 == 0 ? 2 : 3);
+        most = std::max(most, copies());
+    }
+    EXPECT_EQ(most, 2) << "no copy made of a fade's steps";
+    EXPECT_EQ(copies(), 1) << "the copy at the fade's first opacity is gone";
+    fading->setVisible(false);
+    still->setVisible(false);
+    drawFrames(30);
+    EXPECT_EQ(copies(), 1) << "the untinted copy is kept while its picture may come back";
+    drawFrames(40);
+    EXPECT_EQ(copies(), 0);
 }
 
 // A large turned picture (a background swaying across the screen) is drawn by our own pass
@@ -250,8 +280,8 @@ TEST_F(QuadPathTest, ALargeTurnedPictureCoversWhatSdlCoversAndShowsItsOwnTexels)
 
 TEST_F(QuadPathTest, ScaledPicturesReachingPastTheEdgesShowTheSamePartDirectOrFromCopies) {
     // Drawn directly or through the scratch, the software renderer narrows such a picture to
-    // its visible part before SDL scales it; from the second frame it is blitted from a copy
-    // scaled whole. A wrong texel offset, or a mirrored picture cropped from the wrong side,
+    // its visible part before SDL scales it; once drawn alike for a few frames it is blitted
+    // from a copy scaled whole. A wrong texel offset, or a mirrored picture cropped from the wrong side,
     // would show.
     setUpSurface(64, 48, 96, 48);   // bars left and right: the edge is the design area's
     scene->addChild(eng::ColorLayer::create(Color4B(40, 60, 80, 255)));
@@ -277,12 +307,12 @@ TEST_F(QuadPathTest, ScaledPicturesReachingPastTheEdgesShowTheSamePartDirectOrFr
     EXPECT_EQ(scratchStats.scratchCopies, 4) << "the first frame scales them into the scratch";
     EXPECT_EQ(ownStats.ownBlends, 4) << "or, first seen, blends them with its own loop";
     EXPECT_EQ(compare(own, direct, 0).differing, 0u) << "narrowed as SDL is asked: the same pixels";
-    drawFrames(1);
+    drawFrames(eng::Renderer::kCopyStreak - 1);
     const eng::Image copies = frame();
     EXPECT_EQ(renderer->lastFrameStats().scratchCopies + renderer->lastFrameStats().direct +
                   renderer->lastFrameStats().ownBlends,
               0)
-        << "the second frame blits them from copies scaled whole";
+        << "then they are blitted from copies scaled whole";
     for (const auto& [name, narrowed] : {std::pair{"direct", &direct}, std::pair{"scratch", &scratch}}) {
         const Comparison same = compare(*narrowed, copies);
         EXPECT_EQ(same.unexplained, 0u) << name << ": " << same.differing << " pixels differ";

@@ -13,6 +13,7 @@
 #include "desktop/HostBackend.h"
 #include "desktop/InputScript.h"
 #include "desktop/ScenePreview.h"
+#include "engine/base/Allocator.h"
 #include "engine/base/FrameTrace.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtil.h"
@@ -97,6 +98,7 @@ int runWithOptions(const HostOptions& options) {
         std::printf("noteblitz %s\n", NB_VERSION_TEXT);
         return 0;
     }
+    eng::returnLargeBlocksToTheSystem();
     std::string error;
     if (!applyPathOptions(options, error)) {
         std::fprintf(stderr, "noteblitz: %s\n", error.c_str());

@@ -7,8 +7,8 @@ namespace eng {
 // mapping of its own, given back to the system when freed. glibc otherwise raises its mapping
 // threshold to the largest block freed so far, after which such blocks come from the heap,
 // whose holes it keeps: over a session of levels that held some 25 MB more resident than was
-// in use. Call once at start-up, before the threads that allocate start. False where the
-// allocator is not glibc's (or a sanitizer's stands in for it).
+// in use. The setting holds for every thread and arena; call it once, at start-up. False
+// where the allocator is not glibc's (or a sanitizer's stands in for it).
 bool returnLargeBlocksToTheSystem();
 
 // The size from which returnLargeBlocksToTheSystem() maps blocks on their own.

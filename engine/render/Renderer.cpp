@@ -42,6 +42,7 @@ constexpr Uint32 kSoftwareFormat = SDL_PIXELFORMAT_ARGB8888;
 uint32_t packColor(const Color4B& c) {
     return static_cast<uint32_t>(c.r) << 24 | static_cast<uint32_t>(c.g) << 16 | static_cast<uint32_t>(c.b) << 8 | c.a;
 }
+constexpr uint32_t kUntinted = 0xffffffffu;   // packColor of opaque white
 
 // A source coordinate the copy call can take: whole texture pixels.
 bool wholePixel(float v, int& out) {
@@ -225,6 +226,7 @@ void Renderer::beginFrame() {
     ++frame_;
     stats_ = FrameStats{};
     copyTicks_ = 0;
+    // As often as the shortest idle time, so a tinted copy goes within twice that.
     if (frame_ % kTintedIdleFrames == 0) sweepScaled();
     clips_.clear();
     SDL_RenderSetClipRect(renderer_, nullptr);
@@ -682,8 +684,8 @@ void Renderer::setScaleMode(Upload& upload, SDL_ScaleMode mode) {
 
 void Renderer::sweepScaled() {
     for (auto it = scaled_.begin(); it != scaled_.end();) {
-        const bool tinted = it->first.rgba != packColor(Color4B(255, 255, 255, 255));
-        if (it->second.lastUsed + (tinted ? kTintedIdleFrames : kScaledIdleFrames) < frame_) {
+        const uint64_t idle = it->first.rgba == kUntinted ? kScaledIdleFrames : kTintedIdleFrames;
+        if (it->second.lastUsed + idle < frame_) {
             if (it->second.texture) SDL_DestroyTexture(it->second.texture);
             scaledBytes_ -= it->second.bytes;
             it = scaled_.erase(it);

@@ -17,8 +17,9 @@
 // untinted and takes its tint as the blit's modulation, and a size that changes is scaled into
 // an output-sized scratch texture without blending and blended from there unscaled. A scaled
 // picture reaching past the clip is narrowed to its visible part first. The copies are bounded
-// in bytes and dropped when unused for a second. Textures and the off-screen target there use
-// the window surface's pixel layout, the one SDL's blitter has fast loops for.
+// in bytes and dropped when unused for a second (a tinted one after a few frames). Textures
+// and the off-screen target there use the window surface's pixel layout, the one SDL's blitter
+// has fast loops for.
 //
 // Geometry: nodes draw in design points (origin lower left, y up). Each frame the renderer
 // fits the director's design size into its output with the show-all policy (uniform scale,

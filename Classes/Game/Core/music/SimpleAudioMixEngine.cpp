@@ -73,6 +73,7 @@ bool SimpleAudioMixEngine::preloadEffect(const std::string& name) {
 bool SimpleAudioMixEngine::playEffect(const std::string& name, float /*first*/, float gain) {
     KWaveMixEngine* mixer = mixer_.load();
     if (mixer == nullptr) return false;
+    mixer->LogClips();   // what the mixing thread counted since the last note
     if (!mixer->Play(name, gain, 0.0f, 1.2f, 0.0f)) {
         CLog::log("play %s failed", name.c_str());
         return false;

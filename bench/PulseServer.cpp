@@ -17,17 +17,18 @@
 
 namespace bench {
 
-bool PulseServer::start() {
+bool PulseServer::start(int sinks) {
     dir_ = scratchDir("pulse").string();
     socket_ = dir_ + "/native";
     log_ = dir_ + "/server.log";
     const std::string script = dir_ + "/server.pa";
     {
         std::ofstream pa(script);
-        pa << "load-module module-native-protocol-unix socket=" << socket_ << " auth-anonymous=1\n"
-           << "load-module module-null-sink sink_name=" << kSink << " rate=" << kRate
-           << " channels=2 format=s16le\n"
-           << "set-default-sink " << kSink << "\n";
+        pa << "load-module module-native-protocol-unix socket=" << socket_ << " auth-anonymous=1\n";
+        for (int i = 0; i < sinks; ++i)
+            pa << "load-module module-null-sink sink_name=" << sinkName(i) << " rate=" << kRate
+               << " channels=2 format=s16le\n";
+        pa << "set-default-sink " << kSink << "\n";
     }
     pid_ = fork();
     if (pid_ < 0) return false;
@@ -101,13 +102,13 @@ long PulseServer::underrunCount(const std::string& streamName) const {
     return n;
 }
 
-bool MonitorRecorder::start(int periodFrames) {
+bool MonitorRecorder::start(const std::string& sink, int periodFrames) {
     pa_sample_spec spec{PA_SAMPLE_S16LE, PulseServer::kRate, 2};
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<uint32_t>(-1);
     attr.fragsize = static_cast<uint32_t>(periodFrames * 4);
     int error = 0;
-    const std::string monitor = std::string(PulseServer::kSink) + ".monitor";
+    const std::string monitor = sink + ".monitor";
     auto* s = pa_simple_new(nullptr, "nb-monitor", PA_STREAM_RECORD, monitor.c_str(), "monitor", &spec, nullptr, &attr,
                             &error);
     if (!s) {

@@ -25,8 +25,10 @@ namespace bench {
 
 class PulseServer {
 public:
-    static constexpr const char* kSink = "nb_null";
+    static constexpr const char* kSink = "nb_null";   // the default sink; others are nb_null1, ...
     static constexpr int kRate = 48000;
+    // The name of sink i (0 is the default one).
+    static std::string sinkName(int i) { return i == 0 ? kSink : kSink + std::to_string(i); }
 
     PulseServer() = default;
     ~PulseServer() { stop(); }
@@ -35,7 +37,9 @@ public:
 
     // Starts the server and points this process's PULSE_SERVER at it. False (with a message on
     // stderr) when pulseaudio is missing or does not come up within a few seconds.
-    bool start();
+    // `sinks` identical null sinks: contenders on sinks of their own can be timed tap by tap
+    // without waiting for each other's notes to end.
+    bool start(int sinks = 1);
     void stop();
     const std::string& socketPath() const { return socket_; }
     const std::string& logPath() const { return log_; }
@@ -49,8 +53,9 @@ private:
 
 class MonitorRecorder {
 public:
-    // Reads `periodFrames` at a time (the smallest fragment the server is asked for).
-    bool start(int periodFrames = 64);
+    // Reads the monitor of `sink`, `periodFrames` at a time (the smallest fragment the server
+    // is asked for).
+    bool start(const std::string& sink, int periodFrames = 64);
     void stop();
     ~MonitorRecorder() { stop(); }
 

@@ -48,6 +48,8 @@ int main(int argc, char** argv) {
         else args.push_back(argv[i]);
     }
     if (!server) load = true;   // the check on SDL's dummy driver always runs under the hogs
+    const char* only = std::getenv("NB_GLITCH_ONLY");
+    const bool gameOnly = only && std::strcmp(only, "game") == 0, peerOnly = only && std::strcmp(only, "peer") == 0;
     const double seconds = !args.empty() ? std::atof(args[0]) : 60;
     bench::PulseServer pulse;
     if (server) {
@@ -121,8 +123,8 @@ int main(int argc, char** argv) {
     int plays = 0;
     while (bench::nowMs() - t0 < seconds * 1000) {
         // Eight notes at a time, a new one every 50 ms.
-        mixer.Play(note, 0.2f, 0, 0.4f, 0);
-        if (peerNote) Mix_PlayChannel(-1, peerNote, 0);
+        if (!peerOnly) mixer.Play(note, 0.2f, 0, 0.4f, 0);
+        if (peerNote && !gameOnly) Mix_PlayChannel(-1, peerNote, 0);
         ++plays;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

@@ -742,6 +742,12 @@ int serverChildGame(int in, int out, const std::string& noteOut) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             if (target.failed.load()) break;
             target.ready.store(false);
+            // The first tile starts the battle and sounds no note of its own here: tapped
+            // without timing, and the next tile is the one timed, at once, as a player would.
+            t.push(true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            t.push(false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
             writeLine(out, "ready");
             if (!t.tapOnce([] { return true; })) break;
             notes.armed.store(false);
@@ -803,6 +809,8 @@ int serverChildPeer(int in, int out, const std::string& note, bool waitEvents) {
 struct Child {
     const char* name;         // the RESULT line's name
     const char* stream;       // the stream's name on the server
+    std::string sink;         // the null sink it plays on, read by its own monitor
+    bench::MonitorRecorder monitor;
     pid_t pid = -1;
     int in = -1, out = -1;    // we write to in, read from out
     std::vector<double> latencies, toPlay;
@@ -817,6 +825,7 @@ struct Child {
             ::close(up[0]);
             setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
             setenv("SDL_AUDIO_DEVICE_STREAM_NAME", stream, 1);
+            setenv("PULSE_SINK", sink.c_str(), 1);
             std::vector<std::string> all = {"/proc/self/exe", "--server-child"};
             all.insert(all.end(), args.begin(), args.end());
             all.push_back(std::to_string(down[0]));
@@ -858,7 +867,8 @@ struct Child {
 };
 
 // One tap of `c` at `phase` of its frame, timed on the monitor. False when the child is gone.
-bool serverTap(Child& c, bench::MonitorRecorder& monitor, double phase) {
+bool serverTap(Child& c, double phase) {
+    bench::MonitorRecorder& monitor = c.monitor;
     if (!c.waitReady()) return false;
     if (!monitor.waitQuiet(150, 5000)) std::fprintf(stderr, "  %s: the monitor did not fall silent\n", c.name);
     char line[48];
@@ -871,6 +881,9 @@ bool serverTap(Child& c, bench::MonitorRecorder& monitor, double phase) {
             monitor.arm(t0);
             const double onset = monitor.waitOnset(t0, 400);
             writeLine(c.in, onset >= 0 ? "heard 1" : "heard 0");
+            if (std::getenv("NB_BENCH_DEBUG"))
+                std::fprintf(stderr, "  %s: tap at %.1f, onset after %.2f ms; monitor %ld frames\n", c.name, t0,
+                             onset >= 0 ? onset - t0 : -1.0, monitor.framesRead());
             if (onset >= 0) c.latencies.push_back(onset - t0);
         } else if (reply.rfind("toplay ", 0) == 0) {
             const double ms = std::atof(reply.c_str() + 7);
@@ -884,9 +897,7 @@ bool serverTap(Child& c, bench::MonitorRecorder& monitor, double phase) {
 
 int serverMode(int taps, bool load) {
     bench::PulseServer pulse;
-    if (!pulse.start()) return 1;
-    bench::MonitorRecorder monitor;
-    if (!monitor.start()) return 1;
+    if (!pulse.start(3)) return 1;
     std::atomic<bool> stopHogs{false};
     std::vector<std::thread> hogs;
     const unsigned cores = load ? std::max(1u, std::thread::hardware_concurrency()) : 0;
@@ -899,14 +910,19 @@ int serverMode(int taps, bool load) {
                 bench::PulseServer::kRate, KSdlAudioDevice::kGamePeriod, taps,
                 load ? "a CPU hog on every core" : "no extra load");
     const std::string note = (bench::scratchDir("server_note") / "note.wav").string();
-    Child game{"server_end_to_end", "noteblitz"};
-    Child waiting{"server_peer_end_to_end", "peer_wait"};
-    Child polling{"server_poll_peer_end_to_end", "peer_poll"};
+    Child game{"server_end_to_end", "noteblitz", bench::PulseServer::sinkName(0)};
+    Child waiting{"server_peer_end_to_end", "peer_wait", bench::PulseServer::sinkName(1)};
+    Child polling{"server_poll_peer_end_to_end", "peer_poll", bench::PulseServer::sinkName(2)};
+    for (Child* c : {&game, &waiting, &polling})
+        if (!c->monitor.start(c->sink)) return 1;
     int status = 0;
     const double started = bench::nowMs();
     if (!game.start({"game", note})) return 1;
     // The game's first tap gives the note the peers play; it is not counted.
-    if (!serverTap(game, monitor, 0.5) || !bench::fs::exists(note)) {
+    bool tapped = serverTap(game, 0.5);
+    for (int i = 0; tapped && i < 500 && !bench::fs::exists(note); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!tapped || !bench::fs::exists(note)) {
         std::fprintf(stderr, "sound server: the game did not sound a note\n");
         status = 1;
     }
@@ -918,7 +934,7 @@ int serverMode(int taps, bool load) {
         // Every contender gets the same phases; the order turns each round.
         for (int k = 0; k < 3 && status == 0; ++k) {
             Child* c = order[(i + k) % 3];
-            if (!serverTap(*c, monitor, evenPhase(i))) {
+            if (!serverTap(*c, evenPhase(i))) {
                 std::fprintf(stderr, "sound server: %s ended early\n", c->name);
                 status = 1;
             }
@@ -930,7 +946,7 @@ int serverMode(int taps, bool load) {
     polling.finish();
     stopHogs.store(true);
     for (auto& h : hogs) h.join();
-    monitor.stop();
+    for (Child* c : order) c->monitor.stop();
     for (Child* c : order)
         if (!c->toPlay.empty())
             std::fprintf(stderr, "  %s: tap to the play call, median %.2f ms (n=%zu)\n", c->name,

@@ -168,9 +168,17 @@ KMusicBlockBuilder* BattleField::getNextBuilder() const {
 
 KMusicBlockBuilder* BattleField::getFirstBuilder() const { return builders_.empty() ? nullptr : builders_.front(); }
 
-std::vector<KMusicBlock*> BattleField::getBlocks() const {
+const std::vector<KMusicBlock*>& BattleField::getBlocks() const {
+    static const std::vector<KMusicBlock*> kNone;
     KMusicBlockBuilder* b = getBuilder();
-    return b ? b->GetBlocks() : std::vector<KMusicBlock*>();
+    return b ? b->GetBlocks() : kNone;
+}
+
+KMusicBlock* BattleField::getBlockOf(const RowNode* row) const {
+    const int index = row->getMusicIndex();
+    const std::vector<KMusicBlock*>& blocks = getBlocks();
+    if (index < 0 || index >= static_cast<int>(blocks.size())) return nullptr;
+    return blocks[static_cast<size_t>(index)];
 }
 
 int BattleField::getAnimIndex() const {

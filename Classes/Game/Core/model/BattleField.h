@@ -91,7 +91,9 @@ public:
     KMusicBlockBuilder* getBuilder() const;       // null without sections
     KMusicBlockBuilder* getNextBuilder() const;   // the following one, wrapping
     KMusicBlockBuilder* getFirstBuilder() const;
-    std::vector<KMusicBlock*> getBlocks() const;  // the current section's
+    const std::vector<KMusicBlock*>& getBlocks() const;  // the current section's; empty without sections
+    // The block a row plays: the current section's block at the row's music index, or null.
+    KMusicBlock* getBlockOf(const RowNode* row) const;
     int getAnimIndex() const;    // block index where the bridge animation starts, or -10
     float getOffset() const;     // seconds after that block's start, or -1
     const std::vector<int>& getAnimIndexList() const { return animIndex_; }

@@ -56,10 +56,6 @@ bool isDouble(RowType t) { return t == ROW_DOUBLE || t == ROW_DOUBLE_LONG; }
 
 }  // namespace
 
-void TouchObserver::touchCorect(RowNode*, float, int, float) {}
-void TouchObserver::touchWrong(RowNode*, float, int, float) {}
-void TouchObserver::touchCorectFinish(RowNode*, float, int) {}
-
 void TouchBlockObserver::touchCorect(RowNode* row, float T, int lattice, float) {
     if (row->getIsTouched()) return;
     BattleField* f = field();

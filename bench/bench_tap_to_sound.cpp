@@ -48,7 +48,7 @@
 #include "ExactClockOutput.h"
 #include "PulseServer.h"
 #include "Game/Core/model/BattleField.h"
-#include "Game/Core/model/BattleTypes.h"
+#include "Game/Logic/BattleTypes.h"
 #include "Game/Core/model/RowNode.h"
 #include "Game/Core/model/TableNode.h"
 #include "Game/Core/music/CMusicManager.h"

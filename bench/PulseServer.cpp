@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +18,8 @@
 
 namespace bench {
 
-bool PulseServer::start(int sinks) {
+bool PulseServer::start(int sinks, bool countUnderruns) {
+    counting_ = countUnderruns;
     dir_ = scratchDir("pulse").string();
     socket_ = dir_ + "/native";
     log_ = dir_ + "/server.log";
@@ -33,6 +35,7 @@ bool PulseServer::start(int sinks) {
     pid_ = fork();
     if (pid_ < 0) return false;
     if (pid_ == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);   // never outlives the benchmark
         // The server's state, cookie and runtime files stay in the scratch folder.
         setenv("HOME", dir_.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
@@ -41,7 +44,8 @@ bool PulseServer::start(int sinks) {
         setenv("PULSE_STATE_PATH", (dir_ + "/state").c_str(), 1);
         const std::string logTarget = "--log-target=file:" + log_;
         execlp("pulseaudio", "pulseaudio", "-n", "-F", script.c_str(), "--daemonize=no", "--exit-idle-time=-1",
-               "--use-pid-file=no", "--no-cpu-limit", "--system=no", "--log-level=debug", logTarget.c_str(),
+               "--use-pid-file=no", "--no-cpu-limit", "--system=no",
+               countUnderruns ? "--log-level=debug" : "--log-level=notice", logTarget.c_str(),
                static_cast<char*>(nullptr));
         std::fprintf(stderr, "pulse: cannot run pulseaudio (install it with scripts/setup.sh)\n");
         _exit(127);
@@ -90,6 +94,7 @@ void PulseServer::stop() {
 }
 
 long PulseServer::underrunCount(const std::string& streamName) const {
+    if (!counting_) return -1;
     // protocol-native logs "Actual underrun of '<media name>'" (and "Implicit underrun of ..."
     // for one seen while rewinding) each time a playback stream's queue runs dry while the sink
     // wants data; it logs once per run dry, not once per period without data.

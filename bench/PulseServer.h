@@ -39,16 +39,20 @@ public:
     // stderr) when pulseaudio is missing or does not come up within a few seconds.
     // `sinks` identical null sinks: contenders on sinks of their own can be timed tap by tap
     // without waiting for each other's notes to end.
-    bool start(int sinks = 1);
+    // Counting underruns needs the server's debug log, which costs it a good share of a core;
+    // without `countUnderruns` it logs only notices.
+    bool start(int sinks = 1, bool countUnderruns = true);
     void stop();
     const std::string& socketPath() const { return socket_; }
     const std::string& logPath() const { return log_; }
-    // Underrun lines the server has logged so far for streams named `streamName`.
+    // Underrun lines the server has logged so far for streams named `streamName` (-1 when not
+    // counting).
     long underrunCount(const std::string& streamName) const;
 
 private:
     std::string dir_, socket_, log_;
     pid_t pid_ = -1;
+    bool counting_ = true;
 };
 
 class MonitorRecorder {

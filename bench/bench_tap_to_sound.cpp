@@ -36,11 +36,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <mutex>
 #include <thread>
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,6 +66,7 @@
 #include "Game/Core/view/BattleTableLayer.h"
 #include "Game/Engine/CLogic.h"
 #include "Game/Engine/GameClient.h"
+#include "Game/UI/UIPause.h"
 #include "desktop/GameWiring.h"
 #include "desktop/Host.h"
 #include "engine/base/Log.h"
@@ -778,6 +782,80 @@ int serverChildGame(int in, int out, const std::string& noteOut) {
     return status;
 }
 
+// CPU time (clock ticks) of this process's audio threads: SDL's audio threads, libpulse's, and
+// the mixing thread; and of the whole process.
+struct CpuTicks {
+    long audio = 0, process = 0;
+};
+CpuTicks readCpuTicks() {
+    CpuTicks t;
+    for (const auto& task : bench::fs::directory_iterator("/proc/self/task")) {
+        std::ifstream commFile(task.path() / "comm");
+        std::string comm;
+        std::getline(commFile, comm);
+        std::ifstream statFile(task.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(stat.substr(close + 2));
+        std::string f;
+        long utime = 0, stime = 0;
+        for (int i = 3; i <= 15 && fields >> f; ++i) {
+            if (i == 14) utime = std::atol(f.c_str());
+            if (i == 15) stime = std::atol(f.c_str());
+        }
+        t.process += utime + stime;
+        for (const char* prefix : {"SDLAudio", "nb-mixer", "PulseHotplug", "threaded-ml"})
+            if (comm.rfind(prefix, 0) == 0) t.audio += utime + stime;
+    }
+    return t;
+}
+
+// Sits on the level select, then in a paused battle, `seconds` each, and prints the share of a
+// core its audio threads used there (where no note can sound).
+int serverChildIdle(double seconds) {
+    const bench::fs::path home = bench::scratchDir("idle_home");
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("NOTEBLITZ_SOFTWARE_RENDERER", "1", 0);
+    eng::setLogLevel(eng::LogLevel::Error);
+    KWaveMixEngine::SetPolicyFactory({});
+    host::HostOptions options;
+    options.homeDir = home.string();
+    host::installGameHooks(options);
+    std::thread watcher([&] {
+        const double hz = static_cast<double>(sysconf(_SC_CLK_TCK));
+        auto measure = [&](const char* screen) {
+            const CpuTicks a = readCpuTicks();
+            const double t0 = bench::nowMs();
+            std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+            const CpuTicks b = readCpuTicks();
+            const double s = (bench::nowMs() - t0) / 1000;
+            std::printf("RESULT server_idle_audio_cpu screen=%s percent=%.2f process_percent=%.2f seconds=%.1f\n",
+                        screen, 100.0 * static_cast<double>(b.audio - a.audio) / hz / s,
+                        100.0 * static_cast<double>(b.process - a.process) / hz / s, s);
+            std::fflush(stdout);
+        };
+        // The preload, the cache save and the device's first idle pass are over well before.
+        while (CMusicManager::GetPreloadState() != CMusicManager::kPreloadFinished)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+        measure("map");
+        eng::MainThread::post([] { CSingleton<GameClient>::GetInstance()->GetGameLogic()->TouchLevel(1); });
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        eng::MainThread::post([] { UIPause::PauseBattle(); });
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        measure("pause");
+        eng::MainThread::post([] { eng::Director::getInstance()->end(); });
+    });
+    const int status = host::runWithOptions(options);
+    watcher.join();
+    host::uninstallGameHooks();
+    SimpleAudioMixEngine::shutdown();
+    std::error_code ec;
+    bench::fs::remove_all(home, ec);
+    return status;
+}
+
 int serverChildPeer(int in, int out, const std::string& note, bool waitEvents) {
     peerFrameStarted = [] { gPeerFrameMs.store(bench::nowMs()); };
     peerNotePlayed = [] { gPeerPlayMs.store(bench::nowMs()); };
@@ -821,6 +899,7 @@ struct Child {
         pid = fork();
         if (pid < 0) return false;
         if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             ::close(down[1]);
             ::close(up[0]);
             setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
@@ -897,7 +976,7 @@ bool serverTap(Child& c, double phase) {
 
 int serverMode(int taps, bool load) {
     bench::PulseServer pulse;
-    if (!pulse.start(3)) return 1;
+    if (!pulse.start(3, false)) return 1;
     std::atomic<bool> stopHogs{false};
     std::vector<std::thread> hogs;
     const unsigned cores = load ? std::max(1u, std::thread::hardware_concurrency()) : 0;
@@ -951,8 +1030,6 @@ int serverMode(int taps, bool load) {
         if (!c->toPlay.empty())
             std::fprintf(stderr, "  %s: tap to the play call, median %.2f ms (n=%zu)\n", c->name,
                          bench::stats(c->toPlay).median, c->toPlay.size());
-    std::fprintf(stderr, "  underruns the server logged: game %ld, waiting peer %ld, polling peer %ld\n",
-                 pulse.underrunCount("noteblitz"), pulse.underrunCount("peer_wait"), pulse.underrunCount("peer_poll"));
     for (Child* c : order) reportLatencies(c->name, c->latencies, load ? " load=hogs" : " load=quiet");
     std::error_code ec;
     bench::fs::remove_all(bench::fs::path(note).parent_path(), ec);
@@ -968,6 +1045,13 @@ int main(int argc, char** argv) {
         const int in = std::atoi(argv[4]), out = std::atoi(argv[5]);
         if (std::strcmp(argv[2], "game") == 0) return serverChildGame(in, out, argv[3]);
         return serverChildPeer(in, out, argv[3], std::strcmp(argv[2], "peer-wait") == 0);
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--server-idle") == 0) {
+        // The game alone on the sound server, on screens where no note can sound.
+        bench::PulseServer pulse;
+        if (!pulse.start(1, false)) return 1;
+        setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+        return serverChildIdle(argc > 2 ? std::atof(argv[2]) : 10);
     }
     if (argc > 1 && std::strcmp(argv[1], "--server") == 0) {
         bool load = false;

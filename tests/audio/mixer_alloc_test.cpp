@@ -82,7 +82,7 @@ TEST(MixerAllocation, MixingLoopAllocatesNothing) {
         gAllocations.store(0);
         gWatching.store(true);
         for (int i = 0; i < 8; ++i) {
-            ASSERT_TRUE(rig.mixer->Play(i % 2 ? "res/music/mixer_a.mp3" : "res/music/mixer_b.mp3", 0.2f, 0.01f * i, 0.3f, 0.05f));
+            ASSERT_TRUE(rig.mixer->Play(i % 2 ? "res/music/mixer_a.mp3" : "res/music/mixer_b.mp3", 0.2f, 0.01f * static_cast<float>(i), 0.3f, 0.05f));
             step(10);
         }
         EXPECT_FALSE(rig.mixer->Play("res/music/never_loaded.mp3", 1.0f, 0, 0.3f, 0));

@@ -380,3 +380,72 @@ TEST(MixerEngine, NotesOnAnOutputThatWaitsForItsFillComeOutWholeAndInTheNextPeri
 }
 
 }  // namespace
+
+namespace {
+
+// Screens where no note can sound cost no audio time: the mixer turns the output device off
+// once nothing sounds, never under a ringing note, and on again when a battle wants it, when a
+// note is played anyway, or around a pause.
+TEST(MixerEngine, TheOutputDeviceIsOffOnlyWhileItIsNotWantedAndNothingSounds) {
+    KVirtualAudioDevice::Options options;
+    options.periodFrames = 128;
+    options.handshake = false;
+    options.pull = true;
+    options.fillWaitUs = 20 * 1000 * 1000;
+    options.minimumLead = 128;
+    MixerRig rig(options);
+    ASSERT_TRUE(rig.init());
+    for (int i = 0; i < 5000 && !rig.mixer->IsReady(); ++i) {
+        rig.device->step(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    ASSERT_TRUE(rig.mixer->IsReady());
+    ASSERT_TRUE(rig.mixer->preload(kNoteA));
+    auto waitFor = [&](bool off) {
+        for (int i = 0; i < 2000 && rig.mixer->IsOutputOff() != off; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return rig.mixer->IsOutputOff() == off;
+    };
+    // The whole loop (about 160 periods) written silent: an idle mixer.
+    constexpr int kUntilIdle = 200;
+
+    ASSERT_TRUE(rig.device->stepWithMixer(kUntilIdle));
+    EXPECT_FALSE(rig.mixer->IsOutputOff()) << "wanted: on even when idle";
+
+    // A note rings (0.6 s, about 225 periods) when it stops being wanted: on until it has ended.
+    ASSERT_TRUE(rig.mixer->Play(kNoteA, 0.5f, 0, 0.6f, 0));
+    ASSERT_TRUE(rig.device->stepWithMixer(2));
+    rig.mixer->SetOutputWanted(false);
+    ASSERT_TRUE(rig.device->stepWithMixer(150));
+    EXPECT_FALSE(rig.mixer->IsOutputOff()) << "a ringing note is not cut";
+    EXPECT_TRUE(rig.device->isActive());
+    ASSERT_TRUE(rig.device->stepWithMixer(100 + kUntilIdle));
+    EXPECT_TRUE(waitFor(true)) << "not wanted and silent: off";
+    EXPECT_FALSE(rig.device->isActive());
+
+    // A note played anyway turns it on, and the note sounds.
+    rig.device->startRecording();
+    ASSERT_TRUE(rig.mixer->Play(kNoteA, 0.5f, 0, 0.1f, 0));
+    EXPECT_TRUE(waitFor(false));
+    EXPECT_TRUE(rig.device->isActive());
+    ASSERT_TRUE(rig.device->stepWithMixer(20));
+    const std::vector<int16_t> rec = rig.device->recording();
+    EXPECT_NE(std::find_if(rec.begin(), rec.end(), [](int16_t v) { return v != 0; }), rec.end()) << "the note sounded";
+    ASSERT_TRUE(rig.device->stepWithMixer(kUntilIdle));
+    EXPECT_TRUE(waitFor(true));
+
+    // Wanted again (a battle begins): on before any note.
+    rig.mixer->SetOutputWanted(true);
+    EXPECT_TRUE(waitFor(false));
+    EXPECT_TRUE(rig.device->isActive());
+
+    // A pause turns it off, the resume on.
+    rig.mixer->Pause();
+    for (int i = 0; i < 2000 && rig.device->isActive(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(rig.device->isActive()) << "paused";
+    rig.mixer->Resume();
+    for (int i = 0; i < 2000 && !rig.device->isActive(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(rig.device->isActive()) << "resumed";
+}
+
+}  // namespace

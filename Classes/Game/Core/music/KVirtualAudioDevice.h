@@ -62,6 +62,10 @@ public:
     // every other clock wakes it each period.
     bool signalsPeriods() override { return options_.clock == Clock::RealTime || !options_.handshake; }
     uint64_t waitForPeriod(uint64_t seen, int timeoutUs) override;
+    // Off, it takes no periods (its clock runs on, as a closed sound card's would not matter):
+    // tracks stand still until it is on again.
+    void setActive(bool active) override { active_.store(active); }
+    bool isActive() const { return active_.load(); }
     uint64_t periodCount() override;
     void acknowledge(uint64_t period) override;
     void setAcknowledging(bool on) override;
@@ -81,7 +85,7 @@ public:
     void step(int periods = 1);
     // Waits until some track plays (playing) or none does (!playing); false after the time-out.
     bool waitForPlaying(bool playing, int timeoutMs);
-    int64_t periodsPlayed() const { return periods_.load(); }
+    int64_t periodsPlayed() const { return periods_.load(); }   // periods taken while on
     // Pull mode, stepped by hand: steps one period at a time and after each waits until the
     // mixer has answered it (as a mixing thread that keeps up with a real card does), at most
     // timeoutMs a period. False when a wait ran out.
@@ -98,6 +102,7 @@ public:
     std::vector<int16_t> recording() const;
 
 private:
+    std::atomic<bool> active_{true};
     void playOnePeriod();
     void run();
 

@@ -248,6 +248,7 @@ void KWaveMixEngine::DoPlay3() {
     // The thread renders each period just before the device takes it; under full load a plain
     // thread may be woken too late. Ask for a real-time (lowest FIFO) priority where the system
     // grants one; elsewhere the declared lead is what keeps it safe.
+    pthread_setname_np(pthread_self(), "nb-mixer");   // for profilers and the idle-cost benchmark
     sched_param param{};
     param.sched_priority = sched_get_priority_min(SCHED_FIFO);
     const bool realtime = gRealtimeWanted.load() && pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
@@ -332,9 +333,21 @@ void KWaveMixEngine::DoPlay3() {
             // thread has rendered the note: a note played just before a period begins then
             // sounds in that period, as it would had the thread not slept.
             outputTrack_->setIdle(true);
+            // No screen that can sound a note: the device goes off until one comes (or a note).
+            if (!outputWanted_.load() && !outputOff_.load()) {
+                outputTrack_->setDeviceActive(false);
+                outputOff_.store(true, std::memory_order_release);
+            }
             {
                 std::unique_lock<std::mutex> lock(soundLock_);
-                playCond_.wait_for(lock, kIdleWake, [&] { return pendingCount_.load() > 0 || stop_.load() || paused_.load(); });
+                playCond_.wait_for(lock, kIdleWake, [&] {
+                    return pendingCount_.load() > 0 || stop_.load() || paused_.load() ||
+                           (outputOff_.load() && outputWanted_.load());
+                });
+            }
+            if (outputOff_.load() && (outputWanted_.load() || pendingCount_.load() > 0)) {
+                outputTrack_->setDeviceActive(true);
+                outputOff_.store(false, std::memory_order_release);
             }
             // The period count first: a period that begins after it is then seen by the next wait.
             seen = outputTrack_->periodCount();
@@ -413,7 +426,10 @@ void KWaveMixEngine::ProcessPause() {
     if (!paused_.load()) return;
     outputTrack_->setAcknowledging(false);
     outputTrack_->pause();
+    // Nothing can sound while paused: the device goes off too (and comes back before the track).
+    if (!outputOff_.load()) outputTrack_->setDeviceActive(false);
     while (paused_.load() && !stop_.load()) sleepMs(10);
+    if (!outputOff_.load()) outputTrack_->setDeviceActive(true);
     outputTrack_->start();
     outputTrack_->setAcknowledging(true);
 }
@@ -462,6 +478,14 @@ void KWaveMixEngine::Pause() {
 
 void KWaveMixEngine::Resume() {
     if (paused_.exchange(false)) CLog::log("pausing finished");
+}
+
+void KWaveMixEngine::SetOutputWanted(bool wanted) {
+    if (outputWanted_.exchange(wanted) == wanted) return;
+    {
+        std::lock_guard<std::mutex> guard(soundLock_);   // an idle thread is between test and wait, or waiting
+    }
+    playCond_.notify_all();
 }
 
 void KWaveMixEngine::LogClips() {

@@ -93,6 +93,13 @@ public:
     bool OnPreloadFinish();
     void Pause();
     void Resume();
+    // Whether the game shows a screen where a note can sound. While it does not, the mixing
+    // thread turns the output device off once nothing sounds and the loop is silent (so the
+    // title and the menus cost no audio time), and turns it on again as soon as it is wanted
+    // (a battle begins) or a note is played anyway. Any thread.
+    void SetOutputWanted(bool wanted);
+    // The mixing thread has the output device off (diagnostics and tests).
+    bool IsOutputOff() const { return outputOff_.load(std::memory_order_acquire); }
     bool Uninit();
     void SendCmd(std::unique_ptr<Command> command);
     void GetCommandList(std::list<std::unique_ptr<Command>>& out);
@@ -178,6 +185,8 @@ private:
     std::unique_ptr<IMixPolicy> policy_;
     std::atomic<bool> ready_{false};
     std::atomic<bool> paused_{false};
+    std::atomic<bool> outputWanted_{true};
+    std::atomic<bool> outputOff_{false};   // written by the mixing thread
     std::vector<KWavFile*> decodedSounds_;
     std::atomic<int> outputSampleRate_{0};
     Timing timing_;                 // written by the mixing thread before ready_ is set

@@ -11,6 +11,7 @@ namespace {
 std::mutex gInstanceLock;
 std::atomic<SimpleAudioMixEngine*> gInstance{nullptr};
 bool gShutDown = false;   // guarded by gInstanceLock
+std::atomic<bool> gOutputWanted{true};
 constexpr const char* kNativeUtil = "com/brelom/util/NativeUtil";
 }  // namespace
 
@@ -24,6 +25,12 @@ SimpleAudioMixEngine* SimpleAudioMixEngine::getInstance() {
 void SimpleAudioMixEngine::waitForCacheSave() {
     SimpleAudioMixEngine* instance = gInstance.load();
     if (KWaveMixEngine* mixer = instance ? instance->getMixer() : nullptr) mixer->WaitForSave();
+}
+
+void SimpleAudioMixEngine::setOutputWanted(bool wanted) {
+    gOutputWanted.store(wanted);
+    SimpleAudioMixEngine* instance = gInstance.load();
+    if (KWaveMixEngine* mixer = instance ? instance->getMixer() : nullptr) mixer->SetOutputWanted(wanted);
 }
 
 void SimpleAudioMixEngine::shutdown() {
@@ -54,6 +61,7 @@ bool SimpleAudioMixEngine::createMixEngine() {
 bool SimpleAudioMixEngine::doInitialize(eng::AssetManager* assetManager) {
     if (assetManager == nullptr) return false;
     auto* mixer = new KWaveMixEngine();
+    mixer->SetOutputWanted(gOutputWanted.load());
     mixer_.store(mixer);   // kept even if its start fails: it then refuses every call
     return mixer->Init(assetManager);
 }

@@ -502,6 +502,7 @@ int endToEnd(int taps) {
     auto device = std::make_shared<KSdlAudioDevice>();
     KAudioDevice::setCurrent(device);
     Onset onset;
+    onset.measurePeriods(2000000);
     std::atomic<long> periodsSeen{0}, loudPeriods{0};
     device->setPeriodObserver([&](const int16_t* s, int n) {
         periodsSeen.fetch_add(1);
@@ -636,6 +637,9 @@ int endToEnd(int taps) {
                      "and %.2f ms (peer, in its next frame)\n",
                      bench::stats(toMixer).median, bench::stats(theirToFrame).median);
     e2eStats("end_to_end", ours);
+    std::printf("RESULT dummy_period period=%d nominal_ms=%.3f measured_ms=%.3f periods=%zu (the game's end to end)\n",
+                KSdlAudioDevice::kGamePeriod, 1000.0 * KSdlAudioDevice::kGamePeriod / kRate, onset.meanPeriodMs(),
+                onset.spacingMs.size());
     e2eStats("peer_end_to_end", theirs);
     std::error_code ec;
     bench::fs::remove_all(home, ec);

@@ -95,15 +95,15 @@ bool KVirtualAudioDevice::waitForPlaying(bool playing, int timeoutMs) {
 }
 
 void KVirtualAudioDevice::run() {
-    using Clock = std::chrono::steady_clock;
+    using Steady = std::chrono::steady_clock;
     const double periodSeconds = static_cast<double>(options_.periodFrames) / options_.sampleRate;
     const double speed = options_.clock == KVirtualAudioDevice::Clock::RealTime ? 1.0 : options_.speed;
-    const auto interval = speed > 0 ? std::chrono::duration_cast<Clock::duration>(
+    const auto interval = speed > 0 ? std::chrono::duration_cast<Steady::duration>(
                                           std::chrono::duration<double>(periodSeconds / speed))
-                                    : Clock::duration::zero();
-    auto next = Clock::now() + interval;
+                                    : Steady::duration::zero();
+    auto next = Steady::now() + interval;
     while (!quit_.load()) {
-        if (interval > Clock::duration::zero()) {
+        if (interval > Steady::duration::zero()) {
             std::this_thread::sleep_until(next);
             lastDeadlineNs_.store(std::chrono::duration_cast<std::chrono::nanoseconds>(next.time_since_epoch()).count(),
                                   std::memory_order_release);

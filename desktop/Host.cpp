@@ -94,7 +94,7 @@ void enterForeground() {
 // callback. Both go through the same steps in the same order.
 
 struct HostLoop::State {
-    const HostOptions& options;
+    const HostOptions options;   // a copy: the browser's caller returns before the run ends
     std::unique_ptr<HomeLock> homeLock;
     std::unique_ptr<HostBackend> backend;
     InputScriptPlayer player;
@@ -209,9 +209,15 @@ bool HostLoop::runFrame() {
     State& s = *state_;
     eng::Director* director = eng::Director::getInstance();
     eng::EventDispatcher* dispatcher = director->getEventDispatcher();
-    if ((s.options.frames >= 0 && s.frame >= s.options.frames) || s.backend->wantsQuit() || director->isEnded() ||
-        (s.bot && s.bot->finished()))
+    const char* over = (s.options.frames >= 0 && s.frame >= s.options.frames) ? "the frames asked for ran"
+                       : s.backend->wantsQuit()                              ? "the window was closed"
+                       : director->isEnded()                                 ? "the game ended"
+                       : (s.bot && s.bot->finished())                        ? "the bot finished"
+                                                                             : nullptr;
+    if (over) {
+        eng::logDebug("noteblitz: frame %ld: the run is over: %s", s.frame, over);
         return false;
+    }
     const long frame = s.frame;
     s.recordLastFrame();
     if (s.frameStart == 0 && s.tracer.on) eng::frametrace::endFrame();   // frame 0 and the background are not accounted

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "Game/Engine/GameAppHooks.h"
 #include "desktop/GameWiring.h"
 #include "desktop/Host.h"
 #include "desktop/HostBackend.h"
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
     if (options.homeDir.empty()) options.homeDir = host::kPersistentHome;
     host::applyLogOptions(options);
     eng::setDurableCommitHook(&host::commitToIndexedDb);
+    GameAppHooks::setNarrowestFilledRatio(9.f / 21.f);
     host::installGameHooks(options);
     static host::HostLoop loop;
     g_loop = &loop;

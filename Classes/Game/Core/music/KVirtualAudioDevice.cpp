@@ -8,7 +8,8 @@
 KVirtualAudioDevice::KVirtualAudioDevice(const Options& options)
     : options_(options), registry_(std::make_shared<KAudioTrackRegistry>()) {
     mix_.assign(static_cast<size_t>(options_.periodFrames) * 2, 0);
-    if (options_.clock != Clock::RealTime) options_.pull = false;
+    if (options_.clock == Clock::Fast || (options_.clock == Clock::Manual && options_.handshake)) options_.pull = false;
+    if (options_.fillWaitUs < 0) options_.fillWaitUs = static_cast<int>(500000LL * options_.periodFrames / options_.sampleRate);
     registry_->positionAtPeriodStart = options_.pull;
     if (options_.clock != Clock::Manual) clock_ = std::thread([this] { run(); });
 }
@@ -21,9 +22,10 @@ KVirtualAudioDevice::~KVirtualAudioDevice() {
 std::unique_ptr<KAudioTrack> KVirtualAudioDevice::createTrack() { return std::make_unique<KAudioTrackState>(registry_); }
 
 void KVirtualAudioDevice::playOnePeriod() {
+    if (!active_.load()) return;
     if (options_.pull) {
         registry_->beginPeriod();
-        registry_->awaitFill(static_cast<int>(500000LL * options_.periodFrames / options_.sampleRate));
+        registry_->awaitFill(options_.fillWaitUs);
     }
     const int played = registry_->playPeriod(mix_, options_.periodFrames);
     if (options_.pull) registry_->finishPeriod();
@@ -83,6 +85,15 @@ void KVirtualAudioDevice::setTakeObserver(std::function<void(uint64_t from, int 
 
 void KVirtualAudioDevice::step(int periods) {
     for (int i = 0; i < periods; ++i) playOnePeriod();
+}
+
+bool KVirtualAudioDevice::stepWithMixer(int periods, int timeoutMs) {
+    bool ok = true;
+    for (int i = 0; i < periods; ++i) {
+        playOnePeriod();
+        ok = registry_->waitForMixer(timeoutMs * 1000) && ok;
+    }
+    return ok;
 }
 
 bool KVirtualAudioDevice::waitForPlaying(bool playing, int timeoutMs) {

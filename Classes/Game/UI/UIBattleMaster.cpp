@@ -195,7 +195,9 @@ void UIBattleMaster::showEarned(int stars) {
 void UIBattleMaster::updateProgress(float) {
     const BattleSeam& battle = battleSeam();
     if (!battle.getProgress) return;
-    progress_ = std::clamp(battle.getProgress(), 0.f, 1.f);
+    // Never back: the field forgets its rows when a run ends, and the result card reads what
+    // the bar showed last.
+    progress_ = std::max(progress_, std::clamp(battle.getProgress(), 0.f, 1.f));
     if (progressFill_) progressFill_->setScaleX(progress_);
 }
 

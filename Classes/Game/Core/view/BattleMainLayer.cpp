@@ -176,6 +176,9 @@ void BattleMainLayer::TimeAlignment() {
     for (const PosTypeData& tile : table_->getPosTypeData()) {
         const float size = tile.type == ROW_LONG ? 60.0f : 80.0f;
         eng::Label* label = eng::Label::createWithTTF("START", BattleTableLayer::kFont, size);
+        // As on the first tile: the word sits inside its tile, clear of the edges.
+        const float wide = label->getContentSize().width;
+        if (wide > 0) label->setScale(std::min(1.f, 0.68f * cw / wide));
         if (tile.type == ROW_LONG)
             label->setPosition(tile.x + cw / 2, tile.y + label->getContentSize().height / 2 + 10);
         else if (tile.type == ROW_BIG)

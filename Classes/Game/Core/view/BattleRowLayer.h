@@ -37,6 +37,8 @@ public:
     virtual void bindBattleNode(RowNode* row);
     virtual void removeIntoBuffer();
     virtual void setSpritePos();
+    // The end of a run: a wrong tap blinks the red cross cell where it landed; a tile that
+    // scrolled away untouched turns red and blinks itself. Four blinks over `duration`.
     virtual void deadWink(int lattice, float duration);
     virtual void resetLayer() {}
     virtual std::vector<PosTypeData> getPosTypeData();
@@ -70,6 +72,8 @@ public:
 
 protected:
     BattleRowLayer() = default;
+    // The tiles a miss turns red: the row's tiles not yet tapped.
+    virtual std::vector<eng::Node*> missedTiles();
     // Gives white cell i its size for the bound row.
     void sizeWhiteTile(size_t i);
     void sizeWhiteTiles();
@@ -125,6 +129,7 @@ public:
 
 protected:
     DoubleRowLayer() = default;
+    std::vector<eng::Node*> missedTiles() override;
     eng::Node* blackTile2_ = nullptr;
 };
 

@@ -199,13 +199,21 @@ void LongRowLayer::setSpritePos() {
 }
 
 void LongRowLayer::deadWink(int lattice, float duration) {
-    if (lattice != 0) {
+    if (lattice != 0 || !row_) {
         BattleRowLayer::deadWink(lattice, duration);
         return;
     }
-    eng::Blink* blink = eng::Blink::create(duration, 4);
-    if (blackTile_) blackTile_->runAction(blink->clone());
-    if (head_) head_->runAction(blink);
+    // The body is a stretched picture of its own sheet: the red tile is the miss item, sized
+    // to the whole tile, with the body and head out of its way.
+    show(blackTile_, false);
+    show(head_, false);
+    if (!deadTile_) return;
+    const float cw = columnWidth();
+    for (int i = 0; i < 32; ++i)
+        if (row_->getLattice() & (1 << i)) deadTile_->setPositionX(static_cast<float>(i) * cw + cw / 2);
+    battleview::setItemFrame(deadTile_, battleview::kMissedTileFrame);
+    deadTile_->setVisible(true);
+    deadTile_->runAction(battleview::missBlink(duration));
 }
 
 // ---- Accompaniment -------------------------------------------------------------------------

@@ -151,9 +151,12 @@ TEST_F(Results, FailureShowsTheRecordAndIgnoresANullPayload) {
 // one "BEST" only; the failure card says what ended the run and shows the stars (none).
 TEST_F(Results, CardsShowTheSongPlayedTheEndOfTheRunAndBestOnce) {
     BattleSeam& seam = battleSeam();
-    const auto saved = seam.getProgress;
+    const auto savedProgress = seam.getProgress;
+    const auto savedPhase = seam.getPhase;
     float progress = 0.37f;
+    int phase = PHASE_RUNNING;
     seam.getProgress = [&progress] { return progress; };
+    seam.getPhase = [&phase] { return phase; };
     CBattleSettlement* settlement = game()->GetBattleSettlement();
     struct Case {
         eUI id;
@@ -181,6 +184,7 @@ TEST_F(Results, CardsShowTheSongPlayedTheEndOfTheRunAndBestOnce) {
         ui()->AddUI(UI_BATTLE_MASTER);
         frames(2);
         progress = 0.f;   // the field forgets its rows when the run ends; the card must not
+        phase = PHASE_PREPARED;
         frames(1);
         ui()->AddUI(c.id);
         UIBase* screen = ui()->GetUI(c.id);
@@ -202,8 +206,10 @@ TEST_F(Results, CardsShowTheSongPlayedTheEndOfTheRunAndBestOnce) {
             ASSERT_NE(UIBase::seekNodeByName(screen, "star_row"), nullptr);
         }
         progress = 0.37f;
+        phase = PHASE_RUNNING;
     }
-    seam.getProgress = saved;
+    seam.getProgress = savedProgress;
+    seam.getPhase = savedPhase;
 }
 
 TEST_F(Results, ShareTwiceCapturesOnceAndSharesTheSameFileTwice) {

@@ -113,6 +113,18 @@ void addSongBar(eng::Node* panel, float y, float progress, const eng::Color4B& f
     panel->addChild(percent, 2);
 }
 
+void backWithPlate(eng::Node* label, float pad) {
+    if (!label) return;
+    eng::NineSliceSprite* plate = eng::NineSliceSprite::create(kPlatePicture, eng::Rect(), eng::Rect(30, 30, 60, 20));
+    if (!plate) return;
+    const eng::Size text = label->getContentSize();
+    plate->setPreferredSize(eng::Size(text.width + 2 * pad, text.height * 0.8f + pad));
+    plate->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
+    plate->setPosition(text.width / 2, text.height / 2);
+    label->addChild(plate, -1);
+    label->setCascadeOpacityEnabled(true);
+}
+
 void placeBestMark(eng::Node* mark, eng::Node* score) {
     if (!mark || !score || mark->getParent() != score->getParent()) return;
     // Beside the digits, never over them: the ribbon starts just right of the score, level with

@@ -57,6 +57,11 @@ float battleProgress();
 // a bar with "Song" and the percentage played, at height `y`; named "song_bar" (the track),
 // "song_fill" (scaled in x by `progress`) and "song_percent" (the text).
 void addSongBar(eng::Node* panel, float y, float progress, const eng::Color4B& fill);
+// Puts a dark rounded plate behind a label (as its child, fading with it), so light text reads
+// on any background.
+void backWithPlate(eng::Node* label, float pad = 14.f);
+inline constexpr const char* kPlatePicture = "res/UI/UIBattleMaster/pictures/plate.png";
+
 // Puts the new-best ribbon just right of the score digits, inside the card.
 void placeBestMark(eng::Node* mark, eng::Node* score);
 // Three stars at height `y`, the first `stars` lit; named "star_row".

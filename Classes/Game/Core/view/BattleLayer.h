@@ -68,6 +68,10 @@ inline constexpr float kMissLitShare = 0.75f;   // of each blink's period, the p
 // `times` blinks over `duration`, each lit first; the target stays lit at the end.
 eng::FiniteTimeAction* missBlink(float duration, int times = 4);
 
+// A dark rounded plate behind a label (its child, fading with it), refitted to the label's
+// text on every call: light text over a pale sky or a white cell reads only on a plate.
+void fitPlate(eng::Node* label);
+
 inline void show(eng::Node* n, bool visible) {
     if (n) n->setVisible(visible);
 }

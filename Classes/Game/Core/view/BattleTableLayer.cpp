@@ -285,7 +285,9 @@ void BattleTableLayer::setupRow(BattleRowLayer* row) {
             if (row->getRowType() == ROW_ACCOMPANY)
                 static_cast<AccompnyRowLayer*>(row)->setupNotes(notesLayer_);
             eng::Label* label = eng::Label::createWithTTF("1", kFont, 80);
-            label->setColor(eng::Color3B(0, 156, 238));
+            // Light blue on its own dark plate: the label stands over the sky or white cells.
+            label->setColor(eng::Color3B(150, 215, 255));
+            battleview::fitPlate(label);
             addChild(label, 999);
             tile->setNumber(label);
             break;

@@ -74,6 +74,9 @@ bool BattleMainLayer::init() {
         eng::Node* animation = animations()->PlayerAnimation(loopLayer_, id, true);
         tinted_ = getAnimSprite(animation);
         currentAnim_ = id;
+        fitCellsTo(animation);
+    } else {
+        fitCellsTo(nullptr);
     }
     scheduleUpdate();
     return true;
@@ -221,6 +224,7 @@ void BattleMainLayer::checkBGAnimation() {
         eng::Node* animation = animations()->PlayerAnimation(loopLayer_, task->getCSBID(), true);
         tinted_ = getAnimSprite(animation);
         currentAnim_ = task->getCSBID();
+        fitCellsTo(animation);
         return;
     }
     animations()->PlayerAnimation(transitionLayer_, task->getCSBID(), false);
@@ -229,6 +233,13 @@ void BattleMainLayer::checkBGAnimation() {
     const float length = info ? info->getLength() : 0.0f;
     runAction(eng::Sequence::create(
         {eng::DelayTime::create(length), eng::CallFunc::create([this] { transitionPlaying_ = false; })}));
+}
+
+void BattleMainLayer::fitCellsTo(eng::Node* loop) {
+    // A loop drawn as a dark sky says so with a node named "darkField"; the white cells are
+    // then drawn thinner, so the sky stays dark instead of washing out to grey.
+    const bool dark = loop && eng::findNodeByName(loop, "darkField");
+    BattleRowLayer::setCellOpacity(dark ? BattleRowLayer::kDarkFieldCells : 255);
 }
 
 AniEffectInfo* BattleMainLayer::currentEntry() const {

@@ -62,6 +62,7 @@ public:
 
 private:
     BattleMainLayer() = default;
+    void fitCellsTo(eng::Node* loop);
     AniEffectInfo* currentEntry() const;
     void tintTo(const eng::Color3B& color);
 

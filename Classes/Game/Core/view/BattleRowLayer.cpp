@@ -36,6 +36,13 @@ std::map<int, std::vector<BattleRowLayer*>>& BattleRowLayer::buffer() {
     return *views;
 }
 
+namespace {
+uint8_t g_cellOpacity = 255;
+}  // namespace
+
+void BattleRowLayer::setCellOpacity(uint8_t opacity) { g_cellOpacity = opacity; }
+uint8_t BattleRowLayer::getCellOpacity() { return g_cellOpacity; }
+
 size_t BattleRowLayer::bufferedCount(RowType type) {
     auto it = buffer().find(type);
     return it == buffer().end() ? 0 : it->second.size();
@@ -126,6 +133,7 @@ void BattleRowLayer::setupHeight() {
 
 void BattleRowLayer::sizeWhiteTile(size_t i) {
     if (i >= whiteTiles_.size() || !row_) return;
+    whiteTiles_[i]->setOpacity(g_cellOpacity);
     whiteTiles_[i]->setPreferredSize(
         eng::Size(whiteScale_ * columnWidth(), whiteScale_ * row_->getHeight() * rowHeight()));
 }

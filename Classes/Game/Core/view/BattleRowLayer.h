@@ -70,6 +70,12 @@ public:
     // Idle views of a kind (tests look).
     static size_t bufferedCount(RowType type);
 
+    // How opaque the white cells are drawn, 0 to 255, for every view: a dark background would
+    // drown under cells drawn at full strength (the battle sets it as its background changes).
+    static void setCellOpacity(uint8_t opacity);
+    static uint8_t getCellOpacity();
+    static constexpr uint8_t kDarkFieldCells = 120;   // over a night sky
+
 protected:
     BattleRowLayer() = default;
     // The tiles a miss turns red: the row's tiles not yet tapped.

@@ -48,7 +48,8 @@ void fitPlate(eng::Node* label) {
         label->setCascadeOpacityEnabled(true);
     }
     const eng::Size text = label->getContentSize();
-    plate->setPreferredSize(eng::Size(text.width + 2 * kPlatePad, text.height * 0.8f + kPlatePad));
+    const float height = text.height * 0.8f + kPlatePad;
+    plate->setPreferredSize(eng::Size(std::max(text.width + 2 * kPlatePad, height), height));
     plate->setPosition(text.width / 2, text.height / 2);
 }
 

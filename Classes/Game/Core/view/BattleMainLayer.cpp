@@ -16,6 +16,7 @@
 #include "Game/Core/view/BattleRowLayer.h"
 #include "Game/Core/view/BattleTableLayer.h"
 #include "Game/Core/view/ColumnKeyInput.h"
+#include "Game/Core/view/PlayHintLayer.h"
 #include "Game/Engine/BattleSeam.h"
 #include "Game/Engine/CAnimationManager.h"
 #include "engine/render/Label.h"
@@ -61,6 +62,8 @@ bool BattleMainLayer::init() {
     table_->setTouchesQueuedHook([this] { judgeQueuedTouches(); });
     addChild(table_, 20);
     addChild(ColumnKeyInput::create(table_));
+    playHints_ = PlayHintLayer::create(table_);
+    addChild(playHints_, 30);
 
     loopLayer_ = eng::Layer::create();
     transitionLayer_ = eng::Layer::create();

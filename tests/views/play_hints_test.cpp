@@ -39,7 +39,7 @@ TEST_F(PlayHintsTest, TheNextRowsCarryTheirColumnKeysUntilTheyAreTapped) {
     eng::Label* first = main_->getPlayHints()->GetKeyLabels()[0];
     int lowest = 0;
     while (row(lowest)->getIsTouched() || !row(lowest)->getLattice()) ++lowest;
-    EXPECT_FLOAT_EQ(first->getPositionX(), (columnOf(row(lowest)) + 0.5f) * cw());
+    EXPECT_FLOAT_EQ(first->getPositionX(), (static_cast<float>(columnOf(row(lowest))) + 0.5f) * cw());
 
     tapNext();
     frames(2);

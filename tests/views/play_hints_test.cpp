@@ -47,6 +47,16 @@ TEST_F(PlayHintsTest, TheNextRowsCarryTheirColumnKeysUntilTheyAreTapped) {
     for (int i = 0; i < table()->getSize() && after.size() < 2; ++i)
         if (!row(i)->getIsTouched() && row(i)->getLattice()) after.push_back(keys[static_cast<size_t>(columnOf(row(i)))]);
     EXPECT_EQ(shownKeys(), after) << "the tapped row gives its key up";
+
+    // A tile let through ends the run; the keys go with it, and stay gone once the field has
+    // let its rows go.
+    int waited = 0;
+    while (!field()->getIsDead() && ++waited < 600) frames(1);
+    ASSERT_TRUE(field()->getIsDead());
+    frames(2);
+    EXPECT_TRUE(shownKeys().empty());
+    frames(90);   // past the end of the run
+    EXPECT_TRUE(shownKeys().empty());
 }
 
 TEST_F(PlayHintsTest, ATileKindIsExplainedOnceEver) {

@@ -78,8 +78,11 @@ bool PlayHintLayer::init() {
 void PlayHintLayer::update(float dt) {
     if (!table_ || !enabled_) return;
     if (BattleField::getInstance()->getIsDead()) {
+        // For good: the field lets its rows go when the run closes, and the row views keep
+        // pointers to them.
         for (eng::Label* label : keys_) label->setVisible(false);
         if (line_) line_->setVisible(false);
+        unscheduleUpdate();
         return;
     }
     if (showKeys_) placeKeys();

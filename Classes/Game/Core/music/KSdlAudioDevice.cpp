@@ -17,16 +17,19 @@ KSdlAudioDevice::~KSdlAudioDevice() { close(); }
 
 void KSdlAudioDevice::close() {
     std::lock_guard<std::mutex> guard(openLock_);
-    if (id_ != 0) {
-        SDL_CloseAudioDevice(id_);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
+    if (id_ != 0) SDL_CloseAudioDevice(id_);
+    if (id_ != 0 || suspended_) SDL_QuitSubSystem(SDL_INIT_AUDIO);   // the open's init, once
     id_ = 0;
     tried_ = true;   // stays closed
     suspended_ = false;
 }
 
 void KSdlAudioDevice::setActive(bool active) {
+#ifdef __EMSCRIPTEN__
+    // A browser's audio device is opened from the page's own thread; the mixing thread may not
+    // open it again, so it stays open there.
+    (void)active;
+#else
     std::lock_guard<std::mutex> guard(openLock_);
     if (!active && id_ != 0) {
         SDL_CloseAudioDevice(id_);
@@ -35,6 +38,7 @@ void KSdlAudioDevice::setActive(bool active) {
     } else if (active && suspended_) {
         if (openDevice(false)) suspended_ = false;
     }
+#endif
 }
 
 bool KSdlAudioDevice::isActive() {

@@ -25,14 +25,19 @@ bool checkRequiredResources(std::string& error) {
     const eng::FileUtil& files = eng::FileUtil::instance();
     for (const std::string& name : requiredSceneFiles()) {
         const std::string path = eng::joinPath(files.resourceRoot(), name);
-        std::vector<uint8_t> bytes;
-        if (!files.getFileData(path, bytes)) {
+        std::string bytes;
+        std::string why;
+        const eng::FileReadStatus status = eng::readRegularFile(path, eng::kSceneFileLimit, bytes, &why);
+        if (status == eng::FileReadStatus::Missing || status == eng::FileReadStatus::ReadError) {
             error = "a file the game needs is missing or unreadable: " + path;
             return false;
         }
+        if (status != eng::FileReadStatus::Ok) {
+            error = "a file the game needs is damaged: " + why;
+            return false;
+        }
         eng::SceneDesc desc;
-        std::string why;
-        if (!eng::parseSceneFile(reinterpret_cast<const char*>(bytes.data()), bytes.size(), desc, why)) {
+        if (!eng::parseSceneFile(bytes.data(), bytes.size(), desc, why)) {
             error = "a file the game needs is damaged: " + path + " (" + why + ")";
             return false;
         }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -91,6 +92,12 @@ TEST_F(FileUtilTest, WholeFileReads) {
     EXPECT_TRUE(data.empty());
     EXPECT_EQ(fu.getStringFromFile("res/none.dat"), "");
     EXPECT_TRUE(fu.isFileExist("res/bin.dat"));
+    // A resource beyond its limit (a sparse sprite sheet of gigabytes) is refused, not read.
+    EXPECT_FALSE(fu.getFileData("res/bin.dat", data, size_t{4}));
+    EXPECT_TRUE(data.empty());
+    writeFile(root_ / "res/huge.plist", "");
+    ASSERT_EQ(::truncate((root_ / "res/huge.plist").c_str(), off_t{3} << 30), 0);
+    EXPECT_EQ(fu.getStringFromFile("res/huge.plist"), "");
 }
 
 TEST_F(FileUtilTest, WritablePathEndsInASeparatorAndExists) {

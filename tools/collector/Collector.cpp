@@ -1,5 +1,7 @@
 #include "tools/collector/Collector.h"
 
+#include "engine/platform/FileUtil.h"
+
 #include <httplib.h>
 #include <sys/socket.h>
 
@@ -30,14 +32,13 @@ bool parseReplyMode(const std::string& text, ReplyMode& mode) {
 }
 
 bool loadFormatFile(const std::string& path, KDataFormat& format, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + path;
+    // A pipe or /dev/zero given as the format file must give an error, not a hang or a heap
+    // that grows until the machine gives out.
+    std::string text;
+    if (eng::readRegularFile(path, eng::kReportFileLimit, text, &error) != eng::FileReadStatus::Ok) {
+        error = "cannot read " + error;
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
     if (!format.Parse(text.data(), text.size()) || format.GetTableCount() == 0) {
         error = "bad report format in " + path;
         return false;

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "Report/KIniWrap.h"
+#include "engine/platform/FileUtil.h"
 #include "engine/platform/ResourceRoot.h"
 #include "tools/collector/Collector.h"
 #include "tools/collector/LoadGenerator.h"
@@ -48,12 +49,10 @@ void usage(FILE* out) {
 }
 
 int productFromControl(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return -2;
-    std::stringstream ss;
-    ss << in.rdbuf();
+    std::string text;
+    if (eng::readRegularFile(path, eng::kReportFileLimit, text) != eng::FileReadStatus::Ok) return -2;
     KIniWrap ini;
-    ini.Parse(ss.str().c_str());
+    ini.Parse(text.c_str());
     return ini.Read("common", "product", 0);
 }
 

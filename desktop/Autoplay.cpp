@@ -397,6 +397,10 @@ void Autoplay::playResult(bool success) {
     const std::string summary = "level " + std::to_string(level_) + ": " + std::to_string(record.stars) +
                                 " star(s), score " + std::to_string(record.score) + ", best " +
                                 std::to_string(record.bestScore);
+    if (!record.saved) {
+        finish(1, summary + " -- the result could not be saved");
+        return;
+    }
     if (!success || record.stars < 3) {
         finish(1, summary + " -- short of every star");
         return;

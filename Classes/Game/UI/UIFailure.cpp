@@ -105,6 +105,7 @@ void UIFailure::Notify(void* data) {
         bestMark_->setVisible(record_.score > 0);
     }
     levelId_ = record_.level;
+    uikit::attachNotSavedNotice(this, record_);
 }
 
 void UIFailure::buttonEvent(eng::Ref* sender) {

@@ -7,6 +7,8 @@
 #include "Game/Logic/CBattleSettlement.h"
 #include "Game/Logic/CLevelManager.h"
 #include "Game/Logic/CLevelRecord.h"
+#include "engine/render/Label.h"
+#include "engine/render/Sprite.h"
 #include "engine/scene/Director.h"
 #include "engine/ui/Layout.h"
 
@@ -63,6 +65,23 @@ std::string stageText(const CLevelRecord& record) {
         std::snprintf(text, sizeof text, "Stage %d  %s", record.level, record.musicName.c_str());
     }
     return text;
+}
+
+eng::Node* attachNotSavedNotice(eng::Node* screen, const CLevelRecord& record) {
+    if (!screen) return nullptr;
+    if (eng::Node* old = screen->getChildByTag(kNotSavedTag)) old->removeFromParent();
+    if (record.saved) return nullptr;
+    const eng::Size win = eng::Director::getInstance()->getVisibleSize();
+    constexpr float kBandHeight = 48.f;
+    eng::ColorLayer* band = eng::ColorLayer::create(eng::Color4B(120, 0, 0, 210), win.width, kBandHeight);
+    band->setPosition(0, 40);
+    band->setTag(kNotSavedTag);
+    eng::Label* label = eng::Label::createWithTTF(kNotSavedText, "fonts/Dax-Medium.otf", 24);
+    label->setTextColor(eng::Color4B(255, 235, 235, 255));
+    label->setPosition(win.width / 2, kBandHeight / 2);
+    band->addChild(label);
+    screen->addChild(band, 1000);
+    return band;
 }
 
 }  // namespace uikit

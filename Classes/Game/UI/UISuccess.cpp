@@ -136,6 +136,7 @@ void UISuccess::Notify(void* data) {
         }
     }
     levelId_ = record_.level;
+    uikit::attachNotSavedNotice(this, record_);
     if (bestMark_ && record_.score == record_.bestScore && record_.score > 0) {
         placeBestMark();
         bestMark_->setVisible(true);

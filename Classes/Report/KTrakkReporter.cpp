@@ -364,7 +364,9 @@ bool KTrakkReporter::ReportBuffer(const std::string& url, KStreamWriter& packet,
         return false;
     }
     std::vector<std::string> headers;
-    if (!keys.empty()) {
+    // Keys without a device would be "/name", shared with every other sender that has none;
+    // such a packet goes without keys, stored as a sender that keeps no cache is.
+    if (!keys.empty() && !deviceId_.empty()) {
         std::string list;
         for (const std::string& k : keys) list += (list.empty() ? "" : " ") + k;
         headers.push_back(std::string(kTrakkDeviceHeader) + ": " + KHeaderSafe(deviceId_));

@@ -70,6 +70,8 @@ protected:
     void SetUp() override {
         ReportFixture::SetUp();
         KTrakkHostHooks().getModel = [] { return std::string("Desk 1"); };
+        // Every home has its id; without one a packet carries no record keys at all.
+        KTrakkHostHooks().getUUID = [] { return std::string("3f2a9c1e-77b0-4a11-8c00-0000000000a1"); };
         install(kFormat, control(""));
     }
     std::string control(const std::string& extra) const {

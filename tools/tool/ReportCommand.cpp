@@ -50,8 +50,8 @@ int runReport(const std::vector<std::string>& args) {
     if (!home.empty()) files.setWritablePath(home);
     std::string homeDir = files.getWritablePath();
     if (homeDir.size() > 1 && homeDir.back() == '/') homeDir.pop_back();
-    host::HomeLock lock;
-    if (!lockHome(homeDir, lock, "report")) return 1;
+    host::HomeLock homeLock;
+    if (!lockHome(homeDir, homeLock, "report")) return 1;
     // Records cached by the game and the tool's own go up under the home's id, never an empty
     // one that two homes would share.
     const std::string deviceId = homeDeviceId(homeDir);

@@ -79,6 +79,30 @@ TEST_F(HostRun, AutoplayPlaysLevelOneToEveryStarAndSavesIt) {
         << locked.all;
 }
 
+// An empty or damaged music table leaves no level to play: the game says so and ends, rather
+// than bouncing every level back to the map while the bot chooses it again for ever.
+TEST_F(HostRun, ATableWithNoPlayableLevelIsRefused) {
+    const fs::path shipped = fs::path(NB_DEFAULT_ASSETS_DIR) / "res";
+    struct Case {
+        const char* name;
+        const char* music;   // the text of res/DB/music.csv
+    } cases[] = {{"empty", ""}, {"header only", "ID,Name,BPM,BaseBeats,Touch,Accompany\n"}, {"damaged", "\x01\x02,,\n\n"}};
+    for (const Case& c : cases) {
+        const fs::path root = dir / "root";
+        fs::remove_all(root);
+        fs::remove_all(dir / "home");
+        fs::create_directories(root / "res" / "DB");
+        for (const auto& e : fs::directory_iterator(shipped))
+            if (e.path().filename() != "DB") fs::create_symlink(e.path(), root / "res" / e.path().filename());
+        for (const auto& e : fs::directory_iterator(shipped / "DB"))
+            if (e.path().filename() != "music.csv") fs::create_symlink(e.path(), root / "res" / "DB" / e.path().filename());
+        std::ofstream(root / "res" / "DB" / "music.csv") << c.music;
+        const HostResult r = run("--headless --size 320x480 --autoplay --frames 20000 --res " + root.string());
+        EXPECT_NE(r.status, 0) << c.name;
+        EXPECT_NE(r.all.find("level 1 has no music to play"), std::string::npos) << c.name << ": " << r.all.substr(0, 3000);
+    }
+}
+
 TEST_F(HostRun, HeadlessSizeReachesTheDesignHeightRule) {
     const std::pair<const char*, const char*> cases[] = {
         {"720x1200", "design resolution 640 x 1066.67 for a 720 x 1200 frame"},

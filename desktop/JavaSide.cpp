@@ -128,6 +128,30 @@ static bool writeDurably(const std::string& path, const std::string& content) {
            failed == eng::DurableWriteStep::DirectorySync;
 }
 
+void moveNoteCache(const std::string& filesDir, const std::string& cacheDir) {
+    // Earlier versions kept the decoded notes (tens of MB) under the files directory, which
+    // is the player's data; a cache belongs in the cache directory. Moved once, by rename.
+    const fs::path from = fs::path(filesDir) / "res";
+    const fs::path to = fs::path(cacheDir) / "res";
+    std::error_code ec;
+    if (from == to || !fs::is_directory(fs::symlink_status(from, ec))) return;
+    if (fs::exists(fs::symlink_status(to, ec))) {
+        // Both: the new place is the one in use; the old copy is only stale.
+        fs::remove_all(from, ec);
+        return;
+    }
+    eng::FileUtil::createDirectory(cacheDir);
+    fs::rename(from, to, ec);
+    if (!ec) {
+        eng::logInfo("note cache moved from %s to %s", from.c_str(), to.c_str());
+        return;
+    }
+    // Another file system: the notes are decoded again into the new place, which costs
+    // a few seconds once; keeping a cache nobody reads would cost the space for good.
+    fs::remove_all(from, ec);
+    eng::logInfo("note cache at %s removed (it is made again under %s)", from.c_str(), cacheDir.c_str());
+}
+
 static bool isUuidText(const std::string& text) {
     if (text.size() != 36) return false;
     for (size_t k = 0; k < text.size(); ++k) {
@@ -263,6 +287,10 @@ void registerJavaSide(const JavaSideOptions& options) {
     std::string filesDir = writable + "files";
     eng::FileUtil::createDirectory(filesDir);
     text("getFilesDir", filesDir);
+    std::string cacheDir = eng::FileUtil::instance().getCachePath();
+    if (cacheDir.size() > 1 && cacheDir.back() == '/') cacheDir.pop_back();
+    javaside::moveNoteCache(filesDir, cacheDir);
+    text("getCacheDir", cacheDir);
 
     sm.registerMethod(cls, "getNetWork", str, [](const std::vector<StaticArg>&) -> StaticResult {
         return std::to_string(javaside::networkTypeNow());

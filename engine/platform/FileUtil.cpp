@@ -37,6 +37,13 @@ std::string defaultUserDataDir() {
     return joinPath(home && *home ? home : "/tmp", ".local/share/noteblitz");
 }
 
+std::string defaultUserCacheDir() {
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    if (xdg && *xdg && xdg[0] == '/') return joinPath(xdg, "noteblitz");
+    const char* home = std::getenv("HOME");
+    return joinPath(home && *home ? home : "/tmp", ".cache/noteblitz");
+}
+
 const char* fileReadStatusText(FileReadStatus status) {
     switch (status) {
         case FileReadStatus::Ok: return "was read";
@@ -312,10 +319,20 @@ std::string FileUtil::getWritablePath() const {
     return writablePath_;
 }
 
+std::string FileUtil::getCachePath() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (cachePath_.empty()) {
+        cachePath_ = defaultUserCacheDir() + "/";
+        if (!createDirectory(cachePath_)) log(LogLevel::Error, "cannot create cache directory %s", cachePath_.c_str());
+    }
+    return cachePath_;
+}
+
 void FileUtil::setWritablePath(const std::string& dir) {
     std::lock_guard<std::mutex> lock(mutex_);
     writablePath_ = dir;
     if (writablePath_.empty() || writablePath_.back() != '/') writablePath_ += '/';
+    cachePath_ = writablePath_ + "cache/";   // made when the cache is first written
     if (!createDirectory(writablePath_)) log(LogLevel::Error, "cannot create writable directory %s", writablePath_.c_str());
 }
 

@@ -52,6 +52,10 @@ public:
     // (~/.local/share/noteblitz/), created on first use.
     std::string getWritablePath() const;
     void setWritablePath(const std::string& dir);      // tests and --home
+    // The directory for what can be made again (the decoded-note cache), ending in '/':
+    // $XDG_CACHE_HOME/noteblitz/ (~/.cache/noteblitz/), created on first use; once a writable
+    // directory is set, "<writable>cache/", so a home given on the command line stays whole.
+    std::string getCachePath() const;
     // Creates the directory and its parents; true if it exists afterwards.
     static bool createDirectory(const std::string& path);
 
@@ -64,6 +68,7 @@ private:
     std::vector<std::string> searchPaths_;   // absolute, each ending in '/'
     std::atomic<uint64_t> searchGeneration_{0};
     mutable std::string writablePath_;       // set lazily from XDG when not configured
+    mutable std::string cachePath_;          // likewise; follows setWritablePath
 };
 
 // ---- Files from outside the package -----------------------------------------------------------
@@ -122,5 +127,7 @@ int removeStaleTemporaries(const std::string& path);
 std::string joinPath(const std::string& a, const std::string& b);
 // The user's data directory for this game: $XDG_DATA_HOME/noteblitz or ~/.local/share/noteblitz.
 std::string defaultUserDataDir();
+// The user's cache directory for this game: $XDG_CACHE_HOME/noteblitz or ~/.cache/noteblitz.
+std::string defaultUserCacheDir();
 
 }  // namespace eng

@@ -108,6 +108,7 @@ TEST_F(FileUtilTest, WritablePathEndsInASeparatorAndExists) {
     EXPECT_TRUE(std::filesystem::is_directory(home / "deep/er"));
     fu.setWritablePath(home.path() + "/");
     EXPECT_EQ(fu.getWritablePath(), home.path() + "/");
+    EXPECT_EQ(fu.getCachePath(), home.path() + "/cache/") << "a home of its own keeps its cache inside";
     EXPECT_TRUE(FileUtil::createDirectory(home / "p/q/r"));
     EXPECT_TRUE(std::filesystem::is_directory(home / "p/q/r"));
 }
@@ -120,8 +121,14 @@ TEST(FileUtilPaths, UserDataDirFollowsXdgThenHome) {
     auto restore = [](const char* name, const std::optional<std::string>& v) {
         if (v) ::setenv(name, v->c_str(), 1); else ::unsetenv(name);
     };
-    auto xdg = saved("XDG_DATA_HOME"), home = saved("HOME");
+    auto xdg = saved("XDG_DATA_HOME"), home = saved("HOME"), cache = saved("XDG_CACHE_HOME");
     ::setenv("HOME", "/home/player", 1);
+    // The note cache is a cache: under XDG's cache directory, not among the player's data.
+    ::setenv("XDG_CACHE_HOME", "/cache/xdg", 1);
+    EXPECT_EQ(eng::defaultUserCacheDir(), "/cache/xdg/noteblitz");
+    ::setenv("XDG_CACHE_HOME", "relative", 1);
+    EXPECT_EQ(eng::defaultUserCacheDir(), "/home/player/.cache/noteblitz");
+    restore("XDG_CACHE_HOME", cache);
     ::setenv("XDG_DATA_HOME", "/data/xdg", 1);
     EXPECT_EQ(eng::defaultUserDataDir(), "/data/xdg/noteblitz");
     ::setenv("XDG_DATA_HOME", "relative/xdg", 1);   // not absolute: ignored

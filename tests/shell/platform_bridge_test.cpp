@@ -169,6 +169,43 @@ TEST(JavaSide, DamagedDeviceIdIsRestoredFromItsCopyOrReplacedWithAnErrorLine) {
     }
 }
 
+// The decoded notes move from the files directory, their old place, to the cache directory
+// once; a stale copy beside a cache in use is dropped, and nothing else of the home is touched.
+TEST(JavaSide, TheNoteCacheMovesToTheCacheDirectoryOnce) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("nb-cache-move-" + std::to_string(::getpid()));
+    struct Case {
+        const char* name;
+        bool oldCache, newCache;
+    } cases[] = {{"old only", true, false}, {"both", true, true}, {"new only", false, true}, {"none", false, false}};
+    for (const Case& c : cases) {
+        fs::remove_all(dir);
+        const fs::path files = dir / "home/files", cache = dir / "cache";
+        fs::create_directories(files);
+        std::ofstream(files / "crash.tst") << "1\n";
+        if (c.oldCache) {
+            fs::create_directories(files / "res/music/V1");
+            std::ofstream(files / "res/music/V1/c1.mp3.wav") << "old";
+        }
+        if (c.newCache) {
+            fs::create_directories(cache / "res/music/V1");
+            std::ofstream(cache / "res/music/V1/c1.mp3.wav") << "new";
+        }
+        host::javaside::moveNoteCache(files.string(), cache.string());
+        EXPECT_FALSE(fs::exists(files / "res")) << c.name;
+        EXPECT_TRUE(fs::exists(files / "crash.tst")) << c.name;
+        const bool any = c.oldCache || c.newCache;
+        EXPECT_EQ(fs::exists(cache / "res/music/V1/c1.mp3.wav"), any) << c.name;
+        if (any) {
+            std::ifstream in(cache / "res/music/V1/c1.mp3.wav");
+            std::string text;
+            in >> text;
+            EXPECT_EQ(text, c.newCache ? "new" : "old") << c.name;
+        }
+    }
+    fs::remove_all(dir);
+}
+
 TEST(JavaSide, RegisteredMethodsAnswerThroughTheBridge) {
     auto dir = std::filesystem::temp_directory_path() / ("nb-java-" + std::to_string(::getpid()));
     eng::FileUtil::instance().setWritablePath(dir.string());

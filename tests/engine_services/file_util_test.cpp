@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -182,6 +183,30 @@ TEST(ReadRegularFile, RefusesWhatIsNoSmallRegularFile) {
     }
 }
 
+
+// The bounded read's contract over many sizes around its limit and its 64 KB read buffer:
+// whole content when the file fits, nothing and TooLarge when it does not, never a partial read.
+TEST(ReadRegularFile, ReadsExactlyTheFilesWithinTheLimitWhateverTheirSize) {
+    TempDir dir;
+    std::mt19937 random(20270103);
+    const size_t edges[] = {0, 1, 65535, 65536, 65537, 131072, 200000};
+    for (int k = 0; k < 60; ++k) {
+        const size_t size = k < 7 ? edges[k] : random() % 300000;
+        const size_t limit = k % 3 == 0 ? size : k % 3 == 1 ? (size == 0 ? 0 : size - 1) : random() % 300000;
+        std::string content(size, '\0');
+        for (char& ch : content) ch = static_cast<char>(random());
+        writeFile(dir / "f", content);
+        std::string out = "stale", error;
+        const eng::FileReadStatus status = eng::readRegularFile(dir / "f", limit, out, &error);
+        const bool fits = size <= limit;
+        EXPECT_EQ(status, fits ? eng::FileReadStatus::Ok : eng::FileReadStatus::TooLarge)
+            << "size " << size << " limit " << limit;
+        EXPECT_EQ(out == content, fits) << "size " << size << " limit " << limit;
+        if (!fits) {
+            EXPECT_TRUE(out.empty()) << "size " << size << " limit " << limit;
+        }
+    }
+}
 
 // Every way the write can fail must leave what was there before exactly as it was, and no
 // temporary file behind.

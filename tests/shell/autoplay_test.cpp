@@ -3,6 +3,7 @@
 // frame size reaches the start-up hook; script key presses and focus changes take effect;
 // --stats and --version print their lines.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -101,6 +102,31 @@ TEST_F(HostRun, ATableWithNoPlayableLevelIsRefused) {
         EXPECT_NE(r.status, 0) << c.name;
         EXPECT_NE(r.all.find("level 1 has no music to play"), std::string::npos) << c.name << ": " << r.all.substr(0, 3000);
     }
+}
+
+// A full home (every write fails, as past a file-size limit of zero) must not pass for a kept
+// result: the run says so and exits non-zero. A home that cannot even hold the lock says once
+// that nothing will be saved.
+TEST_F(HostRun, AResultThatCannotBeSavedFailsTheRunAndAnUnusableHomeSaysSo) {
+    fs::create_directories(dir / "home");
+    // Ignored signals stay ignored across exec, so the write fails with EFBIG instead of
+    // killing the game; its output goes to a pipe, which the limit does not cover.
+    const std::string cmd = "bash -c \"trap '' XFSZ; ulimit -f 0; ASAN_OPTIONS=detect_leaks=0 exec " +
+                            std::string(NB_HOST_PATH) + " --home " + (dir / "home").string() +
+                            " --headless --size 320x480 --autoplay\" 2>&1";
+    const testsupport::CommandRun full = testsupport::runCommand(cmd);
+    EXPECT_NE(full.status, 0) << full.out.substr(full.out.size() > 3000 ? full.out.size() - 3000 : 0);
+    EXPECT_NE(full.out.find("the result could not be saved"), std::string::npos) << full.out.substr(0, 3000);
+
+    fs::remove_all(dir / "home");
+    fs::create_directories(dir / "home");
+    ASSERT_EQ(::mkfifo((dir / "home" / "noteblitz.lock").c_str(), 0644), 0);
+    const HostResult unlocked = run("--headless --frames 30");
+    size_t said = 0;
+    for (size_t at = unlocked.all.find("cannot be written"); at != std::string::npos;
+         at = unlocked.all.find("cannot be written", at + 1))
+        ++said;
+    EXPECT_EQ(said, 1u) << unlocked.all.substr(0, 3000);
 }
 
 TEST_F(HostRun, HeadlessSizeReachesTheDesignHeightRule) {

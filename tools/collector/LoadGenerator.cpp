@@ -312,8 +312,10 @@ int runIdleProbe(const LoadOptions& o) {
                        ini.Read("common", "result", 0) == 1;
     }
     for (int fd : idle) ::close(fd);
-    std::printf("RESULT idle_connections open=%zu answer_ms=%.1f max_ms=%.1f confirmed=%s\n", idle.size(),
-                percentile(ms, 0.5), *std::max_element(ms.begin(), ms.end()), allConfirmed ? "yes" : "no");
+    // The slowest is the figure: the first packet meets every idle connection still open, while
+    // later ones may find some already timed out.
+    std::printf("RESULT idle_connections open=%zu answer_ms=%.1f median_ms=%.1f confirmed=%s\n", idle.size(),
+                *std::max_element(ms.begin(), ms.end()), percentile(ms, 0.5), allConfirmed ? "yes" : "no");
     std::fflush(stdout);
     return allConfirmed && static_cast<int>(idle.size()) == o.idle ? 0 : 3;
 }

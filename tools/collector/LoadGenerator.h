@@ -23,7 +23,7 @@ struct LoadOptions {
 
 // The idle-connection probe: opens `idle` connections to the first URL that send nothing,
 // then times healthy packets sent beside them. Prints
-// RESULT idle_connections open=<n> answer_ms=<median of 5> max_ms=<slowest>; 0 when every
+// RESULT idle_connections open=<n> answer_ms=<slowest of 5> median_ms=<median>; 0 when every
 // packet was confirmed.
 int runIdleProbe(const LoadOptions& options);
 

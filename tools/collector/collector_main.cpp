@@ -71,7 +71,7 @@ void usage(FILE* out) {
         "  each retried on the next URL until confirmed; with --store, counts what was stored.\n"
         "  Prints RESULT load clients=.. records=.. stored=.. duplicates=.. seconds=.. rate=..\n"
         "  --idle N: instead, opens N connections that send nothing and times healthy packets\n"
-        "  beside them: RESULT idle_connections open=N answer_ms=.. max_ms=.. confirmed=..\n");
+        "  beside them: RESULT idle_connections open=N answer_ms=.. median_ms=.. confirmed=..\n");
 }
 
 int productFromControl(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <atomic>
+#include <random>
 
 #include <cerrno>
 #include <cstdio>
@@ -128,6 +129,10 @@ std::string moveFileAside(const std::string& path) {
     return ::rename(path.c_str(), aside.c_str()) == 0 ? aside : std::string();
 }
 
+namespace {
+std::atomic<DurableCommitHook> g_commitHook{nullptr};
+}  // namespace
+
 bool writeFileDurably(const std::string& path, const void* bytes, size_t size, std::string& error, unsigned mode,
                       DurableWriteStep* failed) {
     using Step = DurableWriteStep;
@@ -146,7 +151,7 @@ bool writeFileDurably(const std::string& path, const void* bytes, size_t size, s
     static std::atomic<unsigned> serial{0};
     // The leading dot and the suffix keep the temporary out of every listing of real files.
     const std::string temp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "." + base +
-                             "." + std::to_string(::getpid()) + "." + std::to_string(serial.fetch_add(1)) + ".tmp";
+                             "." + processToken() + "." + std::to_string(serial.fetch_add(1)) + ".tmp";
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
                     static_cast<mode_t>(mode));
     if (fd < 0) return fail(Step::Create, temp, errno);
@@ -185,6 +190,14 @@ bool writeFileDurably(const std::string& path, const void* bytes, size_t size, s
     saved = errno;
     ::close(dfd);
     if (!synced) return fail(Step::DirectorySync, dir, saved);
+    if (DurableCommitHook hook = g_commitHook.load()) {
+        std::string why;
+        if (!hook(dir, why)) {
+            error = "cannot commit " + path + ": " + why;
+            if (failed) *failed = Step::DirectorySync;
+            return false;
+        }
+    }
     return true;
 }
 
@@ -192,6 +205,7 @@ int removeStaleTemporaries(const std::string& path) {
     const size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
     const std::string prefix = "." + (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
+    const std::string own = processToken();
     std::error_code ec;
     int removed = 0;
     for (const auto& entry : fs::directory_iterator(dir, ec)) {
@@ -199,19 +213,43 @@ int removeStaleTemporaries(const std::string& path) {
         if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
             name.compare(name.size() - 4, 4, ".tmp") != 0)
             continue;
-        // What lies between is "<pid>.<n>"; anything else is not ours to remove.
+        // What lies between is "<pid>-<random>.<n>" (or "<pid>.<n>" of earlier versions);
+        // anything else is not ours to remove.
         const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - 4);
-        const size_t dot = middle.find('.');
+        const size_t dot = middle.rfind('.');
         if (dot == std::string::npos || dot == 0 || dot + 1 == middle.size() ||
-            middle.find_first_not_of("0123456789.") != std::string::npos || middle.find('.', dot + 1) != std::string::npos)
+            middle.find_first_not_of("0123456789", dot + 1) != std::string::npos)
             continue;
-        const long pid = std::strtol(middle.substr(0, dot).c_str(), nullptr, 10);
-        if (pid <= 0 || pid == static_cast<long>(::getpid())) continue;
-        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;   // alive, or not ours to judge
+        const std::string token = middle.substr(0, dot);
+        const size_t digits = token.find_first_not_of("0123456789");
+        if (digits == 0 || (digits != std::string::npos &&
+                            (token[digits] != '-' || token.find_first_not_of("0123456789abcdef", digits + 1) !=
+                                                         std::string::npos)))
+            continue;
+        if (token == own) continue;
+        const long pid = std::strtol(token.c_str(), nullptr, 10);
+        if (pid <= 0) continue;
+        // Alive (perhaps writing now), or a process we cannot judge: left alone.
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
         std::error_code rmEc;
         if (entry.is_regular_file(rmEc) && fs::remove(entry.path(), rmEc)) ++removed;
     }
     return removed;
+}
+
+void setDurableCommitHook(DurableCommitHook hook) { g_commitHook.store(hook); }
+
+std::string processToken() {
+    // The process id alone repeats where every process has the same one (a browser page's is
+    // always 42): a random part drawn once per program keeps two runs' temporaries apart. The
+    // id is asked each time, so a forked child differs from its parent.
+    static const std::string random = [] {
+        std::random_device device;
+        char text[16];
+        std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(device()));
+        return std::string(text);
+    }();
+    return std::to_string(::getpid()) + "-" + random;
 }
 
 FileUtil& FileUtil::instance() {

@@ -176,7 +176,7 @@ bool KWaveMixEngine::Init(eng::AssetManager* assetManager) {
     }
     // Known before the first preload, which decodes at this rate while the gap is measured.
     outputSampleRate_.store(outputTrack_->outputSampleRate());
-    filesDir_ = policy_->getFilesDir();
+    filesDir_ = policy_->getCacheDir();
     musicVersion_ = policy_->getMusicVersion();
 
     running_.store(true);

@@ -1,0 +1,40 @@
+// Headless Chromium for the audio pages: Debian's chromium through puppeteer-core, a phone-sized
+// touch viewport, console lines kept per page.
+import puppeteer from 'puppeteer-core';
+
+export async function launch(extraArgs = []) {
+  return puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: 'new',
+    args: ['--no-sandbox', '--disable-gpu', ...extraArgs],
+  });
+}
+
+export async function openPage(browser, url, { before } = {}) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true });
+  page.lines = [];
+  page.on('console', (m) => page.lines.push(m.text()));
+  if (before) await page.evaluateOnNewDocument(before);
+  await page.goto(url);
+  return page;
+}
+
+// A touch through the DevTools protocol, as a finger gives it (pointerdown, touchstart...).
+export async function tap(page, x = 195, y = 600) {
+  const cdp = page.cdp || (page.cdp = await page.createCDPSession());
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
+export async function until(what, check, timeoutMs = 10000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));

@@ -1,12 +1,29 @@
 // Headless Chromium for the audio pages: Debian's chromium through puppeteer-core, a phone-sized
 // touch viewport, console lines kept per page.
 import puppeteer from 'puppeteer-core';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
 
-export async function launch(extraArgs = []) {
+// NB_BROWSER_CPUS=11-14 runs the browser on those cores only (taskset), so that a load test
+// on a shared machine loads the cores it was given and not everyone's.
+function executable() {
+  const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+  const cpus = process.env.NB_BROWSER_CPUS;
+  if (!cpus) return chromium;
+  if (!/^[0-9,-]+$/.test(cpus)) throw new Error(`NB_BROWSER_CPUS: not a CPU list: ${cpus}`);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'nb-chromium-'));
+  const wrapper = path.join(dir, 'chromium');
+  fs.writeFileSync(wrapper, `#!/bin/sh\nexec taskset -c ${cpus} ${chromium} "$@"\n`, { mode: 0o755 });
+  return wrapper;
+}
+
+export async function launch(extraArgs = [], options = {}) {
   return puppeteer.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    executablePath: executable(),
     headless: 'new',
     args: ['--no-sandbox', '--disable-gpu', ...extraArgs],
+    ...options,
   });
 }
 

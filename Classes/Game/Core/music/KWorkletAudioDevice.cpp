@@ -59,9 +59,12 @@ EM_JS(int, nb_worklet_create, (uint32_t shared, const char* url), {
     for (const kind of ['pointerdown', 'touchstart', 'mousedown', 'keydown'])
         window.addEventListener(kind, start, {capture: true, passive: true});
     // Only what hiding suspended is resumed by showing: before the first gesture the context
-    // stays off, as the browser wants it.
+    // stays off, as the browser wants it. (The lead benchmark turns the suspension off to play
+    // on in a background tab.)
     let hidden = false;
+    audio.suspendWhenHidden = true;
     document.addEventListener('visibilitychange', () => {
+        if (!audio.suspendWhenHidden) return;
         if (document.hidden) {
             hidden = context.state === 'running';
             context.suspend().catch(() => {});

@@ -14,8 +14,8 @@
 // two quanta sounds in the next one. It counts the quanta it took before the mixer had filled
 // them (stale) and those beyond any fill's reach (underrun); the page reads the counters.
 // Browsers render several quanta back to back; while no mixing loop fills (the mixer's gap
-// measurement), each quantum waits as briefly until the position has been read since the last
-// one, so that the measurement finds the quantum and not the burst.
+// measurement), each quantum waits (at most 20 ms) until the position has been read since the
+// last one, so that the measurement finds the quantum and not the burst.
 //
 // Thread contract: create on the browser's main thread (it makes the AudioContext). Track
 // control and the period calls come from the mixing thread, wake from any thread. A track's

@@ -1,12 +1,16 @@
 // A page that runs the note mixer on the worklet output and nothing else of the game: the
 // browser tests and the lead measurement drive it through the functions exported below.
-// URL options: lead=<quanta> (-1: the 10 ms rule), pull=0|1.
+// URL options: lead=<quanta> (-1: the 10 ms rule), pull=0|1, hidden=play (a hidden page plays
+// on rather than suspend its audio).
 #include <emscripten.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "Game/Core/music/IMixPolicy.h"
 #include "Game/Core/music/KWavFile.h"
@@ -36,6 +40,8 @@ public:
 };
 
 std::unique_ptr<KWaveMixEngine> gMixer;
+std::atomic<int> gAutoplayMs{0};
+std::atomic<bool> gAutoplaying{false};
 
 // A note with a hard onset (its first frame is at full level), so the probe finds its first
 // frame exactly: 0.6 s of 440 Hz at half scale, then silence up to the 1.2 s a Play lasts.
@@ -69,6 +75,21 @@ EMSCRIPTEN_KEEPALIVE void harness_pause(int paused) {
         gMixer->Resume();
 }
 
+// Plays a note every `ms` milliseconds from a thread of its own (0 stops), so that the mixer
+// always has a note sounding whatever the page's main thread is doing (a background tab's is
+// throttled).
+EMSCRIPTEN_KEEPALIVE void harness_autoplay(int ms) {
+    gAutoplayMs.store(ms);
+    if (ms <= 0 || !gMixer || gAutoplaying.exchange(true)) return;
+    std::thread([] {
+        for (int period = gAutoplayMs.load(); period > 0; period = gAutoplayMs.load()) {
+            gMixer->Play(kNote, 0.3f, 0, 1.2f, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(period));
+        }
+        gAutoplaying.store(false);
+    }).detach();
+}
+
 // gap, fill gap, position ahead, fill size, output rate; zeros until ready.
 EMSCRIPTEN_KEEPALIVE int harness_timing(int which) {
     if (!gMixer) return 0;
@@ -96,6 +117,9 @@ int main() {
                                                         lead == -1000 ? KWorkletAudioDevice::kLeadQuanta : lead,
                                                         pull != 0);
     KAudioDevice::setCurrent(device);
+    EM_ASM({
+        if (new URLSearchParams(location.search).get('hidden') === 'play') noteblitzAudio.suspendWhenHidden = false;
+    });
     KWaveMixEngine::SetPolicyFactory([] { return std::make_unique<HarnessPolicy>(); });
     gMixer = std::make_unique<KWaveMixEngine>();
     if (!gMixer->Init(&eng::AssetManager::instance())) {

@@ -23,8 +23,8 @@ if [[ -f $out/harness.js && -f $stamp && $(cat "$stamp") == "$new" ]]; then :; e
     -DNB_DEFAULT_ASSETS_DIR='"/assets"' -DNB_VERSION_CODE=1 \
     -DNB_INSTALL_RESOURCE_DIR='"/assets"' -DNB_RESOURCE_DIR_FROM_BIN='"."' \
     "${srcs[@]}" -o "$out/harness.js" \
-    -sPTHREAD_POOL_SIZE=4 -sINITIAL_MEMORY=33554432 -sALLOW_MEMORY_GROWTH=0 \
-    -sEXPORTED_FUNCTIONS=_main,_harness_ready,_harness_play,_harness_pause,_harness_timing
+    -sPTHREAD_POOL_SIZE=5 -sINITIAL_MEMORY=33554432 -sALLOW_MEMORY_GROWTH=0 \
+    -sEXPORTED_FUNCTIONS=_main,_harness_ready,_harness_play,_harness_pause,_harness_timing,_harness_autoplay
   echo "$new" >"$stamp"
 fi
 cp "$music/web/noteblitz-output-processor.js" "$here/index.html" "$root/tests/web/audio/probe-processor.js" "$out/"

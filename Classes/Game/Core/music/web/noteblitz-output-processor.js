@@ -11,9 +11,9 @@
 //     fillWaitUs until the fill is there; a quantum the mixer is rendering again for a new
 //     note (held) is copied only once that render is done (or the bound has passed).
 // While no mixing loop fills (the mixer measures the play position's step at start-up), each
-// quantum waits, as briefly, until the position has been read since the last one: the browser
-// renders several quanta back to back, and a reader polling every millisecond would otherwise
-// take a burst for the period.
+// quantum waits (at most MEASURE_WAIT_US) until the position has been read since the last one:
+// the browser renders several quanta back to back, and a reader polling every millisecond would
+// otherwise take a burst for the period.
 
 const W = {
   signal: 0, periods: 1, acks: 2, acknowledging: 3, idle: 4, pokes: 5, ackedPokes: 6, waitState: 7,
@@ -28,6 +28,7 @@ const T = { used: 0, frames: 1, frameCount: 2, loopStart: 3, loopEnd: 4, looping
 const PLAYING = 1;
 const NOT_WAITING = 0, WAITING = 1, HELD = 2;
 const QUANTUM = 128;
+const MEASURE_WAIT_US = 20000;
 
 // Spins until `ready` holds or `us` microseconds have passed (Date.now counts milliseconds,
 // so the bound is rounded up to whole ones). Returns whether it holds.
@@ -133,8 +134,10 @@ class NoteBlitzOutput extends AudioWorkletProcessor {
     const fillWaitUs = this.word(W.fillWaitUs);
 
     if (playing > 0 && this.word(W.acknowledging) === 0) {
-      // Measuring: one quantum per look at the position.
-      spinUntil(() => this.word(W.reads) !== this.lastReads, 1000);
+      // Measuring: one quantum per look at the position. The reader polls every millisecond
+      // but a loaded machine may wake it much later; the tracks are silent until the mixing
+      // loop starts, so a long wait costs nothing audible.
+      spinUntil(() => this.word(W.reads) !== this.lastReads, MEASURE_WAIT_US);
       this.lastReads = this.word(W.reads);
     }
 

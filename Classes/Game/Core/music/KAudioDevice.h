@@ -18,10 +18,18 @@
 #include <cstdint>
 #include <memory>
 
-// The compiler's atomic built-ins rather than std::atomic_ref, which the web toolchain's C++
-// library lacks; they are the same instructions and the thread sanitiser knows them.
+#if defined(__cpp_lib_atomic_ref)
+inline uint32_t loadFrame(const uint32_t* frame) {
+    return std::atomic_ref<uint32_t>(*const_cast<uint32_t*>(frame)).load(std::memory_order_relaxed);
+}
+inline void storeFrame(uint32_t* frame, uint32_t value) {
+    std::atomic_ref<uint32_t>(*frame).store(value, std::memory_order_relaxed);
+}
+#else
+// The web compiler's library lacks atomic_ref; its built-ins are what atomic_ref is made of.
 inline uint32_t loadFrame(const uint32_t* frame) { return __atomic_load_n(frame, __ATOMIC_RELAXED); }
 inline void storeFrame(uint32_t* frame, uint32_t value) { __atomic_store_n(frame, value, __ATOMIC_RELAXED); }
+#endif
 inline uint32_t packFrame(int16_t left, int16_t right) {
     return static_cast<uint16_t>(left) | (static_cast<uint32_t>(static_cast<uint16_t>(right)) << 16);
 }

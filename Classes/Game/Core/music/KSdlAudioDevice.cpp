@@ -38,7 +38,12 @@ bool KSdlAudioDevice::open() {
     want.format = AUDIO_S16SYS;
     want.channels = 2;
     // SDL 2.26 corrupts its heap on periods that are not a power of two; ask for the next one.
+    // A browser's audio processor takes no period under 256 frames.
+#ifdef __EMSCRIPTEN__
+    int samples = 256;
+#else
     int samples = 16;
+#endif
     while (samples < wantedPeriod_ && samples < 8192) samples *= 2;
     want.samples = static_cast<Uint16>(samples);
     want.callback = &KSdlAudioDevice::callback;

@@ -7,12 +7,13 @@ import path from 'node:path';
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript', '.wasm': 'application/wasm',
                 '.data': 'application/octet-stream', '.mp3': 'audio/mpeg', '.json': 'application/json' };
 
-export function serve(root, { port = 0, isolated = true } = {}) {
+// `extra` maps a few more addresses to files outside the root ({'/probe-processor.js': path}).
+export function serve(root, { port = 0, isolated = true, extra = {} } = {}) {
   const base = path.resolve(root);
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
-    const file = path.resolve(base, '.' + decodeURIComponent(url.pathname));
-    if (!file.startsWith(base + path.sep) && file !== base) { res.writeHead(403); res.end(); return; }
+    const file = extra[url.pathname] || path.resolve(base, '.' + decodeURIComponent(url.pathname));
+    if (!extra[url.pathname] && !file.startsWith(base + path.sep) && file !== base) { res.writeHead(403); res.end(); return; }
     fs.readFile(file, (error, body) => {
       if (error) { res.writeHead(404); res.end(); return; }
       const headers = { 'Content-Type': types[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store' };

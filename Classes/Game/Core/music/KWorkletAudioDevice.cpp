@@ -32,9 +32,9 @@ EM_JS(int, nb_worklet_available, (), {
 });
 
 // Makes the context and loads the processor; returns the context's rate. The page's first
-// touch or key starts the context (browsers keep audio off until then), a hidden page suspends
-// it and a visible one resumes it. The page reads the worklet's counters through
-// noteblitzAudio.stats().
+// touch or key starts the context (browsers keep audio off until then); the game pausing its
+// output (a hidden page is the game going to the background) suspends it, and resuming starts
+// it again. The page reads the worklet's counters through noteblitzAudio.stats().
 EM_JS(int, nb_worklet_create, (uint32_t shared, const char* url), {
     const memory = (typeof wasmMemory !== 'undefined') ? wasmMemory : Module['wasmMemory'];
     const context = new AudioContext({latencyHint: 'interactive'});
@@ -53,26 +53,23 @@ EM_JS(int, nb_worklet_create, (uint32_t shared, const char* url), {
         Atomics.add(HEAP32, words, 1);
         Atomics.notify(HEAP32, words);
     };
+    // The first touch or key starts the context (and any later one, should the browser have
+    // stopped it), unless the game paused its audio: then the game's resume starts it again.
+    audio.pausedByGame = false;
     const start = () => {
-        if (context.state !== 'running' && !document.hidden) context.resume().catch(() => {});
+        if (context.state !== 'running' && !audio.pausedByGame) context.resume().catch(() => {});
     };
     for (const kind of ['pointerdown', 'touchstart', 'mousedown', 'keydown'])
         window.addEventListener(kind, start, {capture: true, passive: true});
-    // Only what hiding suspended is resumed by showing: before the first gesture the context
-    // stays off, as the browser wants it. (The lead benchmark turns the suspension off to play
-    // on in a background tab.)
-    let hidden = false;
-    audio.suspendWhenHidden = true;
-    document.addEventListener('visibilitychange', () => {
-        if (!audio.suspendWhenHidden) return;
-        if (document.hidden) {
-            hidden = context.state === 'running';
+    audio.setRunning = (on) => {
+        if (!on) {
+            audio.pausedByGame = true;
             context.suspend().catch(() => {});
-        } else if (hidden) {
-            hidden = false;
+        } else if (audio.pausedByGame) {
+            audio.pausedByGame = false;
             start();
         }
-    });
+    };
     // A new output device (headphones in or out): the context follows the default device by
     // itself; one the system interrupted is started again.
     if (navigator.mediaDevices && navigator.mediaDevices.addEventListener)
@@ -123,12 +120,15 @@ public:
     }
     void start() override {
         if (load(slot_->frames) == 0) return;
+        device_->trackStarted();
         // Before the first touch or key the context does not run and the position would not
         // move: the gap measurement waits here rather than give up.
         device_->waitUntilRunning();
         store(slot_->state, KWorkletShared::kPlaying);
     }
-    void pause() override { exchangeIf(slot_->state, KWorkletShared::kPlaying, KWorkletShared::kPaused); }
+    void pause() override {
+        if (exchangeIf(slot_->state, KWorkletShared::kPlaying, KWorkletShared::kPaused)) device_->trackPaused();
+    }
     void stop() override {
         store(slot_->state, KWorkletShared::kStopped);
         seek(0);
@@ -183,6 +183,19 @@ std::unique_ptr<KAudioTrack> KWorkletAudioDevice::createTrack() {
         if (exchangeIf(slot.used, 0, 1)) return std::make_unique<KWorkletTrack>(this, &slot);
     CLog::log("audio worklet: no free track (%d in use)", KWorkletShared::kMaxTracks);
     return nullptr;
+}
+
+void KWorkletAudioDevice::trackPaused() {
+    for (const KWorkletShared::Track& slot : shared_->tracks)
+        if (load(slot.used) != 0 && load(slot.state) == KWorkletShared::kPlaying) return;
+    // Nothing plays: the browser's audio thread need not run either.
+    contextPaused_.store(true);
+    MAIN_THREAD_ASYNC_EM_ASM({ if (globalThis.noteblitzAudio) noteblitzAudio.setRunning(false); });
+}
+
+void KWorkletAudioDevice::trackStarted() {
+    if (!contextPaused_.exchange(false)) return;
+    MAIN_THREAD_ASYNC_EM_ASM({ if (globalThis.noteblitzAudio) noteblitzAudio.setRunning(true); });
 }
 
 bool KWorkletAudioDevice::running() const { return load(shared_->rendered) > 0; }

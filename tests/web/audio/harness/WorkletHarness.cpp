@@ -117,8 +117,10 @@ int main() {
                                                         lead == -1000 ? KWorkletAudioDevice::kLeadQuanta : lead,
                                                         pull != 0);
     KAudioDevice::setCurrent(device);
+    // As the game does: a hidden page goes to the background, which pauses the mixer.
     EM_ASM({
-        if (new URLSearchParams(location.search).get('hidden') === 'play') noteblitzAudio.suspendWhenHidden = false;
+        if (new URLSearchParams(location.search).get('hidden') === 'play') return;
+        document.addEventListener('visibilitychange', () => Module._harness_pause(document.hidden ? 1 : 0));
     });
     KWaveMixEngine::SetPolicyFactory([] { return std::make_unique<HarnessPolicy>(); });
     gMixer = std::make_unique<KWaveMixEngine>();

@@ -63,7 +63,8 @@ test('the output waits for the first touch, then the mixer measures a quantum-si
   s = await stats(page);
   assert.equal(s.state, 'running');
   const timing = await page.evaluate(() => [0, 1, 2, 4].map((i) => Module._harness_timing(i)));
-  assert.deepEqual(timing.slice(0, 3), [128, 128 * 5, 128 * 4], 'gap, fill gap, lead (4 quanta)');
+  // The declared lead (12 quanta) as the mixer's rule takes it: one quantum more to fill.
+  assert.deepEqual(timing.slice(0, 3), [128, 128 * 13, 128 * 12], 'gap, fill gap, lead');
   assert.equal(timing[3], s.sampleRate);
   await page.close();
 });
@@ -91,7 +92,7 @@ test('a tap sounds through the worklet: its onset reaches the destination, then 
   await page.close();
 });
 
-test('a hidden page suspends the context, a visible one resumes it; a paused mixer is silent', async () => {
+test('a hidden page pauses the mixer, which suspends the context; a visible one resumes both', async () => {
   const page = await startedPage();
   const other = await browser.newPage();
   await other.bringToFront();
@@ -101,12 +102,10 @@ test('a hidden page suspends the context, a visible one resumes it; a paused mix
   await other.close();
 
   await page.evaluate(() => Module._harness_pause(1));
-  await sleep(100);
   assert.equal(await page.evaluate(() => Module._harness_play(0.3)), 0, 'a paused mixer refuses notes');
-  await page.evaluate(() => harness.peak());
-  await sleep(300);
-  assert.equal(await page.evaluate(() => harness.peak()), 0);
+  await until('suspended by the pause', async () => (await stats(page)).state === 'suspended');
   await page.evaluate(() => Module._harness_pause(0));
+  await until('running after the resume', async () => (await stats(page)).state === 'running');
   await tap(page);
   await until('sound after resuming', async () => (await page.evaluate(() => harness.peak())) > 0.1, 3000);
   await page.close();

@@ -79,10 +79,11 @@ public:
     static constexpr int kQuantum = 128;   // the Web Audio render quantum
     // The lead the worklet declares, in quanta. Browsers render several quanta back to back
     // (desktop Chromium: 10 ms, 3 or 4 quanta, per call of the system's audio callback), and the
-    // mixing thread is a plain worker that sees such a burst only after it; so the lead covers
-    // a burst and the mixer's wake-up behind it. Grown from 1 until the stale and underrun
-    // counters held 0 (docs/WEB.md, "Audio").
-    static constexpr int kLeadQuanta = 4;
+    // mixing thread is a plain worker that sees such a burst only after it and may wake late
+    // on a busy machine; so the lead covers a burst and such a wake-up. Grown until the stale
+    // and underrun counters held 0 for a minute under load (docs/WEB.md, "Audio"). It costs no
+    // latency: a new note starts at the first quantum not yet taken, whatever the lead.
+    static constexpr int kLeadQuanta = 12;
     // At most this long (well under a quantum, 2.7-2.9 ms) the worklet spins for a fill owed.
     static constexpr int kFillWaitUs = 1000;
 

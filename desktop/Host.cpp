@@ -269,7 +269,7 @@ void HostLoop::waitForNextFrame() {
     if (s.tracer.on) s.waitMs = eng::frametrace::nowMs() - waitStart;
 }
 
-int HostLoop::finish() {
+int HostLoop::finish(bool waitForWrites) {
     State& s = *state_;
     s.finished = true;
     // The last frame's time runs to the end of its wait, as every other frame's does.
@@ -289,7 +289,7 @@ int HostLoop::finish() {
     if (g_hooks.exiting) g_hooks.exiting();
     g_backend = nullptr;
     s.backend->shutdown();
-    eng::Settings::instance().waitForWrites();   // progress written on the way out is on disk
+    if (waitForWrites) eng::Settings::instance().waitForWrites();   // progress written on the way out is on disk
     eng::Director::getInstance()->reset();
     return status;
 }

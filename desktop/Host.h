@@ -68,8 +68,10 @@ public:
     bool runFrame();
     // Waits for the next frame as the backend paces it, taking input meanwhile.
     void waitForNextFrame();
-    // After the last frame: statistics, the exit hook, the backend down. Returns the status.
-    int finish();
+    // After the last frame: statistics, the exit hook, the backend down, and (unless told
+    // otherwise) the settings written on the way out waited for. Returns the status. The
+    // browser waits for the writes elsewhere: they need its main thread, the caller's.
+    int finish(bool waitForWrites = true);
 
 private:
     struct State;

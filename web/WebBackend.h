@@ -23,6 +23,8 @@ constexpr const char* kPersistentHome = "/persist/noteblitz";
 // Without storage (refused by the browser) there is nothing to commit to: it returns true, and
 // the page has said that progress will not be kept.
 bool commitToIndexedDb(const std::string& dir, std::string& error);
+// Takes the page's word on whether IndexedDB was mounted (main thread, before the game starts).
+void readStorageState();
 constexpr int kCommitTimeoutMs = 15000;
 
 }  // namespace host

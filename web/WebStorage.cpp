@@ -6,6 +6,7 @@
 #include <emscripten.h>
 #include <emscripten/threading.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -24,6 +25,7 @@ unsigned long g_committed = 0;   // every request up to this one is in IndexedDB
 unsigned long g_failedUpTo = 0;  // ... or failed, up to this one
 unsigned long g_running = 0;     // the request the running sync covers; 0: none runs
 std::string g_lastError;
+std::atomic<bool> g_storage{false};
 
 void startSync();
 
@@ -63,9 +65,14 @@ void startSync() {
 
 }  // namespace
 
+void readStorageState() {
+    // The page's Module object is the main thread's; a worker's EM_ASM would see its own.
+    g_storage.store(MAIN_THREAD_EM_ASM_INT({ return Module.nbStorageOk ? 1 : 0; }) != 0);
+}
+
 bool commitToIndexedDb(const std::string& dir, std::string& error) {
     if (dir.rfind(kPersistentHome, 0) != 0) return true;   // not a file the page keeps
-    if (!EM_ASM_INT({ return Module.nbStorageOk ? 1 : 0; })) return true;
+    if (!g_storage.load()) return true;
     unsigned long mine;
     {
         std::lock_guard<std::mutex> lock(g_mutex);

@@ -24,15 +24,21 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   Module.preRun.push(function () {
     if (typeof navigator !== 'undefined' && navigator.locks && navigator.locks.request) {
       addRunDependency('nb-lock');
-      navigator.locks.request('noteblitz-game', { ifAvailable: true }, function (lock) {
-        if (!lock) {
-          notice('The game is already open in another tab or window; close it there first.', 'fatal');
-          Module.nbRefused = true;
-          return undefined;   // the dependency stays: this page never starts the game
-        }
-        removeRunDependency('nb-lock');
-        return new Promise(function () {});   // held for the page's life
-      });
+      // A reload's old page gives the lock up a moment after the new one asks: a few tries.
+      var tries = 0;
+      var ask = function () {
+        navigator.locks.request('noteblitz-game', { ifAvailable: true }, function (lock) {
+          if (!lock) {
+            if (++tries < 8) { setTimeout(ask, 250); return undefined; }
+            notice('The game is already open in another tab or window; close it there first.', 'fatal');
+            Module.nbRefused = true;
+            return undefined;   // the dependency stays: this page never starts the game
+          }
+          removeRunDependency('nb-lock');
+          return new Promise(function () {});   // held for the page's life
+        });
+      };
+      ask();
     } else {
       console.warn('noteblitz: this browser has no Web Locks; a second tab is not refused');
     }

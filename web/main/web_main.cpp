@@ -3,7 +3,10 @@
 // callback instead of a blocking loop. main() returns at once; the page lives on.
 #include <emscripten.h>
 
+#include <emscripten/threading.h>
+
 #include <cstdio>
+#include <thread>
 
 #include "Game/Core/music/KWorkletAudioDevice.h"
 #include "Game/Engine/GameAppHooks.h"
@@ -13,6 +16,7 @@
 #include "desktop/HostOptions.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtil.h"
+#include "engine/storage/Settings.h"
 #include "web/WebBackend.h"
 
 namespace {
@@ -39,14 +43,23 @@ void chooseAudioOutput() {
     eng::logNotice("web audio: the page is not cross-origin isolated (no SharedArrayBuffer): notes play through SDL's output");
 }
 
+int g_status = 0;
+
+void endedOnMain() { ended(g_status); }
+
 void frame() {
     if (!g_firstFrame) g_loop->waitForNextFrame();
     g_firstFrame = false;
     if (g_loop->runFrame()) return;
     emscripten_cancel_main_loop();
-    const int status = g_loop->finish();
+    g_status = g_loop->finish(false);
     host::uninstallGameHooks();
-    ended(status);
+    // The last settings write commits to IndexedDB, which runs on this thread once it returns
+    // to the browser: the wait for it is a worker's, and the end is told when it is over.
+    std::thread([] {
+        eng::Settings::instance().waitForWrites();
+        emscripten_async_run_in_main_runtime_thread(EM_FUNC_SIG_V, endedOnMain);
+    }).detach();
 }
 
 }  // namespace
@@ -63,6 +76,7 @@ int main(int argc, char** argv) {
     if (options.resDir.empty()) options.resDir = "/assets";
     if (options.homeDir.empty()) options.homeDir = host::kPersistentHome;
     host::applyLogOptions(options);
+    host::readStorageState();
     chooseAudioOutput();
     eng::setDurableCommitHook(&host::commitToIndexedDb);
     GameAppHooks::setNarrowestFilledRatio(9.f / 21.f);

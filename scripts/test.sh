@@ -30,6 +30,14 @@ if [[ "${NB_SKIP_CAMPAIGNS:-0}" != 1 ]]; then
   scripts/report_campaigns.sh build/debug
 fi
 
+if [[ "${NB_SKIP_WEB_AUDIO:-0}" != 1 ]]; then
+  # The mixer on the worklet output in headless Chromium: a page of the mixer and the output
+  # alone, built with Debian's emcc (about a minute on two cores).
+  echo "== web audio (the worklet output in headless Chromium)"
+  scripts/setup.sh --web
+  (cd tests/web && npm ci --no-audit --no-fund >/dev/null && node --test audio/worklet.test.mjs)
+fi
+
 if [[ "${NB_SKIP_TSAN:-0}" != 1 ]]; then
   echo "== tsan build (threaded areas)"
   cmake --preset tsan -DNB_WERROR=ON >/dev/null

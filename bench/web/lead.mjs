@@ -91,9 +91,11 @@ try {
       await until('hidden', () => page.evaluate(() => document.hidden));
     }
     await sleep(1000);   // the load and the tab switch settle
+    const ticks0 = workerTicks(browser.process().pid);
     const before = await page.evaluate(() => ({ ...noteblitzAudio.stats(), play: noteblitzAudio.context.playbackStats?.toJSON?.() }));
     await sleep(seconds * 1000);
     const after = await page.evaluate(() => ({ ...noteblitzAudio.stats(), play: noteblitzAudio.context.playbackStats?.toJSON?.() }));
+    const workerCpu = ((workerTicks(browser.process().pid) - ticks0) / 100 / seconds) * 100;
     await page.evaluate(() => {
       for (const w of window.busy || []) w.terminate();
       Module._harness_autoplay(0);
@@ -105,7 +107,8 @@ try {
     console.log(`# lead ${timing[2] / 128} quanta (gap ${timing[0]}, fill gap ${timing[1]}) at ${timing[3]} Hz; ` +
                 `${load ? `${cores} busy workers` : 'no load'}${background ? ', background tab' : ''}`);
     console.log(`# stale ${d('stale')} underrun ${d('underruns')} of ${d('checked')} quanta checked; ` +
-                `late fills ${d('lateFills')}; browser underrun events ${browserUnderruns}`);
+                `late fills ${d('lateFills')}; browser underrun events ${browserUnderruns}; ` +
+                `worker threads ${workerCpu.toFixed(1)} % of a core${load ? ' (the busy workers included)' : ''}`);
     console.log(`RESULT web_stale_quanta count=${d('stale') + d('underruns')} seconds=${measured.toFixed(1)} ` +
                 `lead_quanta=${timing[2] / 128} load=${load ? cores : 0} background=${background ? 1 : 0} ` +
                 `checked=${d('checked')} late_fills=${d('lateFills')} browser_underruns=${browserUnderruns}`);

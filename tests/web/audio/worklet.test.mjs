@@ -63,8 +63,8 @@ test('the output waits for the first touch, then the mixer measures a quantum-si
   s = await stats(page);
   assert.equal(s.state, 'running');
   const timing = await page.evaluate(() => [0, 1, 2, 4].map((i) => Module._harness_timing(i)));
-  // The declared lead (12 quanta) as the mixer's rule takes it: one quantum more to fill.
-  assert.deepEqual(timing.slice(0, 3), [128, 128 * 13, 128 * 12], 'gap, fill gap, lead');
+  // The declared lead (24 quanta) as the mixer's rule takes it: one quantum more to fill.
+  assert.deepEqual(timing.slice(0, 3), [128, 128 * 25, 128 * 24], 'gap, fill gap, lead');
   assert.equal(timing[3], s.sampleRate);
   await page.close();
 });

@@ -83,7 +83,7 @@ public:
     // on a busy machine; so the lead covers a burst and such a wake-up. Grown until the stale
     // and underrun counters held 0 for a minute under load (docs/WEB.md, "Audio"). It costs no
     // latency: a new note starts at the first quantum not yet taken, whatever the lead.
-    static constexpr int kLeadQuanta = 12;
+    static constexpr int kLeadQuanta = 24;
     // At most this long (well under a quantum, 2.7-2.9 ms) the worklet spins for a fill owed.
     static constexpr int kFillWaitUs = 1000;
 

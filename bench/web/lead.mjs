@@ -14,8 +14,7 @@
 // and the idle threads of the pool) over the run, from /proc, as a share of one core:
 // RESULT web_mixer_idle_cpu percent=<p> seconds=<s>
 import fs from 'node:fs';
-import { serve } from '../../tests/web/audio/serve.mjs';
-import { launch, openPage, tap, until, sleep } from '../../tests/web/audio/browser.mjs';
+import { serve, launch, openPage, tap, until, sleep } from '../../tests/web/audio/browser.mjs';
 
 const args = process.argv.slice(2);
 const dir = args[0];

@@ -12,8 +12,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { serve } from '../../tests/web/audio/serve.mjs';
-import { launch, tap, until, sleep } from '../../tests/web/audio/browser.mjs';
+import { serve, launch, tap, until, sleep } from '../../tests/web/audio/browser.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const args = process.argv.slice(2);

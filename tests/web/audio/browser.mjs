@@ -1,6 +1,8 @@
 // Headless Chromium for the audio pages: Debian's chromium through puppeteer-core, a phone-sized
-// touch viewport, console lines kept per page.
+// touch viewport, console lines kept per page; the pages served by ../serve.mjs (127.0.0.1, with
+// the cross-origin isolation headers).
 import puppeteer from 'puppeteer-core';
+import { startServer } from '../serve.mjs';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -56,26 +58,9 @@ export async function until(what, check, timeoutMs = 10000) {
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// Puts the probe (probe-processor.js, served at /probe-processor.js) between the page's worklet
-// output and the destination; window.nbProbe then holds the onsets it reported and peak()
-// asks for the loudest level since the last call.
-export async function attachProbe(page) {
-  await page.evaluate(async () => {
-    const audio = globalThis.noteblitzAudio;
-    await audio.context.audioWorklet.addModule('/probe-processor.js');
-    const node = audio.node || (await new Promise((resolve) => { audio.onnode = resolve; }));
-    const probe = new AudioWorkletNode(audio.context, 'noteblitz-probe', { outputChannelCount: [2] });
-    node.disconnect();
-    node.connect(probe);
-    probe.connect(audio.context.destination);
-    const state = { onsets: [], waiting: [] };
-    probe.port.onmessage = (e) => {
-      if (e.data.peak !== undefined) { state.waiting.shift()?.(e.data.peak); return; }
-      const ts = audio.context.getOutputTimestamp();
-      e.data.pageTime = ts.performanceTime + (e.data.contextTime - ts.contextTime) * 1000;
-      state.onsets.push(e.data);
-    };
-    state.peak = () => new Promise((resolve) => { state.waiting.push(resolve); probe.port.postMessage('peak'); });
-    window.nbProbe = state;
-  });
+
+// Serves `dir` on 127.0.0.1 (port 0: any free one).
+export async function serve(dir, { port = 0 } = {}) {
+  const server = await startServer(dir, port);
+  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => new Promise((r) => server.close(r)) };
 }

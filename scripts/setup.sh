@@ -13,6 +13,8 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev
   fonts-bebas-neue fonts-lato
   xvfb xauth
+  # the sound-server benchmarks: their own PulseAudio, and its client library to read the sink
+  pulseaudio libpulse-dev
   # packaging checks: the .deb (dpkg-shlibdeps, file), its validators and the manual pages
   dpkg-dev file lintian desktop-file-utils appstream groff-base man-db
 )

@@ -30,14 +30,6 @@ if [[ "${NB_SKIP_CAMPAIGNS:-0}" != 1 ]]; then
   scripts/report_campaigns.sh build/debug
 fi
 
-if [[ "${NB_SKIP_WEB_AUDIO:-0}" != 1 ]]; then
-  # The mixer on the worklet output in headless Chromium: a page of the mixer and the output
-  # alone, built with Debian's emcc (about a minute on two cores).
-  echo "== web audio (the worklet output in headless Chromium)"
-  scripts/setup.sh --web
-  (cd tests/web && npm ci --no-audit --no-fund >/dev/null && node --test audio/worklet.test.mjs)
-fi
-
 if [[ "${NB_SKIP_TSAN:-0}" != 1 ]]; then
   echo "== tsan build (threaded areas)"
   cmake --preset tsan -DNB_WERROR=ON >/dev/null
@@ -50,4 +42,15 @@ if [[ "${NB_SKIP_FUZZ:-0}" != 1 && -f fuzz/CMakeLists.txt ]]; then
   cmake --preset fuzz -DNB_WERROR=ON >/dev/null
   cmake --build --preset fuzz -j "$jobs"
   scripts/fuzz_smoke.sh build/fuzz "${NB_FUZZ_SECONDS:-10}"
+fi
+
+if [[ "${NB_SKIP_WEB:-0}" != 1 ]]; then
+  # The browser build (its libraries are cached in build/web-deps/ after the first run) and
+  # its cases in headless Chromium.
+  echo "== web build and browser tests"
+  scripts/setup.sh --web
+  JOBS="$jobs" scripts/build-web.sh --no-setup
+  # Then the mixer on the worklet output alone (tests/web/audio: a page of the mixer and the
+  # output, built with Debian's emcc; 34 s on two cores).
+  (cd tests/web && npm ci --no-audit --no-fund --silent && node run.mjs && node --test audio/)
 fi

@@ -81,7 +81,9 @@ function audioProbe() {
 
 // Rows of the picture that are (nearly) black from edge to edge, at the top and the bottom.
 async function blackBands(page, file) {
-  const png = await page.screenshot({ path: file, encoding: 'base64' });
+  const bytes = await page.screenshot();
+  fs.writeFileSync(file, bytes);
+  const png = Buffer.from(bytes).toString('base64');
   return page.evaluate(async (b64) => {
     const img = new Image();
     img.src = 'data:image/png;base64,' + b64;

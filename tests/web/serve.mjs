@@ -9,7 +9,8 @@ import zlib from 'node:zlib';
 const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
                 '.data': 'application/octet-stream', '.json': 'application/json', '.png': 'image/png' };
 
-export function startServer(dir, port) {
+// onSent(file, bytes), when given, hears how many bytes each answer carried.
+export function startServer(dir, port, onSent) {
   const root = path.resolve(dir);
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
@@ -30,6 +31,7 @@ export function startServer(dir, port) {
         headers['Content-Encoding'] = 'gzip';
       }
       headers['Content-Length'] = body.length;
+      if (onSent) onSent(file, body.length);
       res.writeHead(200, headers);
       res.end(body);
     });

@@ -15,7 +15,9 @@
 #include "desktop/HostBackend.h"
 #include "desktop/HostOptions.h"
 #include "engine/base/Log.h"
+#include "desktop/RendererSetup.h"
 #include "engine/platform/FileUtil.h"
+#include "engine/render/Renderer.h"
 #include "engine/storage/Settings.h"
 #include "web/WebBackend.h"
 
@@ -44,13 +46,18 @@ void chooseAudioOutput() {
 }
 
 int g_status = 0;
+long g_frames = 0;
 
 void endedOnMain() { ended(g_status); }
 
 void frame() {
     if (!g_firstFrame) g_loop->waitForNextFrame();
     g_firstFrame = false;
-    if (g_loop->runFrame()) return;
+    if (g_loop->runFrame()) {
+        // The page's benchmark reads when the first picture was shown, and what each frame drew.
+        if (++g_frames == 1) MAIN_THREAD_EM_ASM({ Module.nbFirstFrameMs = performance.now(); });
+        return;
+    }
     emscripten_cancel_main_loop();
     g_status = g_loop->finish(false);
     host::uninstallGameHooks();
@@ -63,6 +70,12 @@ void frame() {
 }
 
 }  // namespace
+
+// Draw calls (pictures and rectangles) of the last frame drawn; the benchmark's peer draws as many.
+extern "C" EMSCRIPTEN_KEEPALIVE int nb_web_frame_draws() {
+    const eng::Renderer* renderer = host::attachedRenderer();
+    return renderer ? renderer->lastFrameStats().draws() : 0;
+}
 
 int main(int argc, char** argv) {
     host::HostOptions options;

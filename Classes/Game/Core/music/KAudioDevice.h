@@ -96,6 +96,10 @@ public:
     // True when the device takes each period only once the fill it is owed is there (or a
     // bounded wait has passed): the sound card, and a virtual device in pull mode.
     virtual bool waitsForFill() { return false; }
+    // Off: the device may stop costing anything while nothing sounds (the sound card closes,
+    // and its audio thread ends); on: it plays again. Tracks keep their buffers and positions
+    // and do not move while it is off. Called by the mixing thread only while it is idle.
+    virtual void setActive(bool /*active*/) {}
 
     // The device new tracks come from: the sound card unless one was set. Set it before the
     // mixer starts (tests, the headless host and the offline renderer do).

@@ -32,9 +32,10 @@ EM_JS(int, nb_worklet_available, (), {
 });
 
 // Makes the context and loads the processor; returns the context's rate. The page's first
-// touch or key starts the context (browsers keep audio off until then); the game pausing its
-// output (a hidden page is the game going to the background) suspends it, and resuming starts
-// it again. The page reads the worklet's counters through noteblitzAudio.stats().
+// touch or key starts the context (browsers keep audio off until then); the mixer switching the
+// device off (paused: the game went to the background, a hidden page; or idle where no note
+// can sound) suspends it, and switching it on starts it again. The page reads the worklet's
+// counters through noteblitzAudio.stats().
 EM_JS(int, nb_worklet_create, (uint32_t shared, const char* url), {
     const memory = (typeof wasmMemory !== 'undefined') ? wasmMemory : Module['wasmMemory'];
     const context = new AudioContext({latencyHint: 'interactive'});
@@ -120,15 +121,12 @@ public:
     }
     void start() override {
         if (load(slot_->frames) == 0) return;
-        device_->trackStarted();
         // Before the first touch or key the context does not run and the position would not
         // move: the gap measurement waits here rather than give up.
         device_->waitUntilRunning();
         store(slot_->state, KWorkletShared::kPlaying);
     }
-    void pause() override {
-        if (exchangeIf(slot_->state, KWorkletShared::kPlaying, KWorkletShared::kPaused)) device_->trackPaused();
-    }
+    void pause() override { exchangeIf(slot_->state, KWorkletShared::kPlaying, KWorkletShared::kPaused); }
     void stop() override {
         store(slot_->state, KWorkletShared::kStopped);
         seek(0);
@@ -185,17 +183,11 @@ std::unique_ptr<KAudioTrack> KWorkletAudioDevice::createTrack() {
     return nullptr;
 }
 
-void KWorkletAudioDevice::trackPaused() {
-    for (const KWorkletShared::Track& slot : shared_->tracks)
-        if (load(slot.used) != 0 && load(slot.state) == KWorkletShared::kPlaying) return;
-    // Nothing plays: the browser's audio thread need not run either.
-    contextPaused_.store(true);
-    MAIN_THREAD_ASYNC_EM_ASM({ if (globalThis.noteblitzAudio) noteblitzAudio.setRunning(false); });
-}
-
-void KWorkletAudioDevice::trackStarted() {
-    if (!contextPaused_.exchange(false)) return;
-    MAIN_THREAD_ASYNC_EM_ASM({ if (globalThis.noteblitzAudio) noteblitzAudio.setRunning(true); });
+void KWorkletAudioDevice::setActive(bool active) {
+    if (contextOff_.exchange(!active) == !active) return;
+    // The browser's audio thread need not run while nothing can sound; the context is driven
+    // from the main thread.
+    MAIN_THREAD_ASYNC_EM_ASM({ if (globalThis.noteblitzAudio) noteblitzAudio.setRunning($0 !== 0); }, active ? 1 : 0);
 }
 
 bool KWorkletAudioDevice::running() const { return load(shared_->rendered) > 0; }

@@ -20,8 +20,8 @@
 // Thread contract: create on the browser's main thread (it makes the AudioContext). Track
 // control and the period calls come from the mixing thread, wake from any thread. A track's
 // start blocks its caller until the context has rendered once (the page's first touch or key),
-// so the gap measurement sees a moving position. When the mixer pauses its output (the game
-// went to the background: a hidden page) the context is suspended, and started again with it.
+// so the gap measurement sees a moving position. While the mixer has the device off (paused:
+// the game went to the background, a hidden page) the context is suspended.
 
 #ifdef __EMSCRIPTEN__
 
@@ -113,6 +113,9 @@ public:
     bool holdWaitingPeriod() override;
     bool waitsForFill() override { return pull_; }
     void wake() override;
+    // Off suspends the context (the mixer switches the device off while paused, the game being
+    // in the background, and while idle where no note can sound); on starts it again.
+    void setActive(bool active) override;
 
     // The context has rendered at least once; false until the first touch or key. Any thread.
     bool running() const;
@@ -123,11 +126,6 @@ public:
     // Blocks until the context renders, the worklet failed or the device closes; false unless
     // it renders. Called by a track's start, on the mixing thread.
     bool waitUntilRunning();
-    // A track paused (the mixer pauses its output when the game goes to the background): with
-    // no track playing the context is suspended. A track started: a context suspended so is
-    // started again. Any thread; the context is driven from the main thread.
-    void trackPaused();
-    void trackStarted();
 
 private:
     KWorkletShared* shared_ = nullptr;
@@ -136,7 +134,7 @@ private:
     bool pull_;
     std::atomic<bool> closing_{false};
     std::atomic<bool> poked_{false};
-    std::atomic<bool> contextPaused_{false};
+    std::atomic<bool> contextOff_{false};
     uint32_t wakePokes_ = 0;   // mixing thread: pokes seen when waitForPeriod last returned
 };
 

@@ -248,7 +248,9 @@ void KWaveMixEngine::DoPlay3() {
     // The thread renders each period just before the device takes it; under full load a plain
     // thread may be woken too late. Ask for a real-time (lowest FIFO) priority where the system
     // grants one; elsewhere the declared lead is what keeps it safe.
+#ifndef __EMSCRIPTEN__   // a browser's workers have no thread names
     pthread_setname_np(pthread_self(), "nb-mixer");   // for profilers and the idle-cost benchmark
+#endif
     sched_param param{};
     param.sched_priority = sched_get_priority_min(SCHED_FIFO);
     const bool realtime = gRealtimeWanted.load() && pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;

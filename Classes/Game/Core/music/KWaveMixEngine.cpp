@@ -176,7 +176,7 @@ bool KWaveMixEngine::Init(eng::AssetManager* assetManager) {
     }
     // Known before the first preload, which decodes at this rate while the gap is measured.
     outputSampleRate_.store(outputTrack_->outputSampleRate());
-    filesDir_ = policy_->getFilesDir();
+    filesDir_ = policy_->getCacheDir();
     musicVersion_ = policy_->getMusicVersion();
 
     running_.store(true);
@@ -256,7 +256,9 @@ int KWaveMixEngine::StartOutput() {
     // The thread renders each period just before the device takes it; under full load a plain
     // thread may be woken too late. Ask for a real-time (lowest FIFO) priority where the system
     // grants one; elsewhere the declared lead is what keeps it safe.
+#ifndef __EMSCRIPTEN__   // a browser's workers have no thread names
     pthread_setname_np(pthread_self(), "nb-mixer");   // for profilers and the idle-cost benchmark
+#endif
     sched_param param{};
     param.sched_priority = sched_get_priority_min(SCHED_FIFO);
     const bool realtime = gRealtimeWanted.load() && pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;

@@ -195,6 +195,6 @@ private:
     Timing timing_;                 // written by the mixing thread before ready_ is set
     std::atomic<int> clipCount_{0};
     std::atomic<int> clipsLogged_{0};
-    std::string filesDir_;          // fixed by Init
+    std::string filesDir_;          // fixed by Init: the policy's cache directory
     std::string musicVersion_;      // fixed by Init
 };

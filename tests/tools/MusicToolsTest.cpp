@@ -68,7 +68,23 @@ TEST(ScoreTool, FailureExitsWithTheParserMessage) {
     EXPECT_EQ(run.status, 1);
     auto doc = parseJson(run);
     EXPECT_FALSE(doc["ok"].GetBool());
-    EXPECT_STREQ(doc["error"].GetString(), "parse error: x1[K]");
+    EXPECT_STREQ(doc["error"].GetString(),
+                 "score:1:7: error: unknown note \"x1\": expected a note name such as c1, #f1 or A-1 (no flats)");
+    EXPECT_NE(run.err.find("score:1:7: error:"), std::string::npos) << run.err;
+}
+
+// A score file of several lines: the error names the file, the line and the column, and a
+// text the game's parser takes silently (a note of 0 ticks) fails the same way.
+TEST(ScoreTool, FileErrorsNameLineAndColumn) {
+    const std::string path = ::testing::TempDir() + "noteblitz-score-lines.txt";
+    std::ofstream(path) << "c2[K], d2[K];\n  e2[K],\n  c2[Z];\n";
+    ToolRun run = runTool({"score", "--file", path});
+    EXPECT_EQ(run.status, 1);
+    auto doc = parseJson(run);
+    EXPECT_FALSE(doc["ok"].GetBool());
+    EXPECT_EQ(std::string(doc["error"].GetString()),
+              path + ":3:6: error: unknown duration letter \"Z\": expected H I J K L M N O P");
+    std::remove(path.c_str());
 }
 
 TEST(SongTool, FirstSongMatchesTheReferenceSection) {
@@ -125,7 +141,8 @@ TEST(SongTool, BrokenSectionFailsWithItsMessage) {
     auto doc = parseJson(bad);
     EXPECT_FALSE(doc["ok"].GetBool());
     EXPECT_EQ(doc["song"].GetInt(), 2);
-    EXPECT_STREQ(doc["error"].GetString(), "section 202: parse error: (c1.e1)x[K]");
+    EXPECT_EQ(std::string(doc["error"].GetString()),
+              root + "/res/DB/music.csv:5:26: error: Touch: expected \"[\" and a duration right after the group's \")\"");
 
     EXPECT_EQ(runTool({"song", "--res", root, "7"}).status, 1);  // no such song
 }

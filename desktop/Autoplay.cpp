@@ -24,6 +24,7 @@
 #include "Game/UI/UIStartup.h"
 #include "Game/UI/UISuccess.h"
 #include "desktop/HostBackend.h"
+#include "desktop/TestPlay.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
 
@@ -151,7 +152,11 @@ std::unique_ptr<PressInjector> createInjector(HostOptions::Autoplay mode, HostBa
 }
 
 Autoplay::Autoplay(const HostOptions& options, std::unique_ptr<PressInjector> injector)
-    : all_(options.autoplayAll), level_(options.level), injector_(std::move(injector)), fingers_(kFingers) {}
+    : all_(options.autoplayAll),
+      level_(options.playPath.empty() ? options.level : testPlayLevel()),
+      testPlay_(!options.playPath.empty()),
+      injector_(std::move(injector)),
+      fingers_(kFingers) {}
 
 Autoplay::~Autoplay() = default;
 
@@ -264,7 +269,8 @@ void Autoplay::finish(int status, const std::string& message) {
 }
 
 void Autoplay::playTitle() {
-    if (frame_ < nextAction_) return;
+    // A test-play goes into its battle by itself; a tap here would ask for the map instead.
+    if (testPlay_ || frame_ < nextAction_) return;
     const eng::Size design = eng::Director::getInstance()->getVisibleSize();
     tapScreen(eng::Vec2(design.width / 2, design.height / 2));
     nextAction_ = frame_ + 60;  // the fade takes 22 frames; tap again only if it did not start
@@ -273,7 +279,7 @@ void Autoplay::playTitle() {
 void Autoplay::playLevelSelect() {
     auto* master = dynamic_cast<UIMaster*>(CSingleton<UIManager>::GetInstance()->GetUI(UI_MASTER));
     CLogic* game = logic();
-    if (!master || !game || frame_ < nextAction_) return;
+    if (testPlay_ || !master || !game || frame_ < nextAction_) return;
 
     if (level_ != kHallLevel && (level_ < 1 || level_ > kLastNumberedLevel)) {
         finish(2, "there is no level " + std::to_string(level_) + " (levels 1 to 20, and 999 for the hall)");
@@ -394,14 +400,15 @@ void Autoplay::playResult(bool success) {
     CLevelRecord record;
     if (auto* s = dynamic_cast<UISuccess*>(ui->GetUI(UI_SUCCESS))) record = s->GetRecord();
     if (auto* f = dynamic_cast<UIFailure*>(ui->GetUI(UI_FAILURE))) record = f->GetRecord();
-    const std::string summary = "level " + std::to_string(level_) + ": " + std::to_string(record.stars) +
+    const std::string what = testPlay_ ? "\"" + record.musicName + "\"" : "level " + std::to_string(level_);
+    const std::string summary = what + ": " + std::to_string(record.stars) +
                                 " star(s), score " + std::to_string(record.score) + ", best " +
                                 std::to_string(record.bestScore);
     if (!success || record.stars < 3) {
         finish(1, summary + " -- short of every star");
         return;
     }
-    if (!all_ || level_ == kHallLevel) {
+    if (!all_ || level_ == kHallLevel || testPlay_) {
         finish(0, summary);
         return;
     }

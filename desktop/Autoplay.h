@@ -80,6 +80,7 @@ private:
 
     bool all_;
     int level_;  // the level being played or to be started
+    bool testPlay_;  // --play: the battle comes by itself, and its result ends the run
     std::unique_ptr<PressInjector> injector_;
     std::vector<Finger> fingers_;
     long frame_ = 0;

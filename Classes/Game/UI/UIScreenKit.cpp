@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Game/Core/music/AuthorSongs.h"
 #include "Game/Engine/CLogic.h"
 #include "Game/Engine/GameClient.h"
 #include "Game/Logic/CBattleSettlement.h"
@@ -46,6 +47,7 @@ bool isBright(const eng::Node* node) {
 CLogic* logic() { return CSingleton<GameClient>::GetInstance()->GetGameLogic(); }
 
 void reportGameEnd(const CLevelRecord& record, int action) {
+    if (AuthorSongs::isAuthorLevel(record.level)) return;   // the usage reports count the campaign only
     if (sink()) {
         sink()(record, action);
         return;
@@ -59,6 +61,8 @@ std::string stageText(const CLevelRecord& record) {
     char text[256];
     if (record.level == CLevelManager::kFreeLevel) {
         std::snprintf(text, sizeof text, "Stage %s  %s", "X", record.musicName.c_str());
+    } else if (AuthorSongs::isAuthorLevel(record.level)) {
+        std::snprintf(text, sizeof text, "%s", record.musicName.c_str());
     } else {
         std::snprintf(text, sizeof text, "Stage %d  %s", record.level, record.musicName.c_str());
     }

@@ -200,6 +200,12 @@ bool readSection(SongSource& song, const Row& row, const std::map<std::string, s
                      ": quote Name, Touch, Accompany and Desc, since \",\" and \";\" outside quotes end a field");
         return false;
     }
+    const Field* touch = r.field("Touch");
+    const Field* accompany = r.field("Accompany");
+    section.touch = touch->text;
+    section.touchColumns = touch->columns;
+    section.accompany = accompany->text;
+    section.accompanyColumns = accompany->columns;
     bool ok = true;
     long value = 0;
     if (r.integer("Id", &value, "the section's number m*100+k (k = 1 to 14)")) {
@@ -257,12 +263,6 @@ bool readSection(SongSource& song, const Row& row, const std::map<std::string, s
     if (section.name.empty()) r.problem(false, "Name", "the song has no name to show on the map and the shelf");
     section.desc = r.text("Desc");
     section.line = row.line;
-    const Field* touch = r.field("Touch");
-    const Field* accompany = r.field("Accompany");
-    section.touch = touch->text;
-    section.touchColumns = touch->columns;
-    section.accompany = accompany->text;
-    section.accompanyColumns = accompany->columns;
     return ok;
 }
 
@@ -305,7 +305,7 @@ void checkMusic(SongSource& song) {
     bool measured = true;
     for (size_t index = 0; index < song.sections.size(); ++index) {
         const SongSection& section = song.sections[index];
-        if (!section.fieldsOk) {
+        if (section.touchColumns.empty() || section.accompanyColumns.empty()) {   // the row's fields were not told apart
             measured = false;
             continue;
         }
@@ -316,7 +316,7 @@ void checkMusic(SongSource& song) {
         scoreIssues(song, section, "Touch", section.touchColumns, touchIssues);
         scoreIssues(song, section, "Accompany", section.accompanyColumns, accompanyIssues);
         const int touchColumn = section.touchColumns.front();
-        if (!touchOk || !accompanyOk) {
+        if (!touchOk || !accompanyOk || !section.fieldsOk) {
             measured = false;
             continue;
         }
@@ -421,6 +421,10 @@ bool readHeader(SongSource& out, const std::vector<Row>& rows, std::map<std::str
 void finish(SongSource& out) {
     if (!out.sections.empty()) out.name = out.sections.back().name;
     checkMusic(out);
+    // In file order, as an author reads them; the file's own problems first.
+    std::stable_sort(out.issues.begin(), out.issues.end(), [](const SongIssue& a, const SongIssue& b) {
+        return a.line != b.line ? a.line < b.line : a.column < b.column;
+    });
 }
 
 }  // namespace
@@ -475,7 +479,7 @@ bool loadSongFile(const std::string& path, SongSource& out) {
     int lastSection = 0;
     for (size_t i = 1; i < rows.size(); ++i) {
         SongSection section;
-        // A row with a bad field stays, unchecked, so the first row is still the first section.
+        // A row with a bad field stays, so the first row is still the first section.
         if (!readSection(out, rows[i], columnOf, section)) {
             section.fieldsOk = false;
             section.line = rows[i].line;

@@ -42,7 +42,7 @@ struct SongSection {
     int aniId = 0;
     int bridgeAniId = 0;
 
-    bool fieldsOk = true;          // false: a field is unusable, so its music is not checked
+    bool fieldsOk = true;          // false: a plain field is unusable; only the scores are checked
     int line = 0;                  // of the row in its file
     std::vector<int> touchColumns;      // file column of each byte of `touch`, and one past its end
     std::vector<int> accompanyColumns;  // the same for `accompany`

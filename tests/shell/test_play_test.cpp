@@ -1,0 +1,74 @@
+// Test-play end to end, headless: a song file the campaign has never heard of goes straight into
+// a battle, the bot wins it through the real event path, and nothing of it reaches the
+// campaign's stored records; a broken file stops the game with its positioned error.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/CommandRun.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kSong =
+    "Id,TID,BPM,Name,Touch,Accompany,Desc,BaseBeats,AniID,BridgeAniID\n"
+    "101,1,150,\"Test Tune\",\"c1[K],d1[K],e1[K],f1[K],g1[K],a1[K],b1[K],c2[K],c2[K],b1[K],a1[K],g1[K],f1[K],e1[K],"
+    "d1[K],c1[K]\",\"c[I],g[I],c[I],g[I]\",\"\",1.0,1,11\n"
+    "102,1,160,\"Test Tune\",\"6<c1[J],e1[K]>,2<g1[L],g1[L]>,e1[K],d1[K],c1[J]\",\"c[K],e[K],g[K],c1[K],g[K],e[K],"
+    "c[J]\",\"\",1.0,2,12\n";
+
+class TestPlay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(NB_HOST_PATH)) GTEST_SKIP() << "host not built: " << NB_HOST_PATH;
+        dir_ = fs::temp_directory_path() / ("nb_test_play_" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "tune");
+        std::ofstream(dir_ / "tune" / "tune.csv") << kSong;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    // Exit status; `all` gets stdout and stderr.
+    int run(const std::string& args, std::string& all) {
+        const std::string err = (dir_ / "stderr.txt").string();
+        const testsupport::CommandRun r = testsupport::runCommand(
+            "ASAN_OPTIONS=detect_leaks=0 " + std::string(NB_HOST_PATH) + " --headless --home " +
+            (dir_ / "home").string() + " " + args + " 2>" + err);
+        all = r.out + testsupport::readWholeFile(err);
+        return r.status;
+    }
+    fs::path dir_;
+};
+
+TEST_F(TestPlay, TheBotWinsAFolderSongAndTheCampaignKeepsNoTrace) {
+    std::string all;
+    ASSERT_EQ(run("--play " + (dir_ / "tune").string() + " --autoplay --speed 1.2", all), 0) << all;
+    EXPECT_NE(all.find("autoplay: \"Test Tune\": 3 star(s)"), std::string::npos) << all;
+    const std::string settings = testsupport::readWholeFile(dir_ / "home" / "settings.json");
+    EXPECT_EQ(settings.find("CurRecord"), std::string::npos) << settings;
+    EXPECT_EQ(settings.find("CurStar"), std::string::npos) << settings;
+    EXPECT_FALSE(fs::exists(dir_ / "home" / "shelf-records.json"));   // a test-play keeps no record
+}
+
+TEST_F(TestPlay, ABrokenSongStopsWithItsPlaceAndOptionsAreChecked) {
+    std::string song = kSong;
+    song.replace(song.find("c2[K],b1[K]"), 5, "c2[Z]");
+    std::ofstream(dir_ / "broken.csv") << song;
+    std::string all;
+    EXPECT_NE(run("--play " + (dir_ / "broken.csv").string(), all), 0) << all;
+    EXPECT_NE(all.find("broken.csv:2:75: error: Touch: unknown duration letter \"Z\""), std::string::npos) << all;
+
+    EXPECT_EQ(run("--play " + (dir_ / "tune").string() + " --speed 2", all), 2) << all;
+    EXPECT_NE(all.find("--speed needs a tempo factor from 0.5 to 1.5"), std::string::npos) << all;
+    EXPECT_EQ(run("--section 2", all), 2) << all;
+    EXPECT_EQ(run("--play " + (dir_ / "tune").string() + " --section 3 --autoplay", all), 1) << all;
+    EXPECT_NE(all.find("there is no section 3"), std::string::npos) << all;
+}
+
+}  // namespace

@@ -228,6 +228,7 @@ namespace {
 // with an error does not start (its problems are in the log, in the tool's words). An author's
 // song was checked as it was read.
 bool songPassesChecks(int song) {
+    if (song <= 0) return true;   // no such level: the field finds no music and says so
     if (AuthorSongs::isAuthorLevel(song)) {
         const AuthorSongs::Song* author = AuthorSongs::instance().song(song);
         if (author && author->music) return true;

@@ -1,6 +1,9 @@
 #include "Game/UI/UIScreenKit.h"
 
+#include <algorithm>
 #include <cstdio>
+
+#include "Game/Core/music/SongSource.h"
 
 #include "Game/Core/music/AuthorSongs.h"
 #include "Game/Engine/CLogic.h"
@@ -56,6 +59,20 @@ void reportGameEnd(const CLevelRecord& record, int action) {
 }
 
 void setGameEndSink(GameEndSink s) { sink() = std::move(s); }
+
+std::string difficultyText(const SongDifficulty& d) {
+    if (d.grade.empty()) return "";
+    char text[160];
+    std::snprintf(text, sizeof text, "%c%s  %.1f tiles/s, busiest %.1f", d.grade[0] - 32, d.grade.c_str() + 1,
+                  d.meanRowsPerSecond, d.busiestRowsPerSecond);
+    return text;
+}
+
+std::string starsText(int stars) {
+    // In words: the text fonts have no star glyph.
+    return std::to_string(std::clamp(stars, 0, 3)) + (stars == 1 ? " star of 3" : " stars of 3");
+}
+
 
 std::string stageText(const CLevelRecord& record) {
     char text[256];

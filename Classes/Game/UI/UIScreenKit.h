@@ -13,6 +13,7 @@
 
 class CLogic;
 struct CLevelRecord;
+struct SongDifficulty;
 
 namespace uikit {
 
@@ -48,5 +49,9 @@ void setGameEndSink(GameEndSink sink);
 
 // "Stage X  name" for the last stage (999), otherwise "Stage N  name".
 std::string stageText(const CLevelRecord& record);
+// "Easy  2.4 tiles/s, busiest 3.2"; empty when the difficulty is unknown.
+std::string difficultyText(const SongDifficulty& difficulty);
+// "2 stars of 3".
+std::string starsText(int stars);
 
 }  // namespace uikit

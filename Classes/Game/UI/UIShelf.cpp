@@ -64,13 +64,13 @@ bool UIShelf::init() {
     const float top = win.height - 190;
     for (int i = 0; i < kRowsShown; ++i) {
         auto* row = eng::ColorLayer::create(eng::Color4B(40, 36, 90, 200), win.width - 2 * kMargin, kRowHeight - 10);
-        row->setPosition(kMargin, top - (i + 1) * kRowHeight);
+        row->setPosition(kMargin, top - static_cast<float>(i + 1) * kRowHeight);
         std::vector<eng::Label*> labels;
         const float sizes[3] = {34, 24, 22};
         for (int line = 0; line < 3; ++line) {
             eng::Label* label = eng::Label::createWithTTF("", line == 0 ? menukit::kTitleFont : kTextFont, sizes[line]);
             label->setAnchorPoint(eng::Vec2(0.f, 0.5f));
-            label->setPosition(16.f, kRowHeight - 30.f - line * 30.f);
+            label->setPosition(16.f, kRowHeight - 30.f - static_cast<float>(line) * 30.f);
             row->addChild(label);
             labels.push_back(label);
         }

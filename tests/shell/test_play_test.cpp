@@ -71,4 +71,21 @@ TEST_F(TestPlay, ABrokenSongStopsWithItsPlaceAndOptionsAreChecked) {
     EXPECT_NE(all.find("there is no section 3"), std::string::npos) << all;
 }
 
+// A copy of an installed game made with cp -r keeps the font links of the Debian package,
+// relative and now pointing nowhere: the game stops and says how to copy instead of drawing
+// no text.
+TEST_F(TestPlay, ACopyWithDanglingFontLinksStopsWithAClearError) {
+    const fs::path root = dir_ / "copy";
+    fs::create_directories(root / "fonts");
+    fs::create_directory_symlink(fs::path(NB_DEFAULT_ASSETS_DIR) / "res", root / "res");
+    fs::create_symlink("../../fonts/truetype/lato/Lato-Medium.ttf", root / "fonts" / "Lato-Medium.ttf");
+    fs::copy_file(fs::path(NB_DEFAULT_ASSETS_DIR) / "fonts" / "BebasNeue-Regular.otf",
+                  root / "fonts" / "BebasNeue-Regular.otf");
+    std::string all;
+    EXPECT_EQ(run("--res " + root.string() + " --frames 5", all), 1) << all;
+    EXPECT_NE(all.find("cannot load the font " + (root / "fonts" / "Lato-Medium.ttf").string()), std::string::npos)
+        << all;
+    EXPECT_NE(all.find("cp -rL"), std::string::npos) << all;
+}
+
 }  // namespace

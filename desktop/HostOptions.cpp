@@ -67,6 +67,17 @@ OptionResult parseHostOption(const std::vector<std::string>& args, size_t& index
         ++index;
         return OptionResult::Consumed;
     }
+    if (arg == "--shelf") {
+        std::string v;
+        if (!value(v)) return OptionResult::Error;
+        if (v.empty() || v.find('/') != std::string::npos) {
+            error = "--shelf needs the file or folder name of a song on the shelf, not \"" + v + "\"";
+            return OptionResult::Error;
+        }
+        out.shelfSong = v;
+        ++index;
+        return OptionResult::Consumed;
+    }
     if (arg == "--play" || arg == "--section" || arg == "--speed") {
         std::string v;
         if (!value(v)) return OptionResult::Error;
@@ -261,6 +272,11 @@ bool parseHostOptions(int argc, char** argv, HostOptions& out, std::string& erro
         error = "--play plays its own song: --level and --autoplay-all do not go with it";
         return false;
     }
+    if (!parsed.shelfSong.empty() &&
+        (parsed.autoplay == HostOptions::Autoplay::Off || parsed.levelGiven || !parsed.playPath.empty())) {
+        error = "--shelf NAME chooses the shelf song --autoplay plays; it needs --autoplay, and not --level or --play";
+        return false;
+    }
     if (parsed.levelGiven && parsed.autoplay == HostOptions::Autoplay::Off) {
         error = "--level chooses the level --autoplay plays; it needs --autoplay";
         return false;
@@ -297,6 +313,7 @@ std::string hostOptionsHelp() {
            "  --section N            the section the test-play starts at (default 1)\n"
            "  --speed X              the test-play's tempo times X, 0.5 to 1.5 (default 1)\n"
            "  --watch                read the song again when its file changes, back at the same section\n"
+           "  --shelf NAME           with --autoplay: play the shelf song NAME (its file or folder name)\n"
            "  --help                 this text\n";
 }
 

@@ -25,6 +25,8 @@
 //   --section N            the section the test-play starts at (default 1)
 //   --speed X              the test-play's tempo times X, 0.5 to 1.5 (default 1)
 //   --watch                read the song again when its file changes, back at the same section
+//   --shelf NAME           with --autoplay: the bot opens the shelf from the map and plays the
+//                          song NAME (its file or folder name) instead of a level
 //
 // Bad options are reported with a message naming the option; nothing is half-applied.
 
@@ -68,6 +70,7 @@ struct HostOptions {
     int playSection = 1;
     double playSpeed = 1.0;
     bool playWatch = false;
+    std::string shelfSong;     // --shelf NAME
 };
 
 enum class OptionResult { Consumed, NotMine, Error };

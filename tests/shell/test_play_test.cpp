@@ -71,6 +71,31 @@ TEST_F(TestPlay, ABrokenSongStopsWithItsPlaceAndOptionsAreChecked) {
     EXPECT_NE(all.find("there is no section 3"), std::string::npos) << all;
 }
 
+// A song put on the shelf is reached from the map and won by the bot through the real input
+// path; its best goes to the shelf's own store, the campaign's texts stay as they were, and a
+// broken song beside it is listed, not hidden (the bot refuses it with its error).
+TEST_F(TestPlay, AShelfSongIsWonFromTheMapAndKeepsItsOwnRecord) {
+    fs::create_directories(dir_ / "home" / "songs");
+    fs::copy(dir_ / "tune", dir_ / "home" / "songs" / "tune");
+    std::string broken = kSong;
+    broken.replace(broken.find(",1,11\n"), 6, ",1,99\n");
+    std::ofstream(dir_ / "home" / "songs" / "broken.csv") << broken;
+
+    std::string all;
+    ASSERT_EQ(run("--autoplay --shelf tune", all), 0) << all;
+    EXPECT_NE(all.find("autoplay: \"Test Tune\": 3 star(s)"), std::string::npos) << all;
+    const std::string records = testsupport::readWholeFile(dir_ / "home" / "shelf-records.json");
+    EXPECT_NE(records.find("\"tune\":{\"best_score\":"), std::string::npos) << records;
+    EXPECT_NE(records.find("\"best_stars\":3"), std::string::npos) << records;
+    const std::string settings = testsupport::readWholeFile(dir_ / "home" / "settings.json");
+    EXPECT_EQ(settings.find("CurRecord"), std::string::npos) << settings;
+
+    EXPECT_EQ(run("--autoplay --shelf broken.csv", all), 2) << all;
+    EXPECT_NE(all.find("broken.csv:2:152: error: BridgeAniID: expected a bridge, 11 or 12"), std::string::npos) << all;
+    EXPECT_EQ(run("--autoplay --shelf missing.csv", all), 2) << all;
+    EXPECT_NE(all.find("there is no song missing.csv on the shelf"), std::string::npos) << all;
+}
+
 // A copy of an installed game made with cp -r keeps the font links of the Debian package,
 // relative and now pointing nowhere: the game stops and says how to copy instead of drawing
 // no text.

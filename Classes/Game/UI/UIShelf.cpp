@@ -105,7 +105,10 @@ bool UIShelf::init() {
             }
         }
     };
-    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(touch, this);
+    // On a node of its own above the backdrop, which swallows every touch it hears first.
+    eng::Node* input = eng::Node::create();
+    addChild(input, 100);
+    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(touch, input);
     auto* keys = eng::EventListenerKeyboard::create();
     keys->onKeyPressed = [this](eng::KeyCode key, eng::Event* e) { onKeyPressed(key, e); };
     keys->onKeyReleased = [this](eng::KeyCode key, eng::Event* e) { onKeyReleased(key, e); };
@@ -128,6 +131,16 @@ std::string UIShelf::GetRowText(int row) const {
     out += "\n" + uikit::starsText(song->bestStars) + "   Best " + std::to_string(song->bestScore);
     out += "\n" + uikit::difficultyText(song->source.difficulty);
     return out;
+}
+
+const AuthorSongs::Song* UIShelf::GetSong(int row) const {
+    if (row < 0 || row >= GetRowCount()) return nullptr;
+    return AuthorSongs::instance().song(levels_[static_cast<size_t>(row)]);
+}
+
+eng::Node* UIShelf::GetRowNode(int row) const {
+    if (row < first_ || row >= first_ + kRowsShown || row >= GetRowCount()) return nullptr;
+    return rowNodes_[static_cast<size_t>(row - first_)];
 }
 
 void UIShelf::refresh() {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Game/Core/music/AuthorSongs.h"
 #include "Game/UI/UIBase.h"
 #include "engine/ui/Widget.h"
 
@@ -32,6 +33,8 @@ public:
     int GetFocus() const { return focus_; }
     int GetRowCount() const { return static_cast<int>(levels_.size()); }
     std::string GetRowText(int row) const;   // the row's lines, joined by "\n" (tests)
+    const AuthorSongs::Song* GetSong(int row) const;
+    eng::Node* GetRowNode(int row) const;    // the row's box while it is on show, else null
     void playFocused();
 
     static constexpr int kRowsShown = 6;

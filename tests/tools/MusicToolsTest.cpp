@@ -4,6 +4,7 @@
 #include <rapidjson/document.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -169,4 +170,47 @@ TEST(SongTool, EveryShippedSongParses) {
         for (const auto& b : doc["builders"].GetArray())
             EXPECT_GT(b["blocks"].Size(), 0u) << "song " << song << " section " << b["id"].GetInt();
     }
+}
+
+// The preview draws one strip a section from the song's blocks: its height follows the rows
+// (16 one-row tiles; then a held tile of 3 rows, a group of 1 and a long tile of 2), and a
+// song with errors draws nothing.
+TEST(PreviewTool, OneStripASectionSizedByItsRows) {
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "noteblitz-preview";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "song.csv")
+        << "Id,TID,BPM,Name,Touch,Accompany,Desc,BaseBeats,AniID,BridgeAniID\n"
+           "101,1,120,\"Strip\",\"c1[K],d1[K],e1[K],f1[K],g1[K],a1[K],b1[K],c2[K],c2[K],b1[K],a1[K],g1[K],f1[K],e1[K],"
+           "d1[K],c1[K]\",\"c[I],g[I],c[I],g[I]\",\"\",1.0,1,11\n"
+           "102,1,120,\"Strip\",\"6<c1[J],e1[K]>,2<g1[L],g1[L]>,c1[J]\",\"c[I],c[J]\",\"\",1.0,1,11\n";
+    ToolRun run = runTool({"preview", (dir / "song.csv").string(), "--out", (dir / "out").string()});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    auto doc = parseJson(run);
+    ASSERT_EQ(doc["strips"].Size(), 2u);
+    // 48 pixels a row and a column, 8 of margin around the board.
+    const struct {
+        const char* file;
+        int rows;
+    } strips[] = {{"section-1.png", 16}, {"section-2.png", 6}};
+    for (const auto& strip : strips) {
+        std::ifstream png(dir / "out" / strip.file, std::ios::binary);
+        unsigned char header[24] = {};
+        png.read(reinterpret_cast<char*>(header), sizeof header);
+        ASSERT_TRUE(png) << strip.file;
+        const int width = (header[16] << 24) | (header[17] << 16) | (header[18] << 8) | header[19];
+        const int height = (header[20] << 24) | (header[21] << 16) | (header[22] << 8) | header[23];
+        EXPECT_EQ(width, 4 * 48 + 16) << strip.file;
+        EXPECT_EQ(height, strip.rows * 48 + 16) << strip.file;
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir / "out" / "index.html"));
+
+    std::ofstream(dir / "bad.csv") << "Id,TID,BPM,Name,Touch,Accompany,Desc,BaseBeats,AniID,BridgeAniID\n"
+                                      "101,1,120,\"Bad\",\"c1[Z]\",\"\",\"\",1.0,1,11\n";
+    ToolRun bad = runTool({"preview", (dir / "bad.csv").string(), "--out", (dir / "bad").string()});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("bad.csv:2:21: error: Touch: unknown duration letter"), std::string::npos) << bad.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "bad" / "section-1.png"));
+    EXPECT_EQ(runTool({"preview", (dir / "song.csv").string()}).status, 2) << "--out is needed";
+    std::filesystem::remove_all(dir);
 }

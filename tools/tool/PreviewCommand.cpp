@@ -176,6 +176,12 @@ int runPreview(const std::vector<std::string>& args) {
     bool usage = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        if (a == "--help") {
+            std::printf("usage: noteblitz-tool preview [--res DIR] NUMBER|FILE|FOLDER --out DIR\n"
+                        "Draws the song's tiles, one PNG strip a section (read from the bottom up), and an\n"
+                        "index.html showing them with the song's difficulty. A song with errors draws nothing.\n");
+            return 0;
+        }
         if ((a == "--out" || a == "--res") && i + 1 < args.size()) {
             (a == "--out" ? outDir : root) = args[++i];
         } else if (a.rfind("--out=", 0) == 0) {

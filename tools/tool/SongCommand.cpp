@@ -157,8 +157,17 @@ int runSong(const std::vector<std::string>& args) {
     std::string target;
     bool usage = false;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--res" && i + 1 < args.size()) {
+        if (args[i] == "--help") {
+            std::printf("usage: noteblitz-tool song [--res DIR] NUMBER | FILE | FOLDER\n"
+                        "Checks one song (NUMBER: of the resource root's music table; FILE: a song file;\n"
+                        "FOLDER: the folder holding one) and prints its problems, difficulty, sections and\n"
+                        "blocks as JSON; problems also go to stderr as FILE:LINE:COLUMN: error|warning: ...\n"
+                        "Exit status 1 on any error. docs/SONGS.md explains every field.\n");
+            return 0;
+        } else if (args[i] == "--res" && i + 1 < args.size()) {
             root = args[++i];
+        } else if (args[i].rfind("--res=", 0) == 0) {
+            root = args[i].substr(6);
         } else if (target.empty() && (args[i].rfind("--", 0) != 0 || args[i].size() == 2)) {
             target = args[i];
         } else {

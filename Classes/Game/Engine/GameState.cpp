@@ -8,6 +8,7 @@
 
 #include "Base/Xstring.h"
 #include "Game/Core/music/AuthorSongs.h"
+#include "Game/Core/music/SimpleAudioMixEngine.h"
 #include "Game/Core/music/SongSource.h"
 #include "Game/DB/CSV/CDataManager.h"
 #include "Game/Engine/BattleSeam.h"
@@ -78,6 +79,7 @@ void preloadHomePictures() {
 
 void CGameStartupState::onEnter() {
     GameState::onEnter();
+    SimpleAudioMixEngine::setOutputWanted(false);   // no note sounds before a battle
     CSingleton<GameEngine>::GetInstance()->PopScene();
 
     CLogic* game = logic();
@@ -117,6 +119,7 @@ void dropUnusedPictures() {
 
 void CGameHomeState::onEnter() {
     GameState::onEnter();
+    SimpleAudioMixEngine::setOutputWanted(false);
     CSingleton<GameEngine>::GetInstance()->PopScene();
     dropUnusedPictures();
     showScreen(kScreenHome);
@@ -255,6 +258,8 @@ bool songPassesChecks(int song) {
 
 void CGameBattleState::onEnter() {
     GameState::onEnter();
+    // First, so the sound device is open again long before the first tile can be tapped.
+    SimpleAudioMixEngine::setOutputWanted(true);
     // Where the entry's time goes, for the debug log: the entry frame is the costly one.
     using Clock = std::chrono::steady_clock;
     Clock::time_point mark = Clock::now();

@@ -36,7 +36,7 @@ void FrameRateLabel::update(float dt) {
     ++frames_;
     if (elapsed_ < 0.5f && !text_.empty()) return;
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.1f fps", elapsed_ > 0 ? static_cast<double>(frames_ / elapsed_) : 0.0);
+    std::snprintf(buf, sizeof buf, "%.1f fps", elapsed_ > 0 ? static_cast<double>(static_cast<float>(frames_) / elapsed_) : 0.0);
     text_ = buf;
     label_->setString(text_);
     elapsed_ = 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Game/Core/music/AuthorSongs.h"
 #include "Game/Core/music/CMusicDeduce.h"
 #include "Game/Core/music/KMusicBlockBuilder.h"
 #include "Game/Core/music/ScoreCheck.h"
@@ -255,4 +256,106 @@ TEST_F(SongFileTest, FileLevelProblems) {
     EXPECT_FALSE(loadSongFile((dir_ / "nothing-here").string(), missing));
     ASSERT_NE(missing.firstError(), nullptr);
     EXPECT_NE(missing.firstError()->format().find("no such file"), std::string::npos) << missing.firstError()->format();
+}
+
+// ---- Authors' songs: test-play, reload and the shelf's own records --------------------------
+
+namespace {
+
+std::string songText(const std::string& name, const std::string& firstScore = "c2[K]") {
+    return std::string(kHeader) + "101,1,120,\"" + name +
+           "\",\"c1[K],d1[K],e1[K],f1[K],g1[K],a1[K],b1[K]," + firstScore +
+           ",c2[K],b1[K],a1[K],g1[K],f1[K],e1[K],d1[K],c1[K]\"," + kBass + ",\"\",1.0,1,11\n";
+}
+
+}  // namespace
+
+class AuthorSongsTest : public SongFileTest {
+protected:
+    void TearDown() override {
+        AuthorSongs::instance().clear();
+        SongFileTest::TearDown();
+    }
+};
+
+// A reload after an edit that broke the song keeps the last good music (a battle may be
+// playing it) and shows the new problems; the fixed file replaces it.
+TEST_F(AuthorSongsTest, AReloadWithErrorsKeepsTheLastGoodMusic) {
+    const std::string path = write("tune.csv", songText("First"));
+    AuthorSongs& songs = AuthorSongs::instance();
+    const int level = songs.setTestPlay(path, 1, 1.0);
+    EXPECT_TRUE(AuthorSongs::isAuthorLevel(level));
+    CMusicDeduce* first = songs.music(level);
+    ASSERT_NE(first, nullptr);
+
+    write("tune.csv", songText("Broken", "c2[Z]"));
+    EXPECT_FALSE(songs.reload(level));
+    EXPECT_EQ(songs.music(level), first) << "the old music plays on";
+    ASSERT_NE(songs.song(level)->source.firstError(), nullptr);
+    EXPECT_NE(songs.song(level)->source.firstError()->message.find("unknown duration letter"), std::string::npos);
+
+    write("tune.csv", songText("Second"));
+    EXPECT_TRUE(songs.reload(level));
+    ASSERT_NE(songs.music(level), nullptr);
+    EXPECT_EQ(songs.music(level)->GetMusicName(), "Second");
+    EXPECT_EQ(first->GetMusicName(), "First") << "the replaced music stays alive for a battle still on it";
+
+    int best = 0, stars = 0;
+    songs.book(level, 50, 2, &best, &stars);
+    EXPECT_EQ(best, 50);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / AuthorSongs::kRecordsFile)) << "a test-play keeps no record";
+}
+
+// The shelf lists every song of its folder, broken ones with their error, in name order; a
+// better result is written to the shelf's own store and read back, kept for songs taken away.
+TEST_F(AuthorSongsTest, TheShelfListsEverySongAndKeepsItsRecords) {
+    std::filesystem::create_directories(dir_ / "songs" / "b-folder");
+    write("songs/a.csv", songText("Alpha"));
+    write("songs/b-folder/song.csv", songText("Beta"));
+    write("songs/c.csv", songText("Gamma", "c2[Z]"));
+    write("songs/notes.txt", "not a song");
+    AuthorSongs& songs = AuthorSongs::instance();
+    songs.loadShelf(dir_.string());
+    std::vector<const AuthorSongs::Song*> shelf = songs.shelf();
+    ASSERT_EQ(shelf.size(), 3u);
+    EXPECT_EQ(shelf[0]->key, "a.csv");
+    EXPECT_EQ(shelf[1]->key, "b-folder");
+    EXPECT_EQ(shelf[1]->source.name, "Beta");
+    EXPECT_EQ(shelf[2]->key, "c.csv");
+    EXPECT_EQ(shelf[2]->music, nullptr) << "listed, not playable";
+    ASSERT_NE(shelf[2]->source.firstError(), nullptr);
+
+    int best = 0, stars = 0;
+    songs.book(shelf[1]->level, 120, 3, &best, &stars);
+    songs.book(shelf[1]->level, 80, 1, &best, &stars);
+    EXPECT_EQ(best, 120);
+    EXPECT_EQ(stars, 3);
+    const int levelOfBeta = shelf[1]->level;
+
+    std::filesystem::remove(dir_ / "songs" / "a.csv");
+    songs.loadShelf(dir_.string());
+    shelf = songs.shelf();
+    ASSERT_EQ(shelf.size(), 2u);
+    EXPECT_EQ(shelf[0]->key, "b-folder");
+    EXPECT_EQ(shelf[0]->level, levelOfBeta) << "a song keeps its level while it stays on the shelf";
+    EXPECT_EQ(shelf[0]->bestScore, 120);
+    EXPECT_EQ(shelf[0]->bestStars, 3);
+
+    // A fresh process reads the store back.
+    songs.clear();
+    songs.loadShelf(dir_.string());
+    EXPECT_EQ(songs.shelf()[0]->bestScore, 120);
+    int one = 0, two = 0, three = 0;
+    AuthorSongs::starThresholds(*songs.shelf()[0], &one, &two, &three);
+    EXPECT_EQ(one, 1);
+    EXPECT_EQ(three, 3) << "three stars are three passes of a one-section song";
+}
+
+TEST_F(SongFileTest, ATableSongThatIsNotThereIsAnError) {
+    const std::string table = write("music.csv", songText("Only"));
+    SongSource song;
+    EXPECT_FALSE(loadSongFromTable(table, 7, song));
+    ASSERT_NE(song.firstError(), nullptr);
+    EXPECT_NE(song.firstError()->message.find("no section of song 7 (rows 701 to 714)"), std::string::npos);
+    EXPECT_TRUE(loadSongFromTable(table, 1, song)) << song.firstError()->format();
 }

@@ -9,6 +9,7 @@
 #include "Game/Engine/BattleSeam.h"
 #include "Game/UI/UIMaster.h"
 #include "ScreensFixture.h"
+#include "desktop/SdlInput.h"
 #include "engine/platform/FileUtil.h"
 #include "engine/scene/KeyNames.h"
 
@@ -163,6 +164,28 @@ TEST_F(LevelSelect, KeysMoveTheSelectionAndReturnPlaysIt) {
     key("Down");
     key("Return");
     EXPECT_EQ(pendingState(), "battle:2");
+}
+
+// The mouse wheel reaches the map as the desktop delivers it: each notch a step.
+TEST_F(LevelSelect, WheelNotchesFromSdlMoveTheSelection) {
+    levels()->SetMaxLevel(3);
+    CLevelInfo info;
+    levels()->LoadLeve(1, info);
+    UIMaster* screen = open();
+    ASSERT_NE(screen, nullptr);
+    host::SdlInput input;
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = -3;   // three notches towards the player: down the road
+    wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    EXPECT_TRUE(input.handle(wheel, *director()->getEventDispatcher()));
+    frames(1);
+    EXPECT_EQ(screen->GetSelectedLevel(), 4);
+    wheel.wheel.y = 1;
+    wheel.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;   // a flipped wheel's sign is turned back
+    input.handle(wheel, *director()->getEventDispatcher());
+    frames(1);
+    EXPECT_EQ(screen->GetSelectedLevel(), 5);
 }
 
 TEST_F(LevelSelect, APressThatScrollsTheMapStartsNothing) {

@@ -13,6 +13,8 @@
 #include "Game/Core/music/CMusicDeduce.h"
 #include "Game/Core/music/KMusicBlockBuilder.h"
 #include "Game/Core/music/ScoreCheck.h"
+#include "Game/Logic/CLevelInfo.h"
+#include "Game/Logic/CLevelManager.h"
 #include "Game/Core/music/SongSource.h"
 #include "engine/base/AutoreleasePool.h"
 
@@ -340,6 +342,18 @@ TEST_F(AuthorSongsTest, TheShelfListsEverySongAndKeepsItsRecords) {
     EXPECT_EQ(shelf[0]->level, levelOfBeta) << "a song keeps its level while it stays on the shelf";
     EXPECT_EQ(shelf[0]->bestScore, 120);
     EXPECT_EQ(shelf[0]->bestStars, 3);
+
+    // Playing it leaves the campaign's current level alone, and the way back is the shelf.
+    CLevelManager* levels = CLevelManager::GetInstance();
+    CLevelInfo info;
+    ASSERT_TRUE(levels->LoadLeve(1, info));
+    ASSERT_TRUE(levels->LoadLeve(levelOfBeta, info)) << "never locked";
+    EXPECT_EQ(info.id, levelOfBeta);
+    EXPECT_EQ(info.name, "Beta");
+    EXPECT_EQ(levels->GetCurLevel(), 1);
+    EXPECT_FALSE(levels->Defeating(levelOfBeta)) << "unlocks nothing";
+    EXPECT_EQ(songs.takeReturnToShelf(), levelOfBeta);
+    EXPECT_EQ(songs.takeReturnToShelf(), 0) << "once";
 
     // A fresh process reads the store back.
     songs.clear();

@@ -53,7 +53,12 @@ bool CLevelManager::LoadLeve(int level, CLevelInfo& info) {
         eng::logInfo("未开启关卡");
         return false;
     }
-    curLevel_ = level;
+    // An author's song is outside the campaign: the map keeps pointing at the campaign's level.
+    if (AuthorSongs::isAuthorLevel(level)) {
+        AuthorSongs::instance().setLastPlayed(level);
+    } else {
+        curLevel_ = level;
+    }
     info = GetLevelInfo(level);
     return true;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 
+#include "Game/Core/music/AuthorSongs.h"
 #include "Game/Core/music/SongSource.h"
 #include "Game/DB/CSV/CDataManager.h"
 #include "Game/Engine/CLogic.h"
@@ -140,6 +141,8 @@ bool UIMaster::init() {
     if (scrollView_) scrollView_->setInnerContainerPosition(eng::Vec2(0, settings.getFloat(kPosKey, kDefaultPos)));
     const int marked = GetMarkedLevel();
     selectLevel(GetLevelButton(marked) ? marked : 1);
+    // Back from a shelf song's battle: the shelf again, at that song.
+    if (const int song = AuthorSongs::instance().takeReturnToShelf()) UIShelf::Open(song);
     return true;
 }
 

@@ -37,8 +37,11 @@ UIShelf* UIShelf::create() {
     return screen;
 }
 
-void UIShelf::Open() {
+int UIShelf::s_openFocus = 0;
+
+void UIShelf::Open(int focusLevel) {
     if (UIManager::GetInstance()->GetUI(UI_SHELF)) return;
+    s_openFocus = focusLevel;
     UIManager::GetInstance()->AddUI(UI_SHELF);
     if (UIBase* shown = UIManager::GetInstance()->GetUI(UI_SHELF)) shown->setLocalZOrder(5000);
 }
@@ -114,7 +117,9 @@ bool UIShelf::init() {
     keys->onKeyReleased = [this](eng::KeyCode key, eng::Event* e) { onKeyReleased(key, e); };
     eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
 
-    setFocus(0);
+    const auto at = std::find(levels_.begin(), levels_.end(), s_openFocus);
+    setFocus(at == levels_.end() ? 0 : static_cast<int>(at - levels_.begin()));
+    s_openFocus = 0;
     return true;
 }
 

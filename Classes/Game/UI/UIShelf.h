@@ -23,7 +23,7 @@ class Label;
 class UIShelf : public UIBase {
 public:
     static UIShelf* create();   // autoreleased, or null
-    static void Open();
+    static void Open(int focusLevel = 0);   // with the row of that song's level focused
     bool init() override;
     void Close();
 
@@ -48,6 +48,7 @@ private:
     std::vector<std::vector<eng::Label*>> rowLabels_;
     eng::Label* detail_ = nullptr;      // the focused broken song's error, whole
     int focus_ = 0;
+    static int s_openFocus;              // the level Open asked to focus, for init
     int first_ = 0;                     // the first row shown
     bool closed_ = false;
 };

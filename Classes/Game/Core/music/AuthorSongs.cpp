@@ -234,7 +234,15 @@ void AuthorSongs::starThresholds(const Song& song, int* one, int* two, int* thre
     *three = 3 * sections;
 }
 
+int AuthorSongs::takeReturnToShelf() {
+    const int level = lastPlayed_;
+    lastPlayed_ = 0;
+    const Song* s = song(level);
+    return s && !s->testPlay ? level : 0;
+}
+
 void AuthorSongs::clear() {
+    lastPlayed_ = 0;
     songs_.clear();
     home_.clear();
     shelfFolder_.clear();

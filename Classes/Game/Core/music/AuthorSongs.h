@@ -69,6 +69,11 @@ public:
     // Stars of an author song: one for one pass, two for two, three for three.
     static void starThresholds(const Song& song, int* one, int* two, int* three);
 
+    // The shelf song whose battle was last entered, until takeReturnToShelf hands it out once:
+    // the map then opens the shelf again at that song, where the player came from.
+    void setLastPlayed(int level) { lastPlayed_ = level; }
+    int takeReturnToShelf();
+
     void clear();   // forgets every song (tests)
 
 private:
@@ -81,4 +86,5 @@ private:
     std::string home_;
     std::string shelfFolder_;
     int nextLevel_ = kFirstLevel;
+    int lastPlayed_ = 0;
 };

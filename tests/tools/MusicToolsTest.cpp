@@ -214,3 +214,26 @@ TEST(PreviewTool, OneStripASectionSizedByItsRows) {
     EXPECT_EQ(runTool({"preview", (dir / "song.csv").string()}).status, 2) << "--out is needed";
     std::filesystem::remove_all(dir);
 }
+
+// The level table against the music table: a level whose song is not there, and stars that
+// fall, each named at its line; the shipped tables pass.
+TEST(SongTool, LevelsCheckNamesAMissingSongAndFallingStars) {
+    EXPECT_EQ(runTool({"song", "--levels"}).status, 0) << "the shipped tables";
+    const std::filesystem::path root = std::filesystem::path(::testing::TempDir()) / "noteblitz-levels";
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "res" / "DB");
+    std::filesystem::copy_file(std::string(NB_TEST_DATA_DIR) + "/song/res/DB/music.csv", root / "res" / "DB" / "music.csv");
+    std::ofstream(root / "res" / "DB" / "level.csv") << "Id,Name,bgm,StarOne,StarTwo,StarThree\n"
+                                                         "1,Level 1,1,1,2,3\n"
+                                                         "3,Level 3,3,1,2,3\n"
+                                                         "1,Again,1,2,1,3\n";
+    ToolRun run = runTool({"song", "--res", root.string(), "--levels"});
+    EXPECT_EQ(run.status, 1) << run.out;
+    const std::string level = (root / "res" / "DB" / "level.csv").string();
+    EXPECT_NE(run.err.find(level + ":3:1: error: Id: level 3 plays song 3, which has no section"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(level + ":4:11: error: StarOne, StarTwo, StarThree: expected passes from 1 up"),
+              std::string::npos)
+        << run.err;
+    std::filesystem::remove_all(root);
+}

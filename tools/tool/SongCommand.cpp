@@ -156,14 +156,18 @@ int runSong(const std::vector<std::string>& args) {
     std::string root;
     std::string target;
     bool usage = false;
+    bool levels = false;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--help") {
-            std::printf("usage: noteblitz-tool song [--res DIR] NUMBER | FILE | FOLDER\n"
+            std::printf("usage: noteblitz-tool song [--res DIR] NUMBER | FILE | FOLDER | --levels\n"
                         "Checks one song (NUMBER: of the resource root's music table; FILE: a song file;\n"
                         "FOLDER: the folder holding one) and prints its problems, difficulty, sections and\n"
                         "blocks as JSON; problems also go to stderr as FILE:LINE:COLUMN: error|warning: ...\n"
+                        "--levels checks every row of level.csv: the song it plays and its star thresholds.\n"
                         "Exit status 1 on any error. docs/SONGS.md explains every field.\n");
             return 0;
+        } else if (args[i] == "--levels") {
+            levels = true;
         } else if (args[i] == "--res" && i + 1 < args.size()) {
             root = args[++i];
         } else if (args[i].rfind("--res=", 0) == 0) {
@@ -173,6 +177,30 @@ int runSong(const std::vector<std::string>& args) {
         } else {
             usage = true;
         }
+    }
+    if (levels) {
+        // Every level of the level table: the song it plays, and its star thresholds.
+        if (usage || !target.empty()) {
+            std::fprintf(stderr, "usage: noteblitz-tool song [--res DIR] --levels\n");
+            return 2;
+        }
+        eng::setLogLevel(eng::LogLevel::Warn);
+        if (root.empty()) root = defaultResourceRoot();
+        std::vector<SongIssue> issues;
+        const bool ok = checkLevelTable(eng::joinPath(root, "res/DB/level.csv"), eng::joinPath(root, "res/DB/music.csv"), issues);
+        for (const SongIssue& issue : issues) std::fprintf(stderr, "%s\n", issue.format().c_str());
+        rapidjson::StringBuffer buffer;
+        JsonWriter w(buffer);
+        w.StartObject();
+        w.Key("ok");
+        w.Bool(ok);
+        w.Key("issues");
+        w.StartArray();
+        for (const SongIssue& issue : issues) writeString(w, issue.format());
+        w.EndArray();
+        w.EndObject();
+        printJson(buffer);
+        return ok ? 0 : 1;
     }
     int song = -1;
     const bool byNumber = parseSongNumber(target, &song);
@@ -231,7 +259,7 @@ int runSong(const std::vector<std::string>& args) {
 }
 
 const ToolCommandRegistrar registrar(
-    {"song", "song [--res DIR] NUMBER | FILE | FOLDER",
+    {"song", "song [--res DIR] NUMBER | FILE | FOLDER | --levels",
      "check one song (of the music table, or a song file) and print its problems, difficulty, sections and "
      "blocks as JSON",
      runSong});

@@ -542,6 +542,59 @@ bool loadSongFromTable(const std::string& tableFile, int song, SongSource& out) 
     return out.playable();
 }
 
+bool checkLevelTable(const std::string& levelFile, const std::string& musicFile, std::vector<SongIssue>& issues) {
+    SongSource levels;
+    levels.file = levelFile;
+    std::string text;
+    bool ok = readTable(levelFile, text, levels);
+    const std::vector<Row> rows = ok ? splitTable(text) : std::vector<Row>();
+    std::map<std::string, size_t> columnOf;
+    if (!rows.empty())
+        for (size_t i = 0; i < rows.front().fields.size(); ++i) columnOf.emplace(rows.front().fields[i].text, i);
+    for (const char* column : {"Id", "StarOne", "StarTwo", "StarThree"}) {
+        if (ok && !columnOf.count(column)) {
+            addIssue(levels, true, rows.empty() ? 0 : rows.front().line, 0,
+                     std::string("the header has no column \"") + column + "\"");
+            ok = false;
+        }
+    }
+    for (size_t i = 1; ok && i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        auto field = [&](const char* name) -> const Field* {
+            const size_t at = columnOf.at(name);
+            return at < row.fields.size() ? &row.fields[at] : nullptr;
+        };
+        auto number = [&](const char* name, long* out) {
+            const Field* f = field(name);
+            if (f && wholeNumber(f->text, out)) return true;
+            addIssue(levels, true, row.line, f ? f->start : 0,
+                     std::string(name) + ": expected a whole number, found " + quotedText(f ? f->text : ""));
+            return false;
+        };
+        long id = 0, one = 0, two = 0, three = 0;
+        if (number("Id", &id)) {
+            SongSource song;
+            loadSongFromTable(musicFile, static_cast<int>(id), song);
+            if (song.sections.empty()) {
+                addIssue(levels, true, row.line, field("Id")->start,
+                         "Id: level " + std::to_string(id) + " plays song " + std::to_string(id) + ", which has no section in " +
+                             musicFile + " (rows " + std::to_string(id * 100 + 1) + " to " + std::to_string(id * 100 + 14) + ")");
+            } else if (song.errorCount() > 0) {
+                addIssue(levels, true, row.line, field("Id")->start,
+                         "Id: level " + std::to_string(id) + " plays song " + std::to_string(id) + ", which has " +
+                             std::to_string(song.errorCount()) + " error(s); the first: " + song.firstError()->format());
+            }
+        }
+        if (number("StarOne", &one) && number("StarTwo", &two) && number("StarThree", &three) &&
+            !(one >= 1 && one <= two && two <= three))
+            addIssue(levels, true, row.line, field("StarOne")->start,
+                     "StarOne, StarTwo, StarThree: expected passes from 1 up that do not fall, found " + std::to_string(one) +
+                         ", " + std::to_string(two) + ", " + std::to_string(three));
+    }
+    issues.insert(issues.end(), levels.issues.begin(), levels.issues.end());
+    return levels.errorCount() == 0;
+}
+
 // ---- [build] -----------------------------------------------------------------------------
 
 std::unique_ptr<CMusicDeduce> buildSong(const SongSource& source, int song, int firstSection, double speed) {

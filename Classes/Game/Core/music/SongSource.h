@@ -83,6 +83,11 @@ bool loadSongFile(const std::string& path, SongSource& out);
 // Reads and checks song `song` of a music table file (its rows song*100+1 .. song*100+14).
 bool loadSongFromTable(const std::string& tableFile, int song, SongSource& out);
 
+// Checks every row of a level table against a music table: the song a level plays (its Id)
+// exists and has no error, and the star thresholds are whole numbers from 1 up that do not
+// fall. The problems (placed in either file) go to `issues`; true when none is an error.
+bool checkLevelTable(const std::string& levelFile, const std::string& musicFile, std::vector<SongIssue>& issues);
+
 // Builds the playable song from checked sections, numbered `song` (section ids song*100+k),
 // from section `firstSection` (1-based) on, with every tempo scaled by `speed`. Null when
 // nothing is left to play.

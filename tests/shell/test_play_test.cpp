@@ -2,7 +2,13 @@
 // a battle, the bot wins it through the real event path, and nothing of it reaches the
 // campaign's stored records; a broken file stops the game with its positioned error.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -94,6 +100,47 @@ TEST_F(TestPlay, AShelfSongIsWonFromTheMapAndKeepsItsOwnRecord) {
     EXPECT_NE(all.find("broken.csv:2:152: error: BridgeAniID: expected a bridge, 11 or 12"), std::string::npos) << all;
     EXPECT_EQ(run("--autoplay --shelf missing.csv", all), 2) << all;
     EXPECT_NE(all.find("there is no song missing.csv on the shelf"), std::string::npos) << all;
+}
+
+// --watch: an edit that breaks the song is reported in the tool's words and the song plays on;
+// the fixed file is read again and its battle starts over.
+TEST_F(TestPlay, WatchReadsTheSongAgainAfterEachSave) {
+    const fs::path song = dir_ / "tune" / "tune.csv";
+    const fs::path err = dir_ / "watch.txt";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 1);
+        dup2(fd, 2);
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        const std::string home = (dir_ / "home").string(), play = (dir_ / "tune").string();
+        execl(NB_HOST_PATH, NB_HOST_PATH, "--headless", "--home", home.c_str(), "--play", play.c_str(), "--watch",
+              "--log-level", "info", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Waits until the game's output holds `text` (up to a minute: the machine may be busy).
+    auto waitFor = [&](const std::string& text) {
+        for (int i = 0; i < 600; ++i) {
+            if (testsupport::readWholeFile(err).find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitFor("game state: enter battle")) << testsupport::readWholeFile(err);
+    std::string text = kSong;
+    text.replace(text.find("c2[K],b1[K]"), 5, "c2[Z]");
+    std::ofstream(song, std::ios::trunc) << text;
+    EXPECT_TRUE(waitFor("tune.csv:2:75: error: Touch: unknown duration letter")) << testsupport::readWholeFile(err);
+    EXPECT_TRUE(waitFor("has errors; the last good version plays on")) << testsupport::readWholeFile(err);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));   // a new modification time
+    text = kSong;
+    text.replace(text.find("Test Tune"), 9, "Tune Two!");
+    std::ofstream(song, std::ios::trunc) << text;
+    EXPECT_TRUE(waitFor("read again; playing from section")) << testsupport::readWholeFile(err);
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
 }
 
 // A copy of an installed game made with cp -r keeps the font links of the Debian package,

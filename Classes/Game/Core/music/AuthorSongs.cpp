@@ -109,7 +109,8 @@ bool readRecords(const std::string& path, std::map<std::string, std::pair<int, i
                       aside.c_str());
         return false;
     }
-    for (auto it = doc["songs"].MemberBegin(); it != doc["songs"].MemberEnd(); ++it) {
+    const rapidjson::Value& songs = doc["songs"];   // const iterators compare without ambiguity in C++20
+    for (auto it = songs.MemberBegin(); it != songs.MemberEnd(); ++it) {
         const rapidjson::Value& v = it->value;
         if (!v.IsObject()) continue;
         const int score = v.HasMember("best_score") && v["best_score"].IsInt() ? v["best_score"].GetInt() : 0;

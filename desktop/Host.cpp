@@ -67,12 +67,19 @@ struct FrameTracer {
 
 HostBackend* activeBackend() { return g_backend; }
 
+void HostBackend::waitForInput(eng::EventDispatcher& queue) {
+    pollEvents(queue);
+    queue.dispatchQueued();
+}
+
 void setAppHooks(AppHooks hooks) { g_hooks = std::move(hooks); }
 const AppHooks& appHooks() { return g_hooks; }
 void setScreenshotHook(ScreenshotHook hook) { g_screenshot = std::move(hook); }
 void setFrameHook(FrameHook hook) { g_frameHook = std::move(hook); }
 
 void enterBackground() {
+    // What the game shows on the way out (the pause overlay) is drawn even on a still screen.
+    eng::Director::getInstance()->requestRedraw();
     eng::Director::getInstance()->getEventDispatcher()->cancelAllTouches();
     if (g_hooks.enterBackground) {
         g_hooks.enterBackground();
@@ -82,6 +89,7 @@ void enterBackground() {
 }
 
 void enterForeground() {
+    eng::Director::getInstance()->requestRedraw();
     if (g_hooks.enterForeground) {
         g_hooks.enterForeground();
     } else {
@@ -167,6 +175,12 @@ int runWithOptions(const HostOptions& options) {
     tracer.lateMs = (interval + (backend->paced() ? 0.001 : 0.0)) * 1000.0;
     g_backend = backend.get();
 
+    // A window draws only frames that change and sleeps while nothing moves (Director.h). A
+    // run that counts frames (--frames, a script still to play, the bot, screenshots) keeps
+    // them coming, since its frame numbers must pass in real time.
+    if (backend->paced()) director->setDrawOnChange(true);
+    const bool mayIdle = backend->paced() && options.frames < 0 && !bot && options.screenshots.empty();
+
     int status = 0;
     size_t shotsTaken = 0;
     double dt = interval;
@@ -206,7 +220,7 @@ int runWithOptions(const HostOptions& options) {
                     status = 1;
                 }
             }
-            {
+            if (director->lastFrameDrawn()) {
                 eng::frametrace::Scope t("present");
                 backend->presentFrame();
             }
@@ -216,6 +230,14 @@ int runWithOptions(const HostOptions& options) {
                 eng::frametrace::Scope t("autoplay");
                 bot->afterFrame(frame);
             }
+        }
+        if (mayIdle && player.finished() && !backend->wantsQuit() && !director->isEnded() &&
+            (!director->isAnimating() || !director->needsNextFrame())) {
+            // A frame followed by a sleep of any length says nothing of the pacing: not counted.
+            backend->waitForInput(*dispatcher);
+            frameStart = 0;
+            dt = interval;   // nothing moved meanwhile: what the input starts begins with one step
+            continue;
         }
         const double waitStart = tracer.on ? eng::frametrace::nowMs() : 0;
         dt = backend->waitForNextFrame(*dispatcher, interval);

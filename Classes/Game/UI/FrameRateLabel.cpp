@@ -4,6 +4,7 @@
 
 #include "engine/render/Label.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/Scheduler.h"
 
 FrameRateLabel* FrameRateLabel::create() {
     auto* node = new FrameRateLabel();
@@ -25,8 +26,11 @@ bool FrameRateLabel::init() {
 }
 
 void FrameRateLabel::update(float dt) {
-    const bool on = eng::Director::getInstance()->isDisplayStats();
+    eng::Director* director = eng::Director::getInstance();
+    const bool on = director->isDisplayStats();
     setVisible(on);
+    // Hidden, it keeps no frames coming; shown, it counts every one.
+    director->getScheduler()->setQuiet(this, !on);
     if (!on) {
         elapsed_ = 0;
         frames_ = 0;

@@ -4,6 +4,7 @@
 
 #include "Game/Engine/CLogic.h"
 #include "Game/Logic/CLevelRecord.h"
+#include "Game/UI/UIMenuKit.h"
 #include "Game/UI/UIScreenKit.h"
 #include "Game/UI/SoundNotice.h"
 #include "Game/UI/UISettings.h"
@@ -103,7 +104,7 @@ void UIMaster::onExit() {
 bool UIMaster::onTouchBegan(eng::Touch*, eng::Event*) { return true; }
 
 void UIMaster::onKeyReleased(eng::KeyCode key, eng::Event*) {
-    if (key == eng::kKeyBack) eng::Director::getInstance()->end();
+    if (menukit::isBack(key)) eng::Director::getInstance()->end();
 }
 
 void UIMaster::refresh() {

@@ -49,6 +49,41 @@ UISettings* UISettings::create() {
     return screen;
 }
 
+namespace {
+
+void pauseTree(eng::Node* node, bool pause) {
+    if (pause) {
+        node->pause();
+    } else {
+        node->resume();
+    }
+    for (eng::Node* child : node->getChildren()) pauseTree(child, pause);
+}
+
+void pauseBeneath(eng::Node* self, bool pause) {
+    eng::Node* parent = self->getParent();
+    if (!parent) return;
+    if (pause) {
+        parent->pause();
+    } else {
+        parent->resume();
+    }
+    for (eng::Node* sibling : parent->getChildren())
+        if (sibling != self) pauseTree(sibling, pause);
+}
+
+}  // namespace
+
+void UISettings::onEnter() {
+    UIBase::onEnter();
+    pauseBeneath(this, true);
+}
+
+void UISettings::onExit() {
+    pauseBeneath(this, false);
+    UIBase::onExit();
+}
+
 void UISettings::Open() {
     if (UIManager::GetInstance()->GetUI(UI_SETTINGS)) return;
     UIManager::GetInstance()->AddUI(UI_SETTINGS);
@@ -262,7 +297,7 @@ void UISettings::onKeyPressed(eng::KeyCode key, eng::Event* event) {
     if (event) event->stopPropagation();
     if (closed_) return;
     if (rebinding_ >= 0) {
-        if (key == eng::kKeyBack) return;  // handled on release: cancels
+        if (menukit::isBack(key)) return;  // handled on release: cancels
         const std::string name = eng::keyNameOf(key);
         if (name.empty()) return;
         std::string why;
@@ -291,7 +326,7 @@ void UISettings::onKeyPressed(eng::KeyCode key, eng::Event* event) {
 
 void UISettings::onKeyReleased(eng::KeyCode key, eng::Event* event) {
     if (event) event->stopPropagation();
-    if (closed_ || key != eng::kKeyBack) return;
+    if (closed_ || !menukit::isBack(key)) return;
     if (rebinding_ >= 0) {
         rebinding_ = -1;
         showMessage("");

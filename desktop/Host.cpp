@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "desktop/AlsaQuiet.h"
 #include "desktop/Autoplay.h"
 #include "desktop/FatalMessage.h"
 #include "desktop/FrameStats.h"
@@ -133,6 +134,7 @@ int runWithOptions(const HostOptions& options) {
         eng::log(eng::LogLevel::Warn, "noteblitz: %s; running without the one-game lock", error.c_str());
         break;
     }
+    quietAlsaUnlessDebug();
     std::unique_ptr<HostBackend> backend = options.headless ? createHeadlessBackend() : createWindowBackend();
     if (!backend) {
         std::fprintf(stderr,

@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs. Non-interactive and idempotent:
-# when everything is already present it only asks dpkg and returns.
+# Installs the Debian packages the project needs, in lists by purpose. Non-interactive and
+# idempotent: when everything is already present it only asks dpkg and returns.
 set -euo pipefail
 
-PACKAGES=(
+# What building and playing the game needs (scripts/run.sh installs only these).
+PLAY_PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
   libmpg123-dev zlib1g-dev rapidjson-dev libpugixml-dev
-  libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev
-  libpq-dev postgresql
-  libgtest-dev libgmock-dev libbenchmark-dev
-  clang-14 libclang-rt-14-dev
+  libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev libpq-dev
   fonts-bebas-neue fonts-lato
+)
+# What the test suite needs on top (scripts/test.sh).
+TEST_PACKAGES=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # the fuzz build and its sanitizer runtime
+  clang-14 libclang-rt-14-dev
+  # the collector campaigns' database server
+  postgresql
+  # window tests and benchmarks under a virtual X server
   xvfb xauth
   # packaging checks: the .deb (dpkg-shlibdeps, file), its validators and the manual pages
   dpkg-dev file lintian desktop-file-utils appstream groff-base man-db
@@ -19,8 +26,19 @@ PACKAGES=(
 # Only the note-sample and picture generators need these; they are not needed to build or test.
 GENERATOR_PACKAGES=(fluidsynth fluid-soundfont-gm lame librsvg2-bin)
 
-want=("${PACKAGES[@]}")
-if [[ "${1:-}" == "--generators" ]]; then want+=("${GENERATOR_PACKAGES[@]}"); fi
+# setup.sh [--play] [--generators]: everything to build and test by default; --play for
+# what playing needs only.
+want=()
+play_only=0
+for arg in "$@"; do
+  case "$arg" in
+    --play) play_only=1 ;;
+    --generators) want+=("${GENERATOR_PACKAGES[@]}") ;;
+    *) echo "usage: scripts/setup.sh [--play] [--generators]" >&2; exit 2 ;;
+  esac
+done
+want+=("${PLAY_PACKAGES[@]}")
+if ((play_only == 0)); then want+=("${TEST_PACKAGES[@]}"); fi
 
 missing=()
 for p in "${want[@]}"; do

@@ -55,6 +55,8 @@ UISettings* UISettings::create() {
 
 namespace {
 
+constexpr const char* kFixedKeys = "Esc, P or Space pauses a battle; Backspace leaves it";
+
 void pauseTree(eng::Node* node, bool pause) {
     if (pause) {
         node->pause();
@@ -139,8 +141,8 @@ bool UISettings::init() {
     // Right under the rows, where it is seen: a refused key says why here.
     message_label_ = eng::Label::createWithTTF("", kTextFont, 26);
     message_label_->setPosition(win.width / 2, y - rowHeight_ / 2 - 30);
-    message_label_->setTextColor(eng::Color4B(255, 210, 120, 255));
     addChild(message_label_);
+    showMessage("");
 
     eng::Button* back = menukit::createButton("Back", true, win.width * 0.5f, 96.f, [this] { Close(); });
     back->setPosition(win.width / 2, std::fmax(y - rowHeight_ / 2 - 112, 56.f));
@@ -250,7 +252,10 @@ void UISettings::setFocus(int row) {
 
 void UISettings::showMessage(const std::string& text) {
     message_ = text;
-    if (message_label_) message_label_->setString(text);
+    if (!message_label_) return;
+    // With nothing to say, the line lists the keys no setting changes.
+    message_label_->setString(text.empty() ? kFixedKeys : text);
+    message_label_->setTextColor(text.empty() ? eng::Color4B(170, 170, 190, 255) : eng::Color4B(255, 210, 120, 255));
 }
 
 void UISettings::setVolume(int row, float volume) {

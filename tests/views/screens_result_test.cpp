@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 class Results : public ScreensTest {
 protected:
     // Shows `id` over a fresh HUD with a record of `level`, and lets its entrance finish.
-    UIBase* show(eUI id, int level, int score, int best, int stars) {
+    UIBase* show(eUI id, int level, int score, int best, int stars, bool saved = true) {
         ui()->AddUI(UI_BATTLE_MASTER);
         ui()->AddUI(id);
         UIBase* screen = ui()->GetUI(id);
@@ -34,6 +34,7 @@ protected:
         r.bestScore = best;
         r.stars = stars;
         r.musicName = "Canon";
+        r.saved = saved;
         screen->Notify(&r);
         frames(40);
         return screen;
@@ -116,6 +117,17 @@ TEST_F(Results, SuccessShowsTheRecordStarsAndANewBest) {
     EXPECT_FALSE(shown(lower, "bestsp"));
 }
 
+// A result that did not reach the disk must not pass for kept, on either card.
+TEST_F(Results, AResultThatWasNotSavedSaysSoOnTheCard) {
+    for (eUI id : {UI_SUCCESS, UI_FAILURE}) {
+        for (bool saved : {true, false}) {
+            UIBase* screen = show(id, 3, 40, 40, id == UI_SUCCESS ? 2 : 0, saved);
+            eng::Node* band = screen->getChildByTag(uikit::kNotSavedTag);
+            EXPECT_EQ(band != nullptr, !saved) << id << " saved " << saved;
+        }
+    }
+}
+
 // The new-best ribbon stands beside the digits, however many there are, and inside the card.
 TEST_F(Results, TheNewBestRibbonKeepsClearOfTheScore) {
     for (int score : {7, 128, 4096}) {
@@ -168,12 +180,14 @@ TEST_F(Results, CardsShowTheSongPlayedTheEndOfTheRunAndBestOnce) {
     const Case cases[] = {
         {UI_FAILURE, "wrong", 12, 40, "Wrong tile", "Text_1"},
         {UI_FAILURE, "miss", 41, 41, "Missed tile", "Text_1"},
+        {UI_FAILURE, "", 5, 9, "A white tile or a missed black one ends the song.", "Text_1"},   // nothing booked
         {UI_SUCCESS, "", 64, 64, nullptr, "Text_2"},
         {UI_SUCCESS, "", 20, 64, nullptr, "Text_2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.failText) + " " + std::to_string(c.score));
-        if (c.reason) {
+        settlement->restart();
+        if (c.reason && c.failText[0]) {
             // A failure cell books nothing and leaves the HUD alone.
             CBlockCell cell;
             cell.kind = ROW_SINGLE;

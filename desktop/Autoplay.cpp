@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "Base/CSingleton.h"
@@ -228,6 +229,7 @@ void Autoplay::onScreenChanged(Screen screen) {
     screenSince_ = frame_;
     nextAction_ = frame_ + kSettleFrames;
     scrollSteps_ = 0;
+    dragged_ = false;
     stopped_ = false;
     for (int f = 0; f < kFingers; ++f)
         if (fingers_[static_cast<size_t>(f)].down) release(f);
@@ -345,7 +347,12 @@ void Autoplay::playLevelSelect() {
         return;
     }
     const eng::Vec2 at = centreOf(button);
-    if (at.y >= low && at.y <= high) {
+    // A button the map cannot bring further in (the hall's, at its very end in a tall window)
+    // is tapped where it stands once a drag no longer moves it, if it is clear of the panel.
+    const bool stuckInView = dragged_ && std::fabs(at.y - draggedFrom_) < 1.f &&
+                             at.y > UIMaster::kPanelHeight + UIMaster::kNoticeHeight && at.y < design.height;
+    if ((at.y >= low && at.y <= high) || stuckInView) {
+        dragged_ = false;
         tapScreen(at);
         nextAction_ = frame_ + 120;  // the battle state takes over; tap again only if it did not
         return;
@@ -357,6 +364,8 @@ void Autoplay::playLevelSelect() {
     const int f = freeFinger();
     if (f < 0) return;
     press(f, eng::Vec2(design.width / 2, design.height / 2 - stroke / 2), -1, nullptr, -1);
+    dragged_ = true;
+    draggedFrom_ = at.y;
     scrollSteps_ = 10;
     scrollStep_ = stroke / 10;
 }

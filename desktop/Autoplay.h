@@ -91,6 +91,8 @@ private:
     long nextAction_ = 0;   // no new screen tap before this frame
     int scrollSteps_ = 0;   // the level-select drag in progress (frames left)
     float scrollStep_ = 0;
+    bool dragged_ = false;     // a drag towards the level's button was made
+    float draggedFrom_ = 0;    // where the button stood before it
     bool stopped_ = false;  // the battle's stars are earned: no more taps
     bool finished_ = false;
     int status_ = 0;

@@ -87,7 +87,7 @@ void SdlInput::cancelAll(eng::EventDispatcher& queue) {
 bool SdlInput::handle(const SDL_Event& e, eng::EventDispatcher& queue) {
     switch (e.type) {
     case SDL_KEYDOWN:
-        if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) {
+        if (e.key.keysym.sym == SDLK_BACKSPACE || e.key.keysym.sym == SDLK_AC_BACK) {
             if (!e.key.repeat) queue.queueKey(eng::kKeyBack, true);
             return true;
         }
@@ -95,7 +95,7 @@ bool SdlInput::handle(const SDL_Event& e, eng::EventDispatcher& queue) {
         if (!e.key.repeat) queueNamedKey(queue, SDL_GetKeyName(e.key.keysym.sym), true);
         return true;
     case SDL_KEYUP:
-        if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) {
+        if (e.key.keysym.sym == SDLK_BACKSPACE || e.key.keysym.sym == SDLK_AC_BACK) {
             queue.queueKey(eng::kKeyBack, false);
             return true;
         }

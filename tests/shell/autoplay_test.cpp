@@ -154,7 +154,7 @@ TEST_F(HostRun, ScriptKeysAndFocusTakeTheWindowsPath) {
     ASSERT_TRUE(std::regex_search(r.out, m, kStatsLine)) << r.out;
     EXPECT_EQ(m[1], "49") << r.out;
 
-    // Escape on the level select is the back key, which ends the game.
+    // Escape on the level select goes back, which there ends the game.
     std::ofstream(dir / "back.txt")
         << "10 down 1 320 300\n12 up 1 320 300\n80 press Escape\n81 release Escape\n";
     r = run("--headless --frames 400 --stats --input " + (dir / "back.txt").string());

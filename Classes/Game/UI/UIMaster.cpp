@@ -154,7 +154,7 @@ void UIMaster::onExit() {
 bool UIMaster::onTouchBegan(eng::Touch*, eng::Event*) { return true; }
 
 void UIMaster::onKeyReleased(eng::KeyCode key, eng::Event*) {
-    if (key == eng::kKeyBack) eng::Director::getInstance()->end();
+    if (menukit::isBack(key)) eng::Director::getInstance()->end();
 }
 
 void UIMaster::refresh() {

@@ -8,6 +8,7 @@
 #include "Game/Core/music/SongSource.h"
 #include "Game/Engine/CLogic.h"
 #include "Game/Engine/GameClient.h"
+#include "Game/Engine/GameEngine.h"
 #include "Game/Logic/CBattleSettlement.h"
 #include "Game/Logic/CLevelManager.h"
 #include "Game/Logic/CLevelRecord.h"
@@ -52,6 +53,18 @@ bool isBright(const eng::Node* node) {
 }
 
 CLogic* logic() { return CSingleton<GameClient>::GetInstance()->GetGameLogic(); }
+
+namespace {
+void pauseTree(eng::Node* node) {
+    node->pause();
+    for (eng::Node* child : node->getChildren()) pauseTree(child);
+}
+}  // namespace
+
+void stillBattleBeneath() {
+    if (GameEngine* engine = CSingleton<GameEngine>::GetInstance())
+        if (eng::Node* scene = engine->GetCurScene()) pauseTree(scene);
+}
 
 void reportGameEnd(const CLevelRecord& record, int action) {
     if (AuthorSongs::isAuthorLevel(record.level)) return;   // the usage reports count the campaign only

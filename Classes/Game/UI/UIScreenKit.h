@@ -35,6 +35,10 @@ T* find(eng::Node* root, const std::string& name) {
 void setBright(eng::Node* node, bool bright);
 bool isBright(const eng::Node* node);
 
+// The battle scene beneath a result card stands still (its background loop would keep
+// frames coming for a run that is over); the next state replaces it.
+void stillBattleBeneath();
+
 // The running game logic, or null (a screen shown without one does nothing on its buttons).
 CLogic* logic();
 

@@ -25,6 +25,10 @@ class Label;
 
 class UISettings : public UIBase {
 public:
+    // The level select beneath stands still while this covers it (its effects would keep
+    // frames coming for what hardly shows through).
+    void onEnter() override;
+    void onExit() override;
     enum Row {
         kNoteVolume,
         kEffectsVolume,

@@ -54,6 +54,7 @@ UISuccess* UISuccess::create() {
 
 bool UISuccess::init() {
     if (!UIBase::init()) return false;
+    uikit::stillBattleBeneath();
 
     eng::Director* director = eng::Director::getInstance();
     root_ = eng::SceneLoader::createNode("passv4.csb");

@@ -142,7 +142,10 @@ public:
 private:
     static void _ThreadProcPlay(KWaveMixEngine* engine);
     static void _ThreadProcSave(KWaveMixEngine* engine);
+    // The mixing thread's body: StartOutput, then MixUntilStopped. REQUIRES: the mixing thread.
     void DoPlay3();
+    int StartOutput();   // the period in frames, or 0 when nothing can be mixed
+    void MixUntilStopped(int gap);
     int DetectGap();
     void ProcessPause();
     // Moves the mix clock by `step` and renders `count` frames into the loop from `writePos`,

@@ -145,6 +145,16 @@ OptionResult parseHostOption(const std::vector<std::string>& args, size_t& index
         ++index;
         return OptionResult::Consumed;
     }
+    if (arg == "--reports") {
+        if (!value(v)) return OptionResult::Error;
+        if (v != "on" && v != "off") {
+            error = "--reports needs on or off, not \"" + v + "\"";
+            return OptionResult::Error;
+        }
+        out.reports = v == "on" ? 1 : -1;
+        ++index;
+        return OptionResult::Consumed;
+    }
     if (arg == "--log-level") {
         if (!value(v)) return OptionResult::Error;
         eng::LogLevel level;
@@ -246,6 +256,7 @@ std::string hostOptionsHelp() {
            "  --log-level LEVEL      debug, info, warn or error (default: warnings, errors, start-up lines)\n"
            "  --window WxH           window size in pixels (default: the last size, or one that fits the screen)\n"
            "  --fullscreen           start in full screen (F11 or Alt+Enter toggles)\n"
+           "  --reports on|off       send anonymous usage reports or not, for this run only\n"
            "  --help                 this text\n";
 }
 

@@ -20,6 +20,7 @@
 //   --log-level L          debug, info, warn or error (default: warnings, errors, start-up lines)
 //   --window WxH           open the window at this size (pixels) instead of the remembered one
 //   --fullscreen           start in full screen
+//   --reports on|off       send usage reports or not, this run only (the stored answer stays)
 //
 // Bad options are reported with a message naming the option; nothing is half-applied.
 
@@ -57,6 +58,7 @@ struct HostOptions {
     int windowWidth = 0;       // 0: the remembered or fitted size
     int windowHeight = 0;
     bool fullscreen = false;
+    int reports = 0;           // --reports: +1 on, -1 off for this run; 0: the player's answer
 };
 
 enum class OptionResult { Consumed, NotMine, Error };

@@ -15,6 +15,9 @@ PACKAGES=(
   xvfb xauth
   # packaging checks: the .deb (dpkg-shlibdeps, file), its validators and the manual pages
   dpkg-dev file lintian desktop-file-utils appstream groff-base man-db
+  # the Debian source package: debhelper builds it, devscripts gives hardening-check,
+  # systemd gives systemd-analyze for the collector's unit
+  debhelper devscripts systemd
 )
 # Only the note-sample and picture generators need these; they are not needed to build or test.
 GENERATOR_PACKAGES=(fluidsynth fluid-soundfont-gm lame librsvg2-bin)
@@ -37,5 +40,5 @@ SUDO=""
 if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
 echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+$SUDO apt-get -o DPkg::Lock::Timeout=900 update -qq
+$SUDO apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"

@@ -75,6 +75,7 @@ constexpr size_t kInputScriptFileLimit = size_t{16} << 20;  // a --input script
 constexpr size_t kTableFileLimit = 2145728;                 // a game table, as much as a packed one holds
 constexpr size_t kSceneFileLimit = size_t{16} << 20;        // a scene file
 constexpr size_t kSystemTextFileLimit = size_t{64} << 10;   // os-release, user-dirs.dirs, a DMI value
+constexpr size_t kConfigFileLimit = size_t{64} << 10;       // reports.ini under the XDG config dirs
 // (A decoded-note cache file holds its 44-byte header and at most 2 s of 16-bit stereo at the
 // output rate; the mixer checks that itself, as it reaches files only through its own code.)
 

@@ -112,9 +112,10 @@ bool Collector::init(const Options& options, std::string& error) {
     // sockets; SO_REUSEPORT stays off, so a second collector cannot share the port unseen.
     // A reply goes out as head and body; without this the body waits for the peer's delayed ACK.
     server_->set_tcp_nodelay(true);
-    server_->set_socket_options([](socket_t sock) {
+    server_->set_socket_options([this](socket_t sock) {
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        listenSocket_ = sock;
     });
     server_->Post("/c/", [this](const httplib::Request& req, httplib::Response& res) {
         ReplyMode mode = mode_.load();
@@ -162,6 +163,16 @@ bool Collector::init(const Options& options, std::string& error) {
             return false;
         }
         port_ = options.port;
+    }
+    return raiseListenBacklog(listenSocket_, kListenBacklog, error);
+}
+
+bool raiseListenBacklog(int socket, int backlog, std::string& error) {
+    // The HTTP library listens with a queue of 5, fixed when Debian built it; a second
+    // listen() on the bound socket sets the queue anew.
+    if (socket < 0 || ::listen(socket, backlog) != 0) {
+        error = "cannot set the listen backlog";
+        return false;
     }
     return true;
 }

@@ -75,6 +75,8 @@ public:
     void stop();   // also safe from a signal handler of the serving process
 
     void setMode(ReplyMode mode) { mode_.store(mode); }
+    // For routes beside /c/ (health, CORS); add them before start() or serve().
+    httplib::Server& http() { return *server_; }
     Store& store() { return *store_; }
     int acceptedPackets() const { return accepted_.load(); }
     int rejectedPackets() const { return rejected_.load(); }
@@ -94,6 +96,7 @@ private:
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     int port_ = 0;
+    int listenSocket_ = -1;  // the bound socket, seen in the socket-options call-back
     std::atomic<ReplyMode> mode_{ReplyMode::Ok};
     std::atomic<int> accepted_{0};
     std::atomic<int> rejected_{0};
@@ -101,6 +104,11 @@ private:
     std::atomic<long long> duplicates_{0};
     std::atomic<bool> stopping_{false};
 };
+
+// The listen queue of the bound socket: room for a burst of every sender of a fleet
+// reconnecting at once; the kernel caps it at net.core.somaxconn.
+constexpr int kListenBacklog = 1024;
+bool raiseListenBacklog(int socket, int backlog, std::string& error);
 
 bool loadFormatFile(const std::string& path, KDataFormat& format, std::string& error);
 // Splits and checks the idempotency headers; false when they are malformed.

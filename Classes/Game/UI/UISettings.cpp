@@ -5,6 +5,7 @@
 #include "Game/Core/music/KNoteOutput.h"
 #include "Game/Engine/CLogic.h"
 #include "Game/Logic/PlayerPrefs.h"
+#include "Game/Logic/ReportConsent.h"
 #include "Game/UI/UIManager.h"
 #include "Game/UI/UIMenuKit.h"
 #include "Game/UI/UIScreenKit.h"
@@ -17,7 +18,8 @@
 
 namespace {
 
-constexpr float kRowHeight = 78.f;
+// Nine rows, the Back button and the message line fit the shortest portrait screen (640x960).
+constexpr float kRowHeight = 66.f;
 constexpr float kMargin = 36.f;
 constexpr float kSliderWidth = 150.f;
 constexpr const char* kTextFont = "fonts/Dax-Medium.otf";
@@ -87,11 +89,11 @@ bool UISettings::init() {
     rows_.resize(kRowCount);
     const char* titles[kRowCount] = {"Note volume",  "Effects volume", "Column 1 key",
                                      "Column 2 key", "Column 3 key",   "Column 4 key",
-                                     "Full screen",  "Frame rate",     ""};
-    float y = win.height - 200;
+                                     "Full screen",  "Frame rate",     "Usage reports", ""};
+    float y = win.height - 180;
     for (int row = 0; row < kBack; ++row) {
         buildRow(row, titles[row], y);
-        y -= kRowHeight + (row == kEffectsVolume || row == kKey4 ? 18.f : 0.f);
+        y -= kRowHeight + (row == kEffectsVolume || row == kKey4 ? 12.f : 0.f);
     }
     eng::Button* back = menukit::createButton("Back", true, win.width * 0.5f, 96.f, [this] { Close(); });
     back->setPosition(win.width / 2, y - 40);
@@ -184,6 +186,7 @@ void UISettings::refresh() {
         set(kKey1 + c, rebinding_ == c ? "press a key..." : v.keys[static_cast<size_t>(c)]);
     set(kFullscreen, onOff(v.fullscreen));
     set(kFrameRate, onOff(v.showFrameRate));
+    set(kUsageReports, onOff(ReportConsent::effective()));
     rows_[kNoteVolume].fill->setScaleX(v.noteVolume);
     rows_[kEffectsVolume].fill->setScaleX(v.effectsVolume);
 }
@@ -229,7 +232,7 @@ void UISettings::adjust(int row, int direction) {
     if (isVolumeRow(row)) {
         const float now = row == kNoteVolume ? v.noteVolume : v.effectsVolume;
         setVolume(row, std::round(now / kVolumeStep + static_cast<float>(direction)) * kVolumeStep);
-    } else if (row == kFullscreen || row == kFrameRate) {
+    } else if (row == kFullscreen || row == kFrameRate || row == kUsageReports) {
         activate(row);
     }
 }
@@ -244,11 +247,20 @@ void UISettings::activate(int row) {
         PlayerPrefs::setFullscreen(!v.fullscreen);
     } else if (row == kFrameRate) {
         PlayerPrefs::setShowFrameRate(!v.showFrameRate);
+    } else if (row == kUsageReports) {
+        flipUsageReports();
     } else if (row == kBack) {
         Close();
         return;
     }
     refresh();
+}
+
+void UISettings::flipUsageReports() {
+    const bool was = ReportConsent::effective();
+    ReportConsent::answer(!was);
+    // --reports decides this run; the answer is kept for the runs after it.
+    if (ReportConsent::effective() == was) showMessage("This run follows --reports; kept for the next start");
 }
 
 void UISettings::Close() {

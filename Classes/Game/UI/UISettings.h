@@ -2,7 +2,7 @@
 // The settings screen, opened from the level select: note volume and effects volume (sliders;
 // each change plays a note at the new level at once), the four column keys (choose one, then
 // press the key it should be; a key that another column or the game already uses is refused),
-// full screen on/off and the frame-rate display on/off. Every change is stored at once
+// full screen on/off, the frame-rate display on/off and usage reports on/off. Every change is stored at once
 // (PlayerPrefs).
 //
 // Keys: Up/Down move between the rows, Left/Right move a slider or flip a switch, Return (or
@@ -32,6 +32,7 @@ public:
         kKey4,
         kFullscreen,
         kFrameRate,
+        kUsageReports,  // the player's answer to usage reports (ReportConsent)
         kBack,
         kRowCount
     };
@@ -68,6 +69,7 @@ private:
     void setVolume(int row, float volume);
     void preview(int row);
     void showMessage(const std::string& text);
+    void flipUsageReports();
 
     std::vector<RowView> rows_;
     eng::Label* message_label_ = nullptr;

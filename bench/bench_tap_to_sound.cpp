@@ -42,7 +42,7 @@
 #include "BenchSupport.h"
 #include "ExactClockOutput.h"
 #include "Game/Core/model/BattleField.h"
-#include "Game/Core/model/BattleTypes.h"
+#include "Game/Logic/BattleTypes.h"
 #include "Game/Core/model/RowNode.h"
 #include "Game/Core/model/TableNode.h"
 #include "Game/Core/music/CMusicManager.h"

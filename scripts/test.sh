@@ -10,14 +10,14 @@ jobs=$(nproc)
 scripts/setup.sh
 
 echo "== debug build (ASan + UBSan)"
-cmake --preset debug >/dev/null
+cmake --preset debug -DNB_WERROR=ON >/dev/null
 cmake --build --preset debug -j "$jobs"
 ctest --preset debug -j "$jobs"
 
 if [[ "${NB_SKIP_RELEASE:-0}" != 1 ]]; then
   # Optimised, assertions compiled out: catches a test that leans on an assertion or on timing.
   echo "== release build (optimised)"
-  cmake --preset release >/dev/null
+  cmake --preset release -DNB_WERROR=ON >/dev/null
   cmake --build --preset release -j "$jobs"
   ctest --preset release -j "$jobs"
 
@@ -32,14 +32,14 @@ fi
 
 if [[ "${NB_SKIP_TSAN:-0}" != 1 ]]; then
   echo "== tsan build (threaded areas)"
-  cmake --preset tsan >/dev/null
+  cmake --preset tsan -DNB_WERROR=ON >/dev/null
   cmake --build --preset tsan -j "$jobs"
   ctest --preset tsan -j "$jobs"
 fi
 
 if [[ "${NB_SKIP_FUZZ:-0}" != 1 && -f fuzz/CMakeLists.txt ]]; then
   echo "== fuzz smoke runs"
-  cmake --preset fuzz >/dev/null
+  cmake --preset fuzz -DNB_WERROR=ON >/dev/null
   cmake --build --preset fuzz -j "$jobs"
   scripts/fuzz_smoke.sh build/fuzz "${NB_FUZZ_SECONDS:-10}"
 fi

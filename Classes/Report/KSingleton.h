@@ -27,6 +27,9 @@ public:
         return holder().instance.load(std::memory_order_acquire);
     }
 
+    // False when an instance already existed, so nothing was made; otherwise true, whether or
+    // not T's own Initialize succeeded (Instance tells that). No caller reads the result; it is
+    // kept as the reporting library has always defined it.
     static bool Initialize() {
         Holder& h = holder();
         if (h.instance.load(std::memory_order_acquire)) return false;

@@ -78,8 +78,8 @@ public:
 
 class HudCatcher : public ISettlementScreens {
 public:
-    void AddUI(int screen) override { shown.push_back(screen); }
-    bool Notify(int screen, void* payload) override {
+    void presentScreen(int screen) override { shown.push_back(screen); }
+    bool deliverToScreen(int screen, void* payload) override {
         if (screen == kSettlementHUD) {
             if (payload)
                 huds.push_back(*static_cast<HUDCell*>(payload));
@@ -128,6 +128,7 @@ protected:
         settlement_.setScreens(&hud_);
         settlement_.setGameEndReporter([this](const CLevelRecord& r, long long) { reported_.push_back(r); });
         field()->setSettlement(&settlement_);
+        installBattleCommands();
     }
     void TearDown() override {
         field()->reset();

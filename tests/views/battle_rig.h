@@ -54,6 +54,7 @@ protected:
         settlement_.setScreens(&hud_);
         settlement_.setGameEndReporter([this](const CLevelRecord& r, long long) { reported_.push_back(r); });
         field()->setSettlement(&settlement_);
+        installBattleCommands();
 
         scene_ = eng::Scene::create();
         director()->runWithScene(scene_);

@@ -2,7 +2,7 @@
 // pressed through real touches, with the state it asks for and the report it sends.
 #include <gtest/gtest.h>
 
-#include "Game/Core/model/BattleTypes.h"
+#include "Game/Logic/BattleTypes.h"
 #include "Game/DB/CSV/CDataManager.h"
 #include "Game/Logic/CBattleSettlement.h"
 #include "Game/UI/UIBattleMaster.h"

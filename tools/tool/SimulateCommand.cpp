@@ -335,6 +335,7 @@ int runSimulate(const std::vector<std::string>& args) {
     CLevelInfo level;
     BattleField* field = BattleField::getInstance();
     field->setSettlement(&settlement);
+    installBattleCommands();
     if (!CLevelManager::GetInstance()->LoadLeve(o.level, level)) {
         status = fail("level " + std::to_string(o.level) + " is locked");
     } else if (level.id == 0) {

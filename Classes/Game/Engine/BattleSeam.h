@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Game/Core/model/BattleTypes.h"
+#include "Game/Logic/BattleTypes.h"
 #include "Game/Logic/CLevelInfo.h"
 
 namespace eng {

@@ -24,8 +24,8 @@ const char* const kFeedbackCounterKey = "feedbackCounter";
 // The settlement's screens are the shell's screens.
 class SeamScreens : public ISettlementScreens {
 public:
-    void AddUI(int screen) override { showScreen(screen); }
-    bool Notify(int screen, void* payload) override {
+    void presentScreen(int screen) override { showScreen(screen); }
+    bool deliverToScreen(int screen, void* payload) override {
         const auto& notify = screenSeam().notify;
         return notify && notify(screen, payload);
     }

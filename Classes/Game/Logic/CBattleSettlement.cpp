@@ -1,6 +1,6 @@
 #include "Game/Logic/CBattleSettlement.h"
 
-#include "Game/Core/model/BattleTypes.h"
+#include "Game/Logic/BattleTypes.h"
 #include "Game/Core/music/CMusicManager.h"
 #include "Game/Logic/CLevelManager.h"
 #include "Game/Logic/CPlayerManger.h"
@@ -59,7 +59,7 @@ void CBattleSettlement::SetBpm(int bpm) {
 
 int CBattleSettlement::GetBPMForUI() {
     // A null payload tells the HUD that play has started.
-    if (screens_) screens_->Notify(kSettlementHUD, nullptr);
+    if (screens_) screens_->deliverToScreen(kSettlementHUD, nullptr);
     return bpm_;
 }
 
@@ -131,7 +131,7 @@ void CBattleSettlement::NotifyHUD() {
     cell.lastPoints = lastPoints_;
     cell.touchPos = touchPos_;
     cell.lastKind = lastKind_;
-    screens_->Notify(kSettlementHUD, &cell);
+    screens_->deliverToScreen(kSettlementHUD, &cell);
 }
 
 void CBattleSettlement::battleOver() {
@@ -160,8 +160,8 @@ void CBattleSettlement::battleOver() {
     if (record.stars < 1) {
         eng::log(eng::LogLevel::Debug, "error:  UI, Failure...1");
         if (screens_) {
-            screens_->AddUI(kSettlementFailure);
-            if (screens_->Notify(kSettlementFailure, &record)) eng::log(eng::LogLevel::Debug, "error:  UI, Failure...2");
+            screens_->presentScreen(kSettlementFailure);
+            if (screens_->deliverToScreen(kSettlementFailure, &record)) eng::log(eng::LogLevel::Debug, "error:  UI, Failure...2");
         }
     } else {
         if (CLevelManager::GetInstance()->Defeating(level_) && profile_) {
@@ -171,8 +171,8 @@ void CBattleSettlement::battleOver() {
         }
         eng::log(eng::LogLevel::Debug, "error:  UI, Success...1");
         if (screens_) {
-            screens_->AddUI(kSettlementSuccess);
-            if (screens_->Notify(kSettlementSuccess, &record)) eng::log(eng::LogLevel::Debug, "error:  UI, Success...2");
+            screens_->presentScreen(kSettlementSuccess);
+            if (screens_->deliverToScreen(kSettlementSuccess, &record)) eng::log(eng::LogLevel::Debug, "error:  UI, Success...2");
         }
     }
     lastRecord_ = record;

@@ -32,9 +32,9 @@ enum : int {
 class ISettlementScreens {
 public:
     virtual ~ISettlementScreens() = default;
-    virtual void AddUI(int screen) = 0;
+    virtual void presentScreen(int screen) = 0;
     // False when the screen is not shown (nothing is delivered).
-    virtual bool Notify(int screen, void* payload) = 0;
+    virtual bool deliverToScreen(int screen, void* payload) = 0;
 };
 
 // Sends the usage report of a level's end: the record, the battle's length and what the player

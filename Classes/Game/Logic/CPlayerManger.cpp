@@ -66,7 +66,9 @@ CPlayerManger::CPlayerManger() {
 CPlayerManger::~CPlayerManger() = default;
 
 CUserData* CPlayerManger::userData() {
-    return CSingleton<CDataManager>::GetInstance()->GetDynamicDataMgr();
+    CDataManager* data = CSingleton<CDataManager>::GetInstance();
+    if (!data->hasUserDataMaker()) data->setUserDataMaker([] { return std::make_shared<CUserData>(); });
+    return data->GetDynamicDataMgr();
 }
 
 void CPlayerManger::init() {

@@ -1,6 +1,10 @@
 #include "Game/Core/command/CmdManager.h"
 
+#include <memory>
+
 #include "Game/Core/command/BaseTimeCmd.h"
+#include "Game/Core/command/TouchObserver.h"
+#include "Game/Core/model/BattleField.h"
 
 CmdManager::CmdManager() : heap_(kCapacity, ORD_LESS) {
     for (CmdType t : {CMD_AUTO_MOVE, CMD_LONG, CMD_TRANS, CMD_LOOP}) slots_[t] = nullptr;
@@ -52,4 +56,14 @@ void CmdManager::reset() {
         if (cmd) cmd->release();
         cmd = nullptr;
     }
+}
+
+void installBattleCommands() {
+    BattleField::getInstance()->setCommandSetUp([](BattleField& field) {
+        CmdManager::getInstance()->reset();
+        field.addObserver(std::make_unique<TouchBlockObserver>());
+        field.addObserver(std::make_unique<TouchBigBlockObserver>());
+        field.addObserver(std::make_unique<DoubleBlockObserver>());
+        field.addObserver(std::make_unique<LongBlockObserver>());
+    });
 }

@@ -53,3 +53,7 @@ private:
     float curTime_ = 0.0f;
     std::map<CmdType, BaseTimeCmd*> slots_;   // each retains its command
 };
+
+// Installs what a battle's set-up asks of the commands (BattleField::setCommandSetUp): the
+// queue emptied and the four judges registered. Whoever sets up battles calls it once first.
+void installBattleCommands();

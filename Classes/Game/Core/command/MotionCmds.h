@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "Game/Core/command/BaseTimeCmd.h"
-#include "Game/Core/model/BattleTypes.h"
+#include "Game/Logic/BattleTypes.h"
 #include "Game/Core/model/RowNode.h"
 
 class AutoMoveCmd : public BaseTimeCmd {

@@ -10,14 +10,6 @@ namespace {
 
 TouchCmdFactory* gFactory = nullptr;
 
-// The block a row plays: the current section's block at the row's music index.
-KMusicBlock* blockOf(const RowNode* row) {
-    const int index = row->getMusicIndex();
-    std::vector<KMusicBlock*> blocks = BattleField::getInstance()->getBlocks();
-    if (index < 0 || index >= static_cast<int>(blocks.size())) return nullptr;
-    return blocks[static_cast<size_t>(index)];
-}
-
 }  // namespace
 
 AcadeTouchCmd* AcadeTouchCmd::create(float time, RowNode* row, int lattice, float offset, TileTouchType type) {
@@ -77,7 +69,7 @@ void HalfTouchCmd::execute() {
     if (!row) return;
     if (static_cast<unsigned>(row->getResultLat()) != row->getLattice()) {
         // The second half did not come in time: the first half sounds on its own.
-        if (KMusicBlock* block = blockOf(row)) {
+        if (KMusicBlock* block = BattleField::getInstance()->getBlockOf(row)) {
             KMusicPlayer* player = BattleField::getInstance()->getPlayer();
             if (row->getType() == ROW_DOUBLE)
                 block->Play(player, 0);
@@ -103,7 +95,7 @@ void CheckAccompanyCmd::execute() {
     BattleField* field = BattleField::getInstance();
     const float T = getExeTime();
     const float held = field->getMovedDistanceAt(T) - row->getTouchBeginDis();
-    KMusicBlock* block = blockOf(row);
+    KMusicBlock* block = field->getBlockOf(row);
     const std::vector<BounusRowNode*> marks = row->getBounus();
     float sum = 0.0f;
     for (size_t k = 0; k < marks.size(); ++k) {

@@ -26,19 +26,12 @@ int book(const CBlockCell& cell) {
     return s ? s->AddOperate(cell) : 0;
 }
 
-KMusicBlock* blockOf(const RowNode* row) {
-    const int index = row->getMusicIndex();
-    std::vector<KMusicBlock*> blocks = field()->getBlocks();
-    if (index < 0 || index >= static_cast<int>(blocks.size())) return nullptr;
-    return blocks[static_cast<size_t>(index)];
-}
-
 void play(const RowNode* row, int cell) {
-    if (KMusicBlock* b = blockOf(row)) b->Play(field()->getPlayer(), cell);
+    if (KMusicBlock* b = field()->getBlockOf(row)) b->Play(field()->getPlayer(), cell);
 }
 
 void playWithGain(const RowNode* row, int cell, float gain) {
-    if (KMusicBlock* b = blockOf(row)) b->PlayWithGain(field()->getPlayer(), cell, gain);
+    if (KMusicBlock* b = field()->getBlockOf(row)) b->PlayWithGain(field()->getPlayer(), cell, gain);
 }
 
 void addTask(RowNode* row, float time, int lattice) {
@@ -62,10 +55,6 @@ bool isLong(RowType t) { return t == ROW_LONG || t == ROW_ACCOMPANY; }
 bool isDouble(RowType t) { return t == ROW_DOUBLE || t == ROW_DOUBLE_LONG; }
 
 }  // namespace
-
-void TouchObserver::touchCorect(RowNode*, float, int, float) {}
-void TouchObserver::touchWrong(RowNode*, float, int, float) {}
-void TouchObserver::touchCorectFinish(RowNode*, float, int) {}
 
 void TouchBlockObserver::touchCorect(RowNode* row, float T, int lattice, float) {
     if (row->getIsTouched()) return;
@@ -165,7 +154,7 @@ void TouchBigBlockObserver::touchCorect(RowNode* row, float T, int lattice, floa
     const int n = row->getTouchTimes();
     row->setResultLat(row->getResultLat() | lattice);
     // The taps play the block's cells in order.
-    if (KMusicBlock* b = blockOf(row)) b->Play(f->getPlayer(), b->GetCellCount() - n);
+    if (KMusicBlock* b = f->getBlockOf(row)) b->Play(f->getPlayer(), b->GetCellCount() - n);
     f->addTouchTime(T);
     row->setTouchTimes(n - 1);
     const bool done = n - 1 <= 0;

@@ -1,18 +1,10 @@
 #pragma once
 // The judges. The battle field hands every correct press, wrong press and release to every
-// observer in registration order; each acts on its own row kinds only. TouchBlockObserver
-// comes first and also carries the battle's progress: it starts the scrolling, counts innings
-// and switches section and tempo.
+// observer in registration order (installBattleCommands registers them at each set-up); each
+// acts on its own row kinds only. TouchBlockObserver comes first and also carries the battle's
+// progress: it starts the scrolling, counts innings and switches section and tempo.
 
-class RowNode;
-
-class TouchObserver {
-public:
-    virtual ~TouchObserver() = default;
-    virtual void touchCorect(RowNode* row, float time, int lattice, float offset);
-    virtual void touchWrong(RowNode* row, float time, int lattice, float offset);
-    virtual void touchCorectFinish(RowNode* row, float time, int lattice);
-};
+#include "Game/Core/model/TouchJudge.h"
 
 class TouchBlockObserver : public TouchObserver {
 public:

@@ -2,8 +2,6 @@
 
 #include <cassert>
 
-#include "Game/Core/command/CmdManager.h"
-#include "Game/Core/command/TouchObserver.h"
 #include "Game/Core/model/DisplayTaskNode.h"
 #include "Game/Core/model/TableNode.h"
 #include "Game/Core/music/CMusicManager.h"
@@ -88,11 +86,8 @@ bool BattleField::setupData(const CLevelInfo& level, bool) {
 
 bool BattleField::setupWithBuilders(const CLevelInfo& level, const std::vector<KMusicBlockBuilder*>& builders) {
     reset();
-    CmdManager::getInstance()->reset();
-    addObserver(std::make_unique<TouchBlockObserver>());
-    addObserver(std::make_unique<TouchBigBlockObserver>());
-    addObserver(std::make_unique<DoubleBlockObserver>());
-    addObserver(std::make_unique<LongBlockObserver>());
+    assert(commandSetUp_ && "the battle commands must be installed before a battle is set up");
+    if (commandSetUp_) commandSetUp_(*this);
     level_ = level;
     builders_.clear();
     for (KMusicBlockBuilder* b : builders) {
@@ -168,9 +163,17 @@ KMusicBlockBuilder* BattleField::getNextBuilder() const {
 
 KMusicBlockBuilder* BattleField::getFirstBuilder() const { return builders_.empty() ? nullptr : builders_.front(); }
 
-std::vector<KMusicBlock*> BattleField::getBlocks() const {
+const std::vector<KMusicBlock*>& BattleField::getBlocks() const {
+    static const std::vector<KMusicBlock*> kNone;
     KMusicBlockBuilder* b = getBuilder();
-    return b ? b->GetBlocks() : std::vector<KMusicBlock*>();
+    return b ? b->GetBlocks() : kNone;
+}
+
+KMusicBlock* BattleField::getBlockOf(const RowNode* row) const {
+    const int index = row->getMusicIndex();
+    const std::vector<KMusicBlock*>& blocks = getBlocks();
+    if (index < 0 || index >= static_cast<int>(blocks.size())) return nullptr;
+    return blocks[static_cast<size_t>(index)];
 }
 
 int BattleField::getAnimIndex() const {

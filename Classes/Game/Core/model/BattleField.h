@@ -8,8 +8,9 @@
 // seconds of the battle clock.
 //
 // Hooks the game shell wires up: the settlement that books the battle (setSettlement; the
-// logic owns it) and the source of animation lengths (setAnimTimeSource; by default the
-// animation table's "Time" column).
+// logic owns it), the source of animation lengths (setAnimTimeSource; by default the
+// animation table's "Time" column) and what a set-up asks of the commands, which sit above
+// the model (setCommandSetUp; installBattleCommands installs it).
 //
 // Thread contract: main thread only; the field, its nodes and the command queue are touched
 // only from the frame update and touch handlers.
@@ -21,8 +22,9 @@
 #include <vector>
 
 #include "Game/Core/model/BattleNode.h"
-#include "Game/Core/model/BattleTypes.h"
+#include "Game/Logic/BattleTypes.h"
 #include "Game/Core/model/RowNode.h"
+#include "Game/Core/model/TouchJudge.h"
 #include "Game/Logic/CLevelInfo.h"
 
 class BackgroundTaskNode;
@@ -30,7 +32,6 @@ class CBattleSettlement;
 class KMusicBlock;
 class KMusicBlockBuilder;
 class KMusicPlayer;
-class TouchObserver;
 
 class BattleField : public BattleNode {
 public:
@@ -47,6 +48,10 @@ public:
 
     void setSettlement(CBattleSettlement* settlement) { settlement_ = settlement; }   // not owned
     CBattleSettlement* getSettlement() const { return settlement_; }
+    // Run by every set-up after the field is reset: empties the command queue and registers
+    // the judges, in their calling order.
+    using CommandSetUp = std::function<void(BattleField& field)>;
+    void setCommandSetUp(CommandSetUp setUp) { commandSetUp_ = std::move(setUp); }
     // Duration in seconds of animation `id`; false when there is no such animation.
     using AnimTimeSource = std::function<bool(int id, float* seconds)>;
     void setAnimTimeSource(AnimTimeSource source);
@@ -91,7 +96,9 @@ public:
     KMusicBlockBuilder* getBuilder() const;       // null without sections
     KMusicBlockBuilder* getNextBuilder() const;   // the following one, wrapping
     KMusicBlockBuilder* getFirstBuilder() const;
-    std::vector<KMusicBlock*> getBlocks() const;  // the current section's
+    const std::vector<KMusicBlock*>& getBlocks() const;  // the current section's; empty without sections
+    // The block a row plays: the current section's block at the row's music index, or null.
+    KMusicBlock* getBlockOf(const RowNode* row) const;
     int getAnimIndex() const;    // block index where the bridge animation starts, or -10
     float getOffset() const;     // seconds after that block's start, or -1
     const std::vector<int>& getAnimIndexList() const { return animIndex_; }
@@ -162,4 +169,5 @@ private:
 
     CBattleSettlement* settlement_ = nullptr;
     AnimTimeSource animTime_;
+    CommandSetUp commandSetUp_;
 };

@@ -4,7 +4,7 @@
 // length at which the mark's note is due.
 
 #include "Game/Core/model/BattleNode.h"
-#include "Game/Core/model/BattleTypes.h"
+#include "Game/Logic/BattleTypes.h"
 
 class BounusRowNode : public BattleNode {
 public:

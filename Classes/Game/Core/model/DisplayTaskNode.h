@@ -3,7 +3,7 @@
 // animation to start (BackgroundTaskNode). The model never reads them back.
 
 #include "Game/Core/model/BattleNode.h"
-#include "Game/Core/model/BattleTypes.h"
+#include "Game/Logic/BattleTypes.h"
 
 class DisplayTaskNode : public BattleNode {
 public:

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Game/Core/model/BattleNode.h"
-#include "Game/Core/model/BattleTypes.h"
+#include "Game/Logic/BattleTypes.h"
 
 class BounusRowNode;
 class RowTaskNode;

@@ -313,6 +313,7 @@ void BattleMainLayer::updateBGSprite(float clock) {
 }
 
 void installBattleScene() {
+    installBattleCommands();
     BattleSeam& seam = battleSeam();
     if (!seam.setupField)
         seam.setupField = [](const CLevelInfo& info) { return BattleField::getInstance()->setupData(info, false); };

@@ -12,7 +12,7 @@
 #include <map>
 #include <vector>
 
-#include "Game/Core/model/BattleTypes.h"
+#include "Game/Logic/BattleTypes.h"
 #include "Game/Core/view/BattleLayer.h"
 
 class RowNode;

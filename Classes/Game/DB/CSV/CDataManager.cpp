@@ -6,7 +6,6 @@
 #include "Game/DB/CSV/CMusic_Data.h"
 #include "Game/DB/CSV/CPlay_Data.h"
 #include "Game/DB/CSV/CPlus_Data.h"
-#include "Game/Logic/CUserData.h"
 #include "engine/platform/FileUtil.h"
 
 namespace {
@@ -83,7 +82,7 @@ int CDataManager::UnloadData(int id) {
 }
 
 CUserData* CDataManager::GetDynamicDataMgr() {
-    if (!userData_) userData_ = std::make_unique<CUserData>();
+    if (!userData_ && userDataMaker_) userData_ = userDataMaker_();
     return userData_.get();
 }
 

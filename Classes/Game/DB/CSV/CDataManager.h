@@ -8,6 +8,7 @@
 //
 // Thread contract: main thread only.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -43,7 +44,13 @@ public:
     CSVROW_DATA* GetDBRow(int id, const std::string& key);
     int UnloadData(int id);
 
+    // The player data object, created on first call by the maker the profile installs: what
+    // the store keeps for the player is the logic's, which sits above the tables. Null while
+    // no maker is installed.
     CUserData* GetDynamicDataMgr();
+    using UserDataMaker = std::function<std::shared_ptr<CUserData>()>;
+    void setUserDataMaker(UserDataMaker maker) { userDataMaker_ = std::move(maker); }
+    bool hasUserDataMaker() const { return static_cast<bool>(userDataMaker_); }
     void RestartDataMgr();
 
 private:
@@ -52,6 +59,7 @@ private:
     static std::unique_ptr<CSVFile> createTable(int id);
 
     std::map<int, std::string> files_;
-    std::unique_ptr<CUserData> userData_;
+    UserDataMaker userDataMaker_;
+    std::shared_ptr<CUserData> userData_;   // shared: freed through the maker's deleter, so the tables need not know the type
     std::unique_ptr<CSVFile> tables_[7];   // index = table number; 0 unused
 };

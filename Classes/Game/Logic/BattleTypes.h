@@ -1,7 +1,9 @@
 #pragma once
 // The vocabulary of the battle model: row kinds, battle phases, background animation kinds and
 // the state of an accompaniment mark. The numbers are stored in records and reports, so they
-// are part of the format, not just names.
+// are part of the format, not just names. It lives here, with the settlement that scores by row
+// kind, because the logic is the lowest library that speaks it; the model, the commands, the
+// views and the shell all sit above.
 
 enum RowType {
     ROW_BLANK = 1,        // start row, rests: the whole lattice, already touched

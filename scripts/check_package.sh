@@ -110,7 +110,7 @@ for deb in "$work"/first/*.deb; do
   cmp -s "$deb" "$again" || fail "$(basename "$deb") differs between two builds of the same tree"
 done
 
-echo "-- desktop entry, AppStream metadata, the collector's unit, manual pages"
+echo "-- desktop entry, AppStream metadata, the collector's unit, completions, manual pages"
 desktop-file-validate "$unpacked/usr/share/applications/io.github.noteblitz.NoteBlitz.desktop"
 appstreamcli validate --no-net "$unpacked/usr/share/metainfo/io.github.noteblitz.NoteBlitz.metainfo.xml"
 # The unit names the program by its installed path, which the verifier checks exists.
@@ -122,6 +122,22 @@ out=$(systemd-analyze verify --man=no "$unit" 2>&1) || { echo "$out"; fail "syst
 if grep -v -e 'Failed to \(load\|connect\|open\)' -e 'bus' <<<"$out" | grep -q .; then
   echo "$out"; fail "systemd-analyze verify complained"
 fi
+# Each completion, driven as bash drives it: the words so far -> what it offers.
+complete_words() {
+  local file=$1 func=$2
+  shift 2
+  PATH="$unpacked/usr/games:$unpacked/usr/bin:$PATH" bash -c '
+    source /usr/share/bash-completion/bash_completion
+    source "$1"; func=$2; shift 2
+    COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
+    "$func" "$1" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+    printf "%s\n" "${COMPREPLY[@]}"' _ "$file" "$func" "$@"
+}
+comp="$unpacked/usr/share/bash-completion/completions"
+complete_words "$comp/noteblitz" _noteblitz noteblitz --rep | grep -qx -- --reports || fail "noteblitz --rep<TAB> offers no --reports"
+complete_words "$comp/noteblitz-tool" _noteblitz_tool noteblitz-tool so | grep -qx song || fail "noteblitz-tool so<TAB> offers no song"
+complete_words "$comp/noteblitz-collector" _noteblitz_collector noteblitz-collector serve --log-level d |
+  grep -qx debug || fail "noteblitz-collector --log-level d<TAB> offers no debug"
 for page in "$unpacked"/usr/share/man/man*/*.gz; do
   out=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null || true)
   [[ -z "$out" ]] || fail "$(basename "$page"): $out"

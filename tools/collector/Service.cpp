@@ -131,7 +131,7 @@ bool waitForStore(const std::string& spec, std::chrono::milliseconds maxWait, st
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
         const auto wait = std::min(pause, left);
         eng::logWarn("collector: the store does not answer yet (%s); trying again in %.2f s", error.c_str(),
-                     wait.count() / 1000.0);
+                     static_cast<double>(wait.count()) / 1000.0);
         std::this_thread::sleep_for(wait);
         pause = std::min(pause * 2, std::chrono::milliseconds(8000));
     }
@@ -193,12 +193,12 @@ StopOnSignal::StopOnSignal(Collector& server, std::chrono::milliseconds drainLim
         }
         signal_.store(sig);
         eng::logInfo("collector: %s: stopping; requests in flight may take %.1f s", strsignal(sig),
-                     drainLimit_.count() / 1000.0);
+                     static_cast<double>(drainLimit_.count()) / 1000.0);
         server_.stop();
         std::unique_lock<std::mutex> lock(mutex_);
         if (!drained_.wait_for(lock, drainLimit_, [this] { return served_; })) {
             eng::logError("collector: requests still in flight after %.1f s; exiting without them",
-                          drainLimit_.count() / 1000.0);
+                          static_cast<double>(drainLimit_.count()) / 1000.0);
             std::_Exit(0);
         }
     });

@@ -188,6 +188,10 @@ int runServe(collector::Options& options, const std::string& control, bool produ
 }  // namespace
 
 int main(int argc, char** argv) {
+    // libpq waits without end for a database host that takes the connection and never
+    // answers; the wait for the store at start must stay bounded. An operator's own
+    // PGCONNECT_TIMEOUT (or connect_timeout in the URI) wins.
+    setenv("PGCONNECT_TIMEOUT", "10", 0);
     std::string command = "serve";
     int first = 1;
     if (argc > 1 && argv[1][0] != '-') {

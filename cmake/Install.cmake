@@ -90,13 +90,15 @@ endforeach()
 # Its unit, its settings file and the two report files it reads: the collector's package
 # needs no game data beside them.
 if(TARGET noteblitz-collector)
-  set(NB_SYSTEMD_UNIT_DIR "${CMAKE_INSTALL_PREFIX}/lib/systemd/system" CACHE PATH "where the collector's unit goes")
+  # Relative: under the prefix given at install time (systemd reads /usr/local/lib/systemd
+  # too); the Debian package passes /lib/systemd/system.
+  set(NB_SYSTEMD_UNIT_DIR "lib/systemd/system" CACHE STRING "where the collector's unit goes")
   set(NB_COLLECTOR_DATA_DIR "${CMAKE_INSTALL_FULL_DATADIR}/noteblitz-collector")
   configure_file(${CMAKE_SOURCE_DIR}/tools/collector/systemd/noteblitz-collector.service.in
                  ${nb_gen}/noteblitz-collector.service @ONLY)
   install(FILES ${nb_gen}/noteblitz-collector.service DESTINATION ${NB_SYSTEMD_UNIT_DIR})
   install(FILES ${CMAKE_SOURCE_DIR}/tools/collector/systemd/collector.env
-          DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/noteblitz)
+          DESTINATION ${CMAKE_INSTALL_SYSCONFDIR}/noteblitz)
   install(FILES ${NB_ASSETS_DIR}/res/ktrakk/kfmt.dat ${NB_ASSETS_DIR}/res/ktrakk/kctrl.dat
           DESTINATION ${CMAKE_INSTALL_DATADIR}/noteblitz-collector)
 endif()

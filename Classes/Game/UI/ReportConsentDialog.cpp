@@ -36,7 +36,7 @@ eng::Node* attachIfNeeded(eng::Node* title) {
     dialog->addChild(menukit::createBackdrop(200));
 
     eng::Label* heading = eng::Label::createWithTTF("Usage reports", menukit::kTitleFont, 96);
-    heading->setPosition(win.width / 2, win.height * 0.68f);
+    heading->setPosition(win.width / 2, win.height * 0.74f);
     dialog->addChild(heading);
     eng::Label* body = eng::Label::createWithTTF(
         "Send anonymous usage reports?\n\nThey say which levels are played\nand how they end, with a random\n"
@@ -48,10 +48,10 @@ eng::Node* attachIfNeeded(eng::Node* title) {
 
     const float w = win.width * 0.34f, h = 96.f;
     eng::Button* yes = menukit::createButton("Yes", true, w, h, [dialog] { answer(dialog, true); });
-    yes->setPosition(win.width * 0.30f, win.height * 0.30f);
+    yes->setPosition(win.width * 0.30f, win.height * 0.25f);
     dialog->addChild(yes);
     eng::Button* no = menukit::createButton("No", false, w, h, [dialog] { answer(dialog, false); });
-    no->setPosition(win.width * 0.70f, win.height * 0.30f);
+    no->setPosition(win.width * 0.70f, win.height * 0.25f);
     dialog->addChild(no);
 
     title->addChild(dialog, 1000);
@@ -63,7 +63,8 @@ eng::Node* attachIfNeeded(eng::Node* title) {
         }
     };
     eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, dialog);
-    menukit::attachButtonKeys(dialog, {yes, no});
+    // The keys start on No: a player hurrying past the title with Return agrees to nothing.
+    menukit::attachButtonKeys(dialog, {no, yes});
     return dialog;
 }
 

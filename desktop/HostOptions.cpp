@@ -215,6 +215,14 @@ bool parseHostOptions(int argc, char** argv, HostOptions& out, std::string& erro
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     HostOptions parsed;
     for (size_t i = 0; i < args.size();) {
+        // "--" ends the options; the game takes no other arguments, so nothing may follow it.
+        if (args[i] == "--") {
+            if (i + 1 < args.size()) {
+                error = "unexpected argument \"" + args[i + 1] + "\" after -- (see --help)";
+                return false;
+            }
+            break;
+        }
         switch (parseHostOption(args, i, parsed, error)) {
             case OptionResult::Consumed: break;
             case OptionResult::Error: return false;

@@ -9,29 +9,59 @@
 //    an earlier fill, which writes twice the fill gap): nothing wrong is heard, but a note
 //    queued in the last period before F starts a period late.
 //
-//   bench_audio_glitch [SECONDS [LEAD_PERIODS]]
+//
+// With --server the output is SDL's pulse backend on a private PulseAudio server with a null
+// sink at 48 kHz (bench/PulseServer.h), and the CPU hogs run only with --load. Beside the
+// game's stream, SDL2_mixer opened at the same rate and period plays the same note at the same
+// moments on a stream of its own (the peer). The server counts each time a stream ran dry
+// (an underflow: an audible click on a real sound card), which the mixer's own view cannot see.
+//
+//   bench_audio_glitch [--server [--load]] [SECONDS [LEAD_PERIODS]]
 //     prints  RESULT stale_periods count=<n> seconds=<s>
 //             RESULT late_fills count=<n> seconds=<s>
+//             RESULT server_underflows count=<n> seconds=<s>         (--server)
+//             RESULT server_peer_underflows count=<n> seconds=<s>    (--server)
 //   (LEAD_PERIODS: the lead to try, in periods; default what the sound card declares)
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_mixer.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
 #include "BenchSupport.h"
+#include "PulseServer.h"
 #include "Game/Core/music/KSdlAudioDevice.h"
 #include "engine/base/Log.h"
 #include "engine/platform/AssetManager.h"
 
 int main(int argc, char** argv) {
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 60;
+    bool server = false, load = false;
+    std::vector<const char*> args;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--server") == 0) server = true;
+        else if (std::strcmp(argv[i], "--load") == 0) load = true;
+        else args.push_back(argv[i]);
+    }
+    if (!server) load = true;   // the check on SDL's dummy driver always runs under the hogs
+    const char* only = std::getenv("NB_GLITCH_ONLY");
+    const bool gameOnly = only && std::strcmp(only, "game") == 0, peerOnly = only && std::strcmp(only, "peer") == 0;
+    const double seconds = !args.empty() ? std::atof(args[0]) : 60;
+    bench::PulseServer pulse;
+    if (server) {
+        if (!pulse.start()) return 1;
+        setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+        SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "noteblitz");
+    }
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     eng::setLogLevel(eng::LogLevel::Warn);
     const auto dir = bench::scratchDir("glitch");
     bench::useOpenPolicy((dir / "files").string());
-    const int leadPeriods = argc > 2 ? std::atoi(argv[2]) : KSdlAudioDevice::kLeadPeriods;
+    const int leadPeriods = args.size() > 1 ? std::atoi(args[1]) : KSdlAudioDevice::kLeadPeriods;
     auto device = std::make_shared<KSdlAudioDevice>(KSdlAudioDevice::kGameRate, KSdlAudioDevice::kGamePeriod,
                                                     leadPeriods);
     KAudioDevice::setCurrent(device);
@@ -59,9 +89,24 @@ int main(int argc, char** argv) {
             stale.fetch_add(1, std::memory_order_relaxed);
     });
 
+    // The peer: SDL2_mixer on a stream of its own, at the same rate and period.
+    Mix_Chunk* peerNote = nullptr;
+    if (server) {
+        SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "peer");
+        if (Mix_OpenAudio(rate, AUDIO_S16SYS, 2, device->outputFrameCount()) != 0) {
+            std::fprintf(stderr, "peer: %s\n", Mix_GetError());
+            return 1;
+        }
+        const auto wav = dir / "peer.wav";
+        bench::writeWav(wav.string(), bench::toneFrames(rate, 0.4, 330, 2000), rate);
+        peerNote = Mix_LoadWAV(wav.string().c_str());
+        if (!peerNote) return 1;
+        Mix_AllocateChannels(16);
+    }
+
     std::atomic<bool> stopHogs{false};
     std::vector<std::thread> hogs;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = load ? std::max(1u, std::thread::hardware_concurrency()) : 0;
     for (unsigned i = 0; i < cores; ++i)
         hogs.emplace_back([&] {
             volatile unsigned long x = 0;
@@ -71,17 +116,29 @@ int main(int argc, char** argv) {
                  device->outputFrameCount(), t.gap, t.posAhead, t.fillGap);
 
     std::this_thread::sleep_for(std::chrono::seconds(1));  // settle under load first
+    const long underrunsBefore = server ? pulse.underrunCount("noteblitz") : 0;
+    const long peerUnderrunsBefore = server ? pulse.underrunCount("peer") : 0;
     counting.store(true);
     const double t0 = bench::nowMs();
     int plays = 0;
     while (bench::nowMs() - t0 < seconds * 1000) {
         // Eight notes at a time, a new one every 50 ms.
-        mixer.Play(note, 0.2f, 0, 0.4f, 0);
+        if (!peerOnly) mixer.Play(note, 0.2f, 0, 0.4f, 0);
+        if (peerNote && !gameOnly) Mix_PlayChannel(-1, peerNote, 0);
         ++plays;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     counting.store(false);
     const double elapsed = (bench::nowMs() - t0) / 1000;
+    // The server logs an underrun as it happens; give its log a moment to reach the file.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const long underruns = server ? pulse.underrunCount("noteblitz") - underrunsBefore : 0;
+    const long peerUnderruns = server ? pulse.underrunCount("peer") - peerUnderrunsBefore : 0;
+    if (peerNote) {
+        Mix_HaltChannel(-1);
+        Mix_FreeChunk(peerNote);
+        Mix_CloseAudio();
+    }
     stopHogs.store(true);
     for (auto& h : hogs) h.join();
     device->setTakeObserver({});
@@ -91,5 +148,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%ld periods taken, %d notes played\n", taken.load(), plays);
     std::printf("RESULT stale_periods count=%ld seconds=%.1f\n", stale.load(), elapsed);
     std::printf("RESULT late_fills count=%ld seconds=%.1f\n", late.load(), elapsed);
+    if (server) {
+        std::printf("RESULT server_underflows count=%ld seconds=%.1f load=%s\n", underruns, elapsed, load ? "hogs" : "quiet");
+        std::printf("RESULT server_peer_underflows count=%ld seconds=%.1f load=%s\n", peerUnderruns, elapsed,
+                    load ? "hogs" : "quiet");
+    }
     return 0;
 }

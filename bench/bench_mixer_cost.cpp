@@ -34,7 +34,7 @@ double threadCpuSeconds(pthread_t thread) {
     if (pthread_getcpuclockid(thread, &clock) != 0) return 0;
     timespec ts{};
     clock_gettime(clock, &ts);
-    return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 struct Rig {

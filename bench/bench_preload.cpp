@@ -86,8 +86,8 @@ int main(int argc, char** argv) {
     }
     const auto c = bench::stats(cold), w = bench::stats(warm);
     std::printf("%zu notes from %s, output 48000 Hz, %d runs\n", notes.size(), assets.string().c_str(), runs);
-    std::printf("  cold (decode + resample): median %8.1f ms  (%.2f ms per note)\n", 1000 * c.median, 1000 * c.median / notes.size());
-    std::printf("  warm (WAV cache):         median %8.1f ms  (%.2f ms per note)\n", 1000 * w.median, 1000 * w.median / notes.size());
+    std::printf("  cold (decode + resample): median %8.1f ms  (%.2f ms per note)\n", 1000 * c.median, 1000 * c.median / static_cast<double>(notes.size()));
+    std::printf("  warm (WAV cache):         median %8.1f ms  (%.2f ms per note)\n", 1000 * w.median, 1000 * w.median / static_cast<double>(notes.size()));
     std::printf("  warm is %.1f times faster\n", c.median / w.median);
     KAudioDevice::setCurrent(nullptr);
     bench::fs::remove_all(dir);

@@ -35,12 +35,21 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <mutex>
 #include <thread>
 
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "BenchSupport.h"
 #include "ExactClockOutput.h"
+#include "PulseServer.h"
 #include "Game/Core/model/BattleField.h"
 #include "Game/Logic/BattleTypes.h"
 #include "Game/Core/model/RowNode.h"
@@ -57,6 +66,7 @@
 #include "Game/Core/view/BattleTableLayer.h"
 #include "Game/Engine/CLogic.h"
 #include "Game/Engine/GameClient.h"
+#include "Game/UI/UIPause.h"
 #include "desktop/GameWiring.h"
 #include "desktop/Host.h"
 #include "engine/base/Log.h"
@@ -66,7 +76,7 @@
 #include "engine/scene/Scene.h"
 
 // peer_tap_note.cpp
-int peerRun(const char* notePath, int period);
+int peerRun(const char* notePath, int period, bool waitEvents);
 extern void (*peerFrameStarted)();
 extern void (*peerNotePlayed)();
 
@@ -88,10 +98,17 @@ struct Onset {
     std::mutex handoverLock;
     std::vector<double> handoverMs;
 
+    // Diagnostic: the spacing of hand-overs, the output's real period (SDL's dummy driver
+    // sleeps whole milliseconds, so its periods are not the nominal length).
+    std::vector<double> spacingMs;
+    double previousMs = 0;   // output's thread only
+
     template <typename Sample>
     void see(const Sample* samples, int frames) {
         const double now = bench::nowMs();
         lastHandedMs.store(now, std::memory_order_relaxed);
+        if (previousMs > 0 && spacingMs.size() < spacingMs.capacity()) spacingMs.push_back(now - previousMs);
+        previousMs = now;
         if (armed.load(std::memory_order_acquire))
             for (int i = 0; i < 2 * frames; ++i)
                 if (samples[i] != 0) {
@@ -104,6 +121,18 @@ struct Onset {
             std::lock_guard<std::mutex> guard(handoverLock);
             if (handoverMs.size() < 1000000) handoverMs.push_back(now - deadlineMs());
         }
+    }
+    void measurePeriods(size_t most) {
+        spacingMs.clear();
+        spacingMs.reserve(most);
+        previousMs = 0;
+    }
+    // The mean spacing of hand-overs (the output's own thread has stopped when this is read).
+    double meanPeriodMs() const {
+        if (spacingMs.empty()) return NAN;
+        double sum = 0;
+        for (double v : spacingMs) sum += v;
+        return sum / static_cast<double>(spacingMs.size());
     }
     double medianHandoverMs() {
         std::lock_guard<std::mutex> guard(handoverLock);
@@ -136,20 +165,31 @@ struct Contender {
 // from one half, so any first n spread evenly and every contender gets the same ones.
 double evenPhase(int i) { return std::fmod(0.5 + i * 0.6180339887498949, 1.0); }
 
-void report(const Contender& c, int period);
-void report(const Contender& c, int period) {
-    std::vector<double> v = c.latencies;
+// The nearest-rank percentile: the smallest value with at least q of the values at or below
+// it. With fewer than 1 / (1 - q) values that is the maximum, so p99 is printed only from 200
+// values on.
+double percentile(const std::vector<double>& sorted, double q) {
+    const auto rank = static_cast<size_t>(std::ceil(q * static_cast<double>(sorted.size())));
+    return sorted[std::clamp<size_t>(rank, 1, sorted.size()) - 1];
+}
+
+void reportLatencies(const char* name, std::vector<double> v, const char* extra = "") {
     std::sort(v.begin(), v.end());
     if (v.empty()) {
-        std::printf("RESULT %s period=%d rate=%d median_ms=nan p99_ms=nan max_ms=nan n=0\n", c.name, period,
-                    kRate);
+        std::printf("RESULT %s%s median_ms=nan p95_ms=nan max_ms=nan n=0\n", name, extra);
         return;
     }
-    const double median = v[v.size() / 2];
-    const double p99 = v[std::min(v.size() - 1, static_cast<size_t>(static_cast<double>(v.size()) * 0.99))];
-    std::printf("RESULT %s period=%d rate=%d median_ms=%.2f p99_ms=%.2f max_ms=%.2f n=%zu\n", c.name, period,
-                kRate, median, p99, v.back(), v.size());
+    char p99[48] = "";
+    if (v.size() >= 200) std::snprintf(p99, sizeof p99, " p99_ms=%.2f", percentile(v, 0.99));
+    std::printf("RESULT %s%s median_ms=%.2f p95_ms=%.2f%s max_ms=%.2f n=%zu\n", name, extra, percentile(v, 0.5),
+                percentile(v, 0.95), p99, v.back(), v.size());
     std::fflush(stdout);
+}
+
+void report(const Contender& c, int period) {
+    char extra[64];
+    std::snprintf(extra, sizeof extra, " period=%d rate=%d", period, kRate);
+    reportLatencies(c.name, c.latencies, extra);
 }
 
 // Plays `plays` times per contender, alternating between them play by play; each play waits
@@ -274,12 +314,18 @@ class RecordingOutput : public KNoteOutput {
 public:
     std::atomic<bool> armed{false};
     std::atomic<double> playMs{0};
-    std::string path;  // main thread; read once the host loop has ended
+    std::mutex pathLock;
+    std::string path;  // under pathLock
     std::atomic<double> frameMs{0};   // the start of the last frame update before it (diagnostic)
+    std::string notePath() {
+        std::lock_guard<std::mutex> guard(pathLock);
+        return path;
+    }
     bool mixerPlay(const std::string& p) override {
         if (armed.exchange(false)) {
             playMs.store(bench::nowMs());
             frameMs.store(frameUpdateMs.load());
+            std::lock_guard<std::mutex> guard(pathLock);
             path = p;
         }
         return KNoteOutput::mixerPlay(p);
@@ -308,6 +354,7 @@ struct Driver {
     TapTarget* target = nullptr;
     int taps = 0;
     int wanted = 0;
+    double cooldownMs = 1500;   // the note sounds 1.2 s; the next tap starts from silence
     double since = bench::nowMs();
 
     static CLogic* logic() { return CSingleton<GameClient>::GetInstance()->GetGameLogic(); }
@@ -356,8 +403,8 @@ struct Driver {
                     go(kCooldown);
                 }
                 break;
-            case kCooldown:  // the note sounds 1.2 s; the next tap starts from silence
-                if (waited > 1500) {
+            case kCooldown:
+                if (waited > cooldownMs) {
                     if (std::getenv("NB_BENCH_DEBUG"))
                         std::fprintf(stderr, "  after the tap: phase %d\n",
                                      BattleField::getInstance()->getPhase());
@@ -455,6 +502,7 @@ int endToEnd(int taps) {
     auto device = std::make_shared<KSdlAudioDevice>();
     KAudioDevice::setCurrent(device);
     Onset onset;
+    onset.measurePeriods(2000000);
     std::atomic<long> periodsSeen{0}, loudPeriods{0};
     device->setPeriodObserver([&](const int16_t* s, int n) {
         periodsSeen.fetch_add(1);
@@ -579,7 +627,7 @@ int endToEnd(int taps) {
     });
     // The peer runs on this thread, which the game's window loop has given its priority and time
     // slice, so both loops are scheduled alike.
-    const int peerStatus = peerRun(wav.string().c_str(), KSdlAudioDevice::kGamePeriod);
+    const int peerStatus = peerRun(wav.string().c_str(), KSdlAudioDevice::kGamePeriod, false);
     peerTapper.join();
     peerFrameStarted = nullptr;
     peerNotePlayed = nullptr;
@@ -589,15 +637,435 @@ int endToEnd(int taps) {
                      "and %.2f ms (peer, in its next frame)\n",
                      bench::stats(toMixer).median, bench::stats(theirToFrame).median);
     e2eStats("end_to_end", ours);
+    std::printf("RESULT dummy_period period=%d nominal_ms=%.3f measured_ms=%.3f periods=%zu (the game's end to end)\n",
+                KSdlAudioDevice::kGamePeriod, 1000.0 * KSdlAudioDevice::kGamePeriod / kRate, onset.meanPeriodMs(),
+                onset.spacingMs.size());
     e2eStats("peer_end_to_end", theirs);
     std::error_code ec;
     bench::fs::remove_all(home, ec);
     return peerStatus;
 }
 
+
+// ---------------------------------------------------------------------------------------------
+// Through the sound server (--server)
+//
+// Each contender runs in a process of its own (this program again, with --server-child), all
+// connected through SDL's pulse backend to one private PulseAudio server with a null sink at
+// 48 kHz, each on a stream of its own at 128 frames. This process reads the sink's monitor and
+// takes turns between the contenders tap by tap: it waits until the monitor is silent, arms the
+// detector, asks the contender for a tap at the next phase of its frame; the contender's tapper
+// thread takes t0 just before it pushes the event and reports it. The latency is the moment of
+// the first non-silent frame on the monitor minus t0 (both on the machine's steady clock).
+
+// One line of a pipe (blocking); empty at its end.
+std::string readLine(int fd) {
+    std::string line;
+    char c = 0;
+    while (::read(fd, &c, 1) == 1) {
+        if (c == '\n') return line;
+        line += c;
+    }
+    return line;
+}
+void writeLine(int fd, const std::string& line) {
+    const std::string l = line + "\n";
+    if (::write(fd, l.data(), l.size()) != static_cast<ssize_t>(l.size())) std::fprintf(stderr, "pipe write failed\n");
+}
+
+// The tapping side of a child: waits for "tap <phase>", lands the push at that phase of its
+// frame, reports "t0 <ms>", waits for "heard <0|1>", releases, and reports "toplay <ms>" (from
+// t0 to the call that played the note; -1 when not seen). "quit" ends it.
+struct ChildTapper {
+    int in = -1, out = -1;
+    std::function<double()> frameStartMs;
+    std::function<void(bool down)> push;
+    std::function<double()> playMs;   // when the note was handed on, 0 when not yet
+    std::function<void()> arm;
+    // Taps one tile; false when the controller said quit (or the pipe closed).
+    bool tapOnce(const std::function<bool()>& retryAllowed) {
+        const std::string command = readLine(in);
+        if (command.rfind("tap ", 0) != 0) return false;
+        const double phase = std::atof(command.c_str() + 4);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            sleepToFramePhase(frameStartMs, phase * 1000.0 / 60, attempt == 0 ? 20 : 10);
+            arm();
+            const double t0 = bench::nowMs();
+            char line[64];
+            std::snprintf(line, sizeof line, "t0 %.4f", t0);
+            writeLine(out, line);
+            push(true);
+            const std::string heard = readLine(in);
+            push(false);
+            if (heard == "heard 1" || !retryAllowed()) {
+                const double played = playMs();
+                std::snprintf(line, sizeof line, "toplay %.4f", played > 0 ? played - t0 : -1.0);
+                writeLine(out, line);
+                return true;
+            }
+            if (heard != "heard 0") return false;
+        }
+        writeLine(out, "toplay -1");
+        return true;
+    }
+};
+
+int serverChildGame(int in, int out, const std::string& noteOut) {
+    const bench::fs::path home = bench::scratchDir("server_home");
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("NOTEBLITZ_SOFTWARE_RENDERER", "1", 0);
+    eng::setLogLevel(std::getenv("NB_BENCH_DEBUG") ? eng::LogLevel::Info : eng::LogLevel::Error);
+    KWaveMixEngine::SetPolicyFactory({});
+    RecordingOutput notes;
+    KNoteOutput::setCurrent(&notes);
+    host::HostOptions options;
+    options.homeDir = home.string();
+    TapTarget target;
+    Driver driver;
+    driver.target = &target;
+    driver.wanted = 1 << 30;
+    driver.cooldownMs = 300;   // the controller waits for silence itself
+    host::installGameHooks(options);
+    host::AppHooks hooks = host::appHooks();
+    auto gameLaunched = hooks.launched;
+    hooks.launched = [gameLaunched, &driver] {
+        const bool ok = gameLaunched();
+        eng::MainThread::post([&driver] { driver.step(); });
+        return ok;
+    };
+    host::setAppHooks(hooks);
+    std::thread tapper([&] {
+        ChildTapper t;
+        t.in = in;
+        t.out = out;
+        t.frameStartMs = [] { return frameUpdateMs.load(); };
+        t.arm = [&] { notes.armed.store(true); };
+        t.playMs = [&] { return notes.armed.load() ? 0.0 : notes.playMs.load(); };
+        t.push = [&](bool down) {
+            pushButton(down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP, target.x.load(), target.y.load());
+        };
+        bool noteWritten = false;
+        for (;;) {
+            while (!target.ready.load() && !target.failed.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (target.failed.load()) break;
+            target.ready.store(false);
+            // The first tile starts the battle and sounds no note of its own here: tapped
+            // without timing, and the next tile is the one timed, at once, as a player would.
+            t.push(true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            t.push(false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            writeLine(out, "ready");
+            if (!t.tapOnce([] { return true; })) break;
+            notes.armed.store(false);
+            if (!noteWritten && !notes.notePath().empty()) {
+                // The peers play the very frames the game's mixer played (its first 1.2 s).
+                const KWavFile* sound = SimpleAudioMixEngine::getInstance()->getMixer()->FindSound(notes.notePath());
+                if (sound) {
+                    const int n = std::min(sound->GetSampleLen(), static_cast<int>(static_cast<float>(sound->GetSampleRate()) * 1.2f));
+                    bench::writeWav(noteOut, std::vector<int16_t>(sound->GetData(), sound->GetData() + 2 * n),
+                                    sound->GetSampleRate());
+                    noteWritten = true;
+                }
+            }
+            target.done.store(true);
+        }
+        target.failed.store(true);
+        eng::MainThread::post([] { eng::Director::getInstance()->end(); });
+    });
+    const int status = host::runWithOptions(options);
+    target.failed.store(true);
+    writeLine(out, "end");
+    tapper.join();
+    host::uninstallGameHooks();
+    SimpleAudioMixEngine::shutdown();
+    KNoteOutput::setCurrent(nullptr);
+    std::error_code ec;
+    bench::fs::remove_all(home, ec);
+    return status;
+}
+
+// CPU time (clock ticks) of this process's audio threads: SDL's audio threads, libpulse's, and
+// the mixing thread; and of the whole process.
+struct CpuTicks {
+    long audio = 0, process = 0;
+};
+CpuTicks readCpuTicks() {
+    CpuTicks t;
+    for (const auto& task : bench::fs::directory_iterator("/proc/self/task")) {
+        std::ifstream commFile(task.path() / "comm");
+        std::string comm;
+        std::getline(commFile, comm);
+        std::ifstream statFile(task.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(stat.substr(close + 2));
+        std::string f;
+        long utime = 0, stime = 0;
+        for (int i = 3; i <= 15 && fields >> f; ++i) {
+            if (i == 14) utime = std::atol(f.c_str());
+            if (i == 15) stime = std::atol(f.c_str());
+        }
+        t.process += utime + stime;
+        for (const char* prefix : {"SDLAudio", "nb-mixer", "PulseHotplug", "threaded-ml"})
+            if (comm.rfind(prefix, 0) == 0) t.audio += utime + stime;
+    }
+    return t;
+}
+
+// Sits on the level select, then in a paused battle, `seconds` each, and prints the share of a
+// core its audio threads used there (where no note can sound).
+int serverChildIdle(double seconds) {
+    const bench::fs::path home = bench::scratchDir("idle_home");
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("NOTEBLITZ_SOFTWARE_RENDERER", "1", 0);
+    eng::setLogLevel(eng::LogLevel::Error);
+    KWaveMixEngine::SetPolicyFactory({});
+    host::HostOptions options;
+    options.homeDir = home.string();
+    host::installGameHooks(options);
+    std::thread watcher([&] {
+        const double hz = static_cast<double>(sysconf(_SC_CLK_TCK));
+        auto measure = [&](const char* screen) {
+            const CpuTicks a = readCpuTicks();
+            const double t0 = bench::nowMs();
+            std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+            const CpuTicks b = readCpuTicks();
+            const double s = (bench::nowMs() - t0) / 1000;
+            std::printf("RESULT server_idle_audio_cpu screen=%s percent=%.2f process_percent=%.2f seconds=%.1f\n",
+                        screen, 100.0 * static_cast<double>(b.audio - a.audio) / hz / s,
+                        100.0 * static_cast<double>(b.process - a.process) / hz / s, s);
+            std::fflush(stdout);
+        };
+        // The preload, the cache save and the device's first idle pass are over well before.
+        while (CMusicManager::GetPreloadState() != CMusicManager::kPreloadFinished)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+        measure("map");
+        eng::MainThread::post([] { CSingleton<GameClient>::GetInstance()->GetGameLogic()->TouchLevel(1); });
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        eng::MainThread::post([] { UIPause::PauseBattle(); });
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        measure("pause");
+        eng::MainThread::post([] { eng::Director::getInstance()->end(); });
+    });
+    const int status = host::runWithOptions(options);
+    watcher.join();
+    host::uninstallGameHooks();
+    SimpleAudioMixEngine::shutdown();
+    std::error_code ec;
+    bench::fs::remove_all(home, ec);
+    return status;
+}
+
+int serverChildPeer(int in, int out, const std::string& note, bool waitEvents) {
+    peerFrameStarted = [] { gPeerFrameMs.store(bench::nowMs()); };
+    peerNotePlayed = [] { gPeerPlayMs.store(bench::nowMs()); };
+    std::thread tapper([&] {
+        int rate = 0, channels = 0;
+        Uint16 format = 0;
+        while (Mix_QuerySpec(&rate, &format, &channels) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ChildTapper t;
+        t.in = in;
+        t.out = out;
+        t.frameStartMs = [] { return gPeerFrameMs.load(); };
+        t.arm = [] { gPeerPlayMs.store(0); };
+        t.playMs = [] { return gPeerPlayMs.load(); };
+        t.push = [](bool down) { pushKey(down ? SDL_KEYDOWN : SDL_KEYUP, SDLK_SPACE); };
+        for (;;) {
+            writeLine(out, "ready");
+            if (!t.tapOnce([] { return false; })) break;
+        }
+        pushKey(SDL_KEYDOWN, SDLK_ESCAPE);
+    });
+    const int status = peerRun(note.c_str(), KSdlAudioDevice::kGamePeriod, waitEvents);
+    writeLine(out, "end");
+    tapper.join();
+    return status;
+}
+
+struct Child {
+    const char* name;         // the RESULT line's name
+    const char* stream;       // the stream's name on the server
+    std::string sink;         // the null sink it plays on, read by its own monitor
+    bench::MonitorRecorder monitor;
+    pid_t pid = -1;
+    int in = -1, out = -1;    // we write to in, read from out
+    std::vector<double> latencies, toPlay;
+    int missed = 0;
+    bool start(const std::vector<std::string>& args) {
+        int down[2], up[2];
+        if (pipe(down) != 0 || pipe(up) != 0) return false;
+        pid = fork();
+        if (pid < 0) return false;
+        if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            ::close(down[1]);
+            ::close(up[0]);
+            setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+            setenv("SDL_AUDIO_DEVICE_STREAM_NAME", stream, 1);
+            setenv("PULSE_SINK", sink.c_str(), 1);
+            std::vector<std::string> all = {"/proc/self/exe", "--server-child"};
+            all.insert(all.end(), args.begin(), args.end());
+            all.push_back(std::to_string(down[0]));
+            all.push_back(std::to_string(up[1]));
+            std::vector<char*> argv;
+            for (auto& a : all) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv("/proc/self/exe", argv.data());
+            _exit(127);
+        }
+        ::close(down[0]);
+        ::close(up[1]);
+        in = down[1];
+        out = up[0];
+        return true;
+    }
+    // Waits for "ready"; false when the child ended instead.
+    bool waitReady() {
+        for (;;) {
+            const std::string line = readLine(out);
+            if (line == "ready") return true;
+            if (line.empty() || line == "end") return false;
+        }
+    }
+    void finish() {
+        if (pid < 0) return;
+        writeLine(in, "quit");
+        ::close(in);
+        int status = 0;
+        for (int i = 0; i < 500 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (waitpid(pid, &status, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        ::close(out);
+        pid = -1;
+    }
+};
+
+// One tap of `c` at `phase` of its frame, timed on the monitor. False when the child is gone.
+bool serverTap(Child& c, double phase) {
+    bench::MonitorRecorder& monitor = c.monitor;
+    if (!c.waitReady()) return false;
+    if (!monitor.waitQuiet(150, 5000)) std::fprintf(stderr, "  %s: the monitor did not fall silent\n", c.name);
+    char line[48];
+    std::snprintf(line, sizeof line, "tap %.6f", phase);
+    writeLine(c.in, line);
+    for (;;) {
+        const std::string reply = readLine(c.out);
+        if (reply.rfind("t0 ", 0) == 0) {
+            const double t0 = std::atof(reply.c_str() + 3);
+            monitor.arm(t0);
+            const double onset = monitor.waitOnset(t0, 400);
+            writeLine(c.in, onset >= 0 ? "heard 1" : "heard 0");
+            if (std::getenv("NB_BENCH_DEBUG"))
+                std::fprintf(stderr, "  %s: tap at %.1f, onset after %.2f ms; monitor %ld frames\n", c.name, t0,
+                             onset >= 0 ? onset - t0 : -1.0, monitor.framesRead());
+            if (onset >= 0) c.latencies.push_back(onset - t0);
+        } else if (reply.rfind("toplay ", 0) == 0) {
+            const double ms = std::atof(reply.c_str() + 7);
+            if (ms >= 0) c.toPlay.push_back(ms);
+            return true;
+        } else {
+            return false;
+        }
+    }
+}
+
+int serverMode(int taps, bool load) {
+    bench::PulseServer pulse;
+    if (!pulse.start(3, false)) return 1;
+    std::atomic<bool> stopHogs{false};
+    std::vector<std::thread> hogs;
+    const unsigned cores = load ? std::max(1u, std::thread::hardware_concurrency()) : 0;
+    for (unsigned i = 0; i < cores; ++i)
+        hogs.emplace_back([&] {
+            volatile unsigned long x = 0;
+            while (!stopHogs.load(std::memory_order_relaxed)) x = x * 1664525u + 1013904223u;
+        });
+    std::printf("sound server: PulseAudio, null sink at %d Hz, %d-frame streams; %d taps each; %s\n",
+                bench::PulseServer::kRate, KSdlAudioDevice::kGamePeriod, taps,
+                load ? "a CPU hog on every core" : "no extra load");
+    const std::string note = (bench::scratchDir("server_note") / "note.wav").string();
+    Child game{"server_end_to_end", "noteblitz", bench::PulseServer::sinkName(0)};
+    Child waiting{"server_peer_end_to_end", "peer_wait", bench::PulseServer::sinkName(1)};
+    Child polling{"server_poll_peer_end_to_end", "peer_poll", bench::PulseServer::sinkName(2)};
+    for (Child* c : {&game, &waiting, &polling})
+        if (!c->monitor.start(c->sink)) return 1;
+    int status = 0;
+    const double started = bench::nowMs();
+    if (!game.start({"game", note})) return 1;
+    // The game's first tap gives the note the peers play; it is not counted.
+    bool tapped = serverTap(game, 0.5);
+    for (int i = 0; tapped && i < 500 && !bench::fs::exists(note); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!tapped || !bench::fs::exists(note)) {
+        std::fprintf(stderr, "sound server: the game did not sound a note\n");
+        status = 1;
+    }
+    game.latencies.clear();
+    game.toPlay.clear();
+    if (status == 0 && (!waiting.start({"peer-wait", note}) || !polling.start({"peer-poll", note}))) status = 1;
+    Child* order[] = {&game, &waiting, &polling};
+    for (int i = 0; status == 0 && i < taps; ++i) {
+        // Every contender gets the same phases; the order turns each round.
+        for (int k = 0; k < 3 && status == 0; ++k) {
+            Child* c = order[(i + k) % 3];
+            if (!serverTap(*c, evenPhase(i))) {
+                std::fprintf(stderr, "sound server: %s ended early\n", c->name);
+                status = 1;
+            }
+        }
+        if ((i + 1) % 50 == 0) std::fprintf(stderr, "  %d taps each, %.0f s\n", i + 1, (bench::nowMs() - started) / 1000);
+    }
+    game.finish();
+    waiting.finish();
+    polling.finish();
+    stopHogs.store(true);
+    for (auto& h : hogs) h.join();
+    for (Child* c : order) c->monitor.stop();
+    for (Child* c : order)
+        if (!c->toPlay.empty())
+            std::fprintf(stderr, "  %s: tap to the play call, median %.2f ms (n=%zu)\n", c->name,
+                         bench::stats(c->toPlay).median, c->toPlay.size());
+    for (Child* c : order) reportLatencies(c->name, c->latencies, load ? " load=hogs" : " load=quiet");
+    std::error_code ec;
+    bench::fs::remove_all(bench::fs::path(note).parent_path(), ec);
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--server-child") == 0) {
+        // --server-child game|peer-wait|peer-poll NOTE IN_FD OUT_FD
+        if (argc < 6) return 2;
+        const int in = std::atoi(argv[4]), out = std::atoi(argv[5]);
+        if (std::strcmp(argv[2], "game") == 0) return serverChildGame(in, out, argv[3]);
+        return serverChildPeer(in, out, argv[3], std::strcmp(argv[2], "peer-wait") == 0);
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--server-idle") == 0) {
+        // The game alone on the sound server, on screens where no note can sound.
+        bench::PulseServer pulse;
+        if (!pulse.start(1, false)) return 1;
+        setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+        return serverChildIdle(argc > 2 ? std::atof(argv[2]) : 10);
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--server") == 0) {
+        bool load = false;
+        int taps = 200;
+        for (int i = 2; i < argc; ++i) {
+            if (std::strcmp(argv[i], "--load") == 0) load = true;
+            else taps = std::atoi(argv[i]);
+        }
+        return serverMode(taps, load);
+    }
     const int plays = argc > 1 ? std::atoi(argv[1]) : 60;
     const int taps = argc > 2 ? std::atoi(argv[2]) : 40;
     setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -609,6 +1077,7 @@ int main(int argc, char** argv) {
         // SDL's dummy driver: one device at a time, so one contender after the other.
         {
             Onset onset;
+            onset.measurePeriods(200000);
             auto device = std::make_shared<KSdlAudioDevice>(kRate, period);
             device->setPeriodObserver([&onset](const int16_t* s, int n) { onset.see(s, n); });
             OurMixer ours;
@@ -620,6 +1089,9 @@ int main(int argc, char** argv) {
             run({&c}, plays, period);
             device->setPeriodObserver({});
             report(c, period);
+            // Every figure on this driver runs on its clock, not the nominal one.
+            std::printf("RESULT dummy_period period=%d nominal_ms=%.3f measured_ms=%.3f periods=%zu\n", period,
+                        1000.0 * period / kRate, onset.meanPeriodMs(), onset.spacingMs.size());
         }
         {
             SdlMixer theirs;

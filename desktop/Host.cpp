@@ -89,7 +89,48 @@ void enterForeground() {
     }
 }
 
-int runWithOptions(const HostOptions& options) {
+// --- the frame loop, one step at a time ----------------------------------------------------
+// The desktop runs the steps in a blocking loop; the browser calls runFrame from its display
+// callback. Both go through the same steps in the same order.
+
+struct HostLoop::State {
+    const HostOptions options;   // a copy: the browser's caller returns before the run ends
+    std::unique_ptr<HomeLock> homeLock;
+    std::unique_ptr<HostBackend> backend;
+    InputScriptPlayer player;
+    std::unique_ptr<Autoplay> bot;
+    double interval = 1.0 / 60;
+    FrameStats stats;
+    double frequency = 0;
+    Uint64 frameStart = 0;   // start of the last recorded frame's iteration; 0 before one
+    long startedFrame = -1;  // its number
+    double waitMs = 0;       // how long it waited for the next deadline
+    FrameTracer tracer;
+    int status = 0;
+    size_t shotsTaken = 0;
+    double dt = 1.0 / 60;
+    long frame = 0;
+    bool finished = false;
+
+    State(const HostOptions& o, std::vector<ScriptEvent> script, double frameInterval, bool paced)
+        : options(o), player(std::move(script)), interval(frameInterval), stats(frameInterval, paced ? 0.001 : 0.0),
+          dt(frameInterval) {}
+
+    void recordLastFrame() {
+        if (frameStart == 0) return;
+        const double seconds = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / frequency;
+        if (options.stats) stats.record(seconds);
+        if (tracer.on) tracer.report(startedFrame, seconds, waitMs);
+        if (g_frameHook) g_frameHook(startedFrame, seconds);
+    }
+};
+
+HostLoop::HostLoop() = default;
+HostLoop::~HostLoop() {
+    if (state_ && !state_->finished) finish();
+}
+
+int HostLoop::start(const HostOptions& options, const BackendFactory& makeBackend) {
     if (options.help) {
         std::printf("usage: noteblitz [options]\n%s", hostOptionsHelp().c_str());
         return 0;
@@ -111,10 +152,10 @@ int runWithOptions(const HostOptions& options) {
     }
 
     // One game per home: held until this run ends.
-    HomeLock homeLock;
+    auto homeLock = std::make_unique<HomeLock>();
     std::string home = eng::FileUtil::instance().getWritablePath();
     if (home.size() > 1 && home.back() == '/') home.pop_back();
-    switch (homeLock.acquire(home, error)) {
+    switch (homeLock->acquire(home, error)) {
     case HomeLock::Result::Locked: break;
     case HomeLock::Result::HeldElsewhere:
         showFatalMessage(options.headless, "the game is already running with the home directory " + home +
@@ -125,7 +166,7 @@ int runWithOptions(const HostOptions& options) {
         eng::log(eng::LogLevel::Warn, "noteblitz: %s; running without the one-game lock", error.c_str());
         break;
     }
-    std::unique_ptr<HostBackend> backend = options.headless ? createHeadlessBackend() : createWindowBackend();
+    std::unique_ptr<HostBackend> backend = makeBackend(options);
     if (!backend) {
         std::fprintf(stderr,
                      "noteblitz: this build has no window backend; run headless instead: noteblitz --headless "
@@ -135,7 +176,6 @@ int runWithOptions(const HostOptions& options) {
     if (!backend->init(options)) return 1;
 
     eng::Director* director = eng::Director::getInstance();
-    eng::EventDispatcher* dispatcher = director->getEventDispatcher();
     if (!options.sceneFile.empty()) {
         if (!showScenePreview(options.sceneFile)) {
             backend->shutdown();
@@ -153,98 +193,117 @@ int runWithOptions(const HostOptions& options) {
         showPlaceholderScene();
     }
 
-    InputScriptPlayer player(std::move(script));
-    std::unique_ptr<Autoplay> bot;
+    state_ = std::make_unique<State>(options, std::move(script), director->getAnimationInterval(), backend->paced());
+    State& s = *state_;
+    s.homeLock = std::move(homeLock);
+    s.backend = std::move(backend);
     if (options.autoplay != HostOptions::Autoplay::Off && options.sceneFile.empty())
-        bot = std::make_unique<Autoplay>(options, createInjector(options.autoplay, *backend));
-    const double interval = director->getAnimationInterval();
-    FrameStats stats(interval, backend->paced() ? 0.001 : 0.0);
-    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-    Uint64 frameStart = 0;   // start of the last recorded frame's iteration; 0 before one
-    long startedFrame = -1;  // its number
-    double waitMs = 0;       // how long it waited for the next deadline
-    FrameTracer tracer;
-    tracer.lateMs = (interval + (backend->paced() ? 0.001 : 0.0)) * 1000.0;
-    g_backend = backend.get();
+        s.bot = std::make_unique<Autoplay>(options, createInjector(options.autoplay, *s.backend));
+    s.frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    s.tracer.lateMs = (s.interval + (s.backend->paced() ? 0.001 : 0.0)) * 1000.0;
+    g_backend = s.backend.get();
+    return kRunning;
+}
 
-    int status = 0;
-    size_t shotsTaken = 0;
-    double dt = interval;
-    for (long frame = 0; options.frames < 0 || frame < options.frames; ++frame) {
-        if (backend->wantsQuit() || director->isEnded() || (bot && bot->finished())) break;
-        if (frameStart != 0) {
-            const double seconds = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / frequency;
-            if (options.stats) stats.record(seconds);
-            if (tracer.on) tracer.report(startedFrame, seconds, waitMs);
-            if (g_frameHook) g_frameHook(startedFrame, seconds);
-        } else if (tracer.on) {
-            eng::frametrace::endFrame();   // frame 0 and the background are not accounted
+bool HostLoop::runFrame() {
+    State& s = *state_;
+    eng::Director* director = eng::Director::getInstance();
+    eng::EventDispatcher* dispatcher = director->getEventDispatcher();
+    const char* over = (s.options.frames >= 0 && s.frame >= s.options.frames) ? "the frames asked for ran"
+                       : s.backend->wantsQuit()                              ? "the window was closed"
+                       : director->isEnded()                                 ? "the game ended"
+                       : (s.bot && s.bot->finished())                        ? "the bot finished"
+                                                                             : nullptr;
+    if (over) {
+        eng::logDebug("noteblitz: frame %ld: the run is over: %s", s.frame, over);
+        return false;
+    }
+    const long frame = s.frame;
+    s.recordLastFrame();
+    if (s.frameStart == 0 && s.tracer.on) eng::frametrace::endFrame();   // frame 0 and the background are not accounted
+    s.frameStart = 0;
+    // Taken after the hook: what a hook does belongs to no frame.
+    const Uint64 start = SDL_GetPerformanceCounter();
+    // Input that came while the last frame was drawn and shown goes first, at once; the
+    // script's input is queued for this frame's own dispatch, in line order.
+    {
+        eng::frametrace::Scope t("input");
+        s.backend->pollEvents(*dispatcher);
+        dispatcher->dispatchQueued();
+        s.player.queueFrame(frame, *dispatcher, s.backend.get());
+    }
+    // While the animation is stopped (in the background) the clock runs but nothing is
+    // stepped or drawn.
+    if (director->isAnimating()) {
+        director->drawFrame(static_cast<float>(s.dt));
+        for (const ScreenshotRequest& shot : s.options.screenshots) {
+            if (shot.frame != frame) continue;
+            ++s.shotsTaken;
+            if (!g_screenshot) {
+                eng::logError("noteblitz: no renderer to capture frame %ld for %s", frame, shot.path.c_str());
+                s.status = 1;
+            } else if (!g_screenshot(shot.path)) {
+                eng::logError("noteblitz: could not save the screenshot of frame %ld to %s", frame, shot.path.c_str());
+                s.status = 1;
+            }
         }
-        frameStart = 0;
-        // Taken after the hook: what a hook does belongs to no frame.
-        const Uint64 start = SDL_GetPerformanceCounter();
-        // Input that came while the last frame was drawn and shown goes first, at once; the
-        // script's input is queued for this frame's own dispatch, in line order.
         {
-            eng::frametrace::Scope t("input");
-            backend->pollEvents(*dispatcher);
-            dispatcher->dispatchQueued();
-            player.queueFrame(frame, *dispatcher, backend.get());
+            eng::frametrace::Scope t("present");
+            s.backend->presentFrame();
         }
-        // While the animation is stopped (in the background) the clock runs but nothing is
-        // stepped or drawn.
-        if (director->isAnimating()) {
-            director->drawFrame(static_cast<float>(dt));
-            for (const ScreenshotRequest& shot : options.screenshots) {
-                if (shot.frame != frame) continue;
-                ++shotsTaken;
-                if (!g_screenshot) {
-                    eng::logError("noteblitz: no renderer to capture frame %ld for %s", frame, shot.path.c_str());
-                    status = 1;
-                } else if (!g_screenshot(shot.path)) {
-                    eng::logError("noteblitz: could not save the screenshot of frame %ld to %s", frame, shot.path.c_str());
-                    status = 1;
-                }
-            }
-            {
-                eng::frametrace::Scope t("present");
-                backend->presentFrame();
-            }
-            // Frame 0 builds the first screen; the frames after it are the ones a player sees.
-            if (frame > 0) frameStart = start, startedFrame = frame;
-            if (bot) {
-                eng::frametrace::Scope t("autoplay");
-                bot->afterFrame(frame);
-            }
+        // Frame 0 builds the first screen; the frames after it are the ones a player sees.
+        if (frame > 0) s.frameStart = start, s.startedFrame = frame;
+        if (s.bot) {
+            eng::frametrace::Scope t("autoplay");
+            s.bot->afterFrame(frame);
         }
-        const double waitStart = tracer.on ? eng::frametrace::nowMs() : 0;
-        dt = backend->waitForNextFrame(*dispatcher, interval);
-        if (tracer.on) waitMs = eng::frametrace::nowMs() - waitStart;
     }
+    ++s.frame;
+    return true;
+}
+
+void HostLoop::waitForNextFrame() {
+    State& s = *state_;
+    const double waitStart = s.tracer.on ? eng::frametrace::nowMs() : 0;
+    s.dt = s.backend->waitForNextFrame(*eng::Director::getInstance()->getEventDispatcher(), s.interval);
+    if (s.tracer.on) s.waitMs = eng::frametrace::nowMs() - waitStart;
+}
+
+int HostLoop::finish(bool waitForWrites) {
+    State& s = *state_;
+    s.finished = true;
     // The last frame's time runs to the end of its wait, as every other frame's does.
-    if (frameStart != 0) {
-        const double seconds = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / frequency;
-        if (options.stats) stats.record(seconds);
-        if (tracer.on) tracer.report(startedFrame, seconds, waitMs);
-        if (g_frameHook) g_frameHook(startedFrame, seconds);
-    }
-    if (options.stats) {
-        std::printf("%s\n", stats.line().c_str());
+    s.recordLastFrame();
+    if (s.options.stats) {
+        std::printf("%s\n", s.stats.line().c_str());
         std::fflush(stdout);
     }
-    if (bot && bot->finished() && status == 0) status = bot->exitStatus();
-    if (bot && !bot->finished() && status == 0 && options.frames < 0) status = 1;   // the window closed first
-    if (shotsTaken < options.screenshots.size()) {
+    int status = s.status;
+    if (s.bot && s.bot->finished() && status == 0) status = s.bot->exitStatus();
+    if (s.bot && !s.bot->finished() && status == 0 && s.options.frames < 0) status = 1;   // the window closed first
+    if (s.shotsTaken < s.options.screenshots.size()) {
         eng::logError("noteblitz: %zu screenshot(s) named frames that were not drawn",
-                      options.screenshots.size() - shotsTaken);
+                      s.options.screenshots.size() - s.shotsTaken);
         status = 1;
     }
     if (g_hooks.exiting) g_hooks.exiting();
     g_backend = nullptr;
-    backend->shutdown();
-    eng::Settings::instance().waitForWrites();   // progress written on the way out is on disk
-    director->reset();
+    s.backend->shutdown();
+    if (waitForWrites) eng::Settings::instance().waitForWrites();   // progress written on the way out is on disk
+    eng::Director::getInstance()->reset();
     return status;
+}
+
+std::unique_ptr<HostBackend> createDesktopBackend(const HostOptions& options) {
+    return options.headless ? createHeadlessBackend() : createWindowBackend();
+}
+
+int runWithOptions(const HostOptions& options) {
+    HostLoop loop;
+    const int started = loop.start(options, createDesktopBackend);
+    if (started != HostLoop::kRunning) return started;
+    while (loop.runFrame()) loop.waitForNextFrame();
+    return loop.finish();
 }
 
 int runHost(int argc, char** argv) {

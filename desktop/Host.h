@@ -4,6 +4,7 @@
 // reached. Main thread only.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "desktop/HostOptions.h"
@@ -42,6 +43,40 @@ void setFrameHook(FrameHook hook);
 // itself); without them the host stops and restarts it.
 void enterBackground();
 void enterForeground();
+
+class HostBackend;
+using BackendFactory = std::function<std::unique_ptr<HostBackend>(const HostOptions&)>;
+// The headless backend or the SDL window, as --headless says.
+std::unique_ptr<HostBackend> createDesktopBackend(const HostOptions& options);
+
+// One run of the game, a frame at a time: start, then runFrame and waitForNextFrame in turn
+// until runFrame says the run is over, then finish. The desktop loops over them; the browser
+// calls runFrame from its display callback, where the wait is the browser's. Main thread only.
+class HostLoop {
+public:
+    static constexpr int kRunning = -1;
+    HostLoop();
+    ~HostLoop();   // finishes a started run that was not finished
+    HostLoop(const HostLoop&) = delete;
+    HostLoop& operator=(const HostLoop&) = delete;
+
+    // Everything before the first frame: paths, the home lock, the backend, the start-up hook.
+    // Returns kRunning, or the exit status when the run ends here (--help, a bad option, ...).
+    int start(const HostOptions& options, const BackendFactory& makeBackend);
+    // One frame: input, step, draw, present, the bot. False (and nothing done) once the run is
+    // over: --frames reached, the window closed, the game or the bot finished.
+    bool runFrame();
+    // Waits for the next frame as the backend paces it, taking input meanwhile.
+    void waitForNextFrame();
+    // After the last frame: statistics, the exit hook, the backend down, and (unless told
+    // otherwise) the settings written on the way out waited for. Returns the status. The
+    // browser waits for the writes elsewhere: they need its main thread, the caller's.
+    int finish(bool waitForWrites = true);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 int runHost(int argc, char** argv);
 // The loop itself, for tools that run the game headless with options they parsed.

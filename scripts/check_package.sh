@@ -101,13 +101,24 @@ echo "-- reproducible: the same tree again, programs relinked, pages rewritten"
 t0=$(date +%s)
 obj=$(ls -d "$src"/obj-*)
 rm -f "$obj"/noteblitz "$obj"/noteblitz-tool "$obj"/tools/collector/noteblitz-collector "$obj"/packaging/*.[16]*
+# The packaging starts afresh, as in a clean build: without its stamp debhelper runs the build
+# step again (which relinks what is missing), and nothing staged by the first build is reused.
+(cd "$src/debian" && rm -rf debhelper-build-stamp .debhelper tmp files ./*.substvars ./*.debhelper \
+  noteblitz noteblitz-data noteblitz-tools noteblitz-collector noteblitz-*dbgsym)
 (cd "$src" && DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc -b -nc >"$work/build2.log" 2>&1) ||
   { tail -40 "$work/build2.log"; fail "the second dpkg-buildpackage failed"; }
 [[ -x "$obj/noteblitz" && -x "$obj/tools/collector/noteblitz-collector" ]] || fail "the second build did not relink the programs"
 echo "check_package: second build in $(( $(date +%s) - t0 )) s"
 for deb in "$work"/first/*.deb; do
   again="$work/src/$(basename "$deb")"
-  cmp -s "$deb" "$again" || fail "$(basename "$deb") differs between two builds of the same tree"
+  if ! cmp -s "$deb" "$again"; then
+    # Which files differ, to start from.
+    for d in "$deb" "$again"; do
+      mkdir -p "$d.x" && dpkg-deb -x "$d" "$d.x" && dpkg-deb -e "$d" "$d.x/DEBIAN"
+    done
+    diff -rq "$deb.x" "$again.x" | head -20 >&2 || true
+    fail "$(basename "$deb") differs between two builds of the same tree"
+  fi
 done
 
 echo "-- desktop entry, AppStream metadata, the collector's unit, completions, manual pages"

@@ -13,6 +13,8 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev
   fonts-bebas-neue fonts-lato
   xvfb xauth
+  # the sound-server benchmarks: their own PulseAudio, and its client library to read the sink
+  pulseaudio libpulse-dev
   # packaging checks: the .deb (dpkg-shlibdeps, file), its validators and the manual pages
   dpkg-dev file lintian desktop-file-utils appstream groff-base man-db
   # the Debian source package: debhelper builds it, devscripts gives hardening-check,
@@ -25,9 +27,42 @@ PACKAGES=(
 )
 # Only the note-sample and picture generators need these; they are not needed to build or test.
 GENERATOR_PACKAGES=(fluidsynth fluid-soundfont-gm lame librsvg2-bin)
+# The web build and its browser tests: the compiler, a browser, and dpkg-source for the
+# libraries' Debian source packages (fetched through a deb-src entry for the configured mirror).
+WEB_PACKAGES=(emscripten chromium dpkg-dev xz-utils)
 
 want=("${PACKAGES[@]}")
-if [[ "${1:-}" == "--generators" ]]; then want+=("${GENERATOR_PACKAGES[@]}"); fi
+web=0
+for arg in "$@"; do
+  case "$arg" in
+    --generators) want+=("${GENERATOR_PACKAGES[@]}") ;;
+    --web) want+=("${WEB_PACKAGES[@]}"); web=1 ;;
+    *) echo "setup: unknown option $arg (use --generators or --web)" >&2; exit 2 ;;
+  esac
+done
+
+SUDO=""
+if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+APT=(apt-get -o DPkg::Lock::Timeout=900)
+
+# The web libraries are built from Debian's own sources, so apt needs a deb-src entry for the
+# same mirror and suites as the binary entries. Written once; apt-get update runs only then.
+if ((web)); then
+  src_list=/etc/apt/sources.list.d/noteblitz-deb-src.sources
+  if [[ ! -f "$src_list" ]]; then
+    first_uri=$(grep -hm1 -E '^URIs:' /etc/apt/sources.list.d/*.sources 2>/dev/null | awk '{print $2}' || true)
+    if [[ -z "$first_uri" ]]; then
+      first_uri=$(awk '$1 == "deb" {print $2; exit}' /etc/apt/sources.list 2>/dev/null || true)
+    fi
+    codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
+    first_uri=${first_uri:-http://deb.debian.org/debian}
+    echo "setup: adding deb-src for $first_uri $codename"
+    printf 'Types: deb-src\nURIs: %s\nSuites: %s %s-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+      "$first_uri" "$codename" "$codename" | $SUDO tee "$src_list" >/dev/null
+    $SUDO "${APT[@]}" update -qq
+  fi
+fi
 
 missing=()
 for p in "${want[@]}"; do
@@ -40,9 +75,6 @@ if ((${#missing[@]} == 0)); then
   exit 0
 fi
 
-SUDO=""
-if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
 echo "setup: installing ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get -o DPkg::Lock::Timeout=900 update -qq
-$SUDO apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"
+$SUDO "${APT[@]}" update -qq
+$SUDO "${APT[@]}" install -y -qq --no-install-recommends "${missing[@]}"

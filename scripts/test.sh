@@ -45,3 +45,12 @@ if [[ "${NB_SKIP_FUZZ:-0}" != 1 && -f fuzz/CMakeLists.txt ]]; then
   cmake --build --preset fuzz -j "$jobs"
   scripts/fuzz_smoke.sh build/fuzz "${NB_FUZZ_SECONDS:-10}"
 fi
+
+if [[ "${NB_SKIP_WEB:-0}" != 1 ]]; then
+  # The browser build (its libraries are cached in build/web-deps/ after the first run) and
+  # its cases in headless Chromium.
+  echo "== web build and browser tests"
+  scripts/setup.sh --web
+  JOBS="$jobs" scripts/build-web.sh --no-setup
+  (cd tests/web && npm ci --no-audit --no-fund --silent && node run.mjs)
+fi

@@ -1,5 +1,7 @@
 #include "engine/network/HttpClient.h"
 
+// The browser build talks through fetch instead (HttpClientFetch.cpp).
+#ifndef __EMSCRIPTEN__
 #include <curl/curl.h>
 
 #include <atomic>
@@ -240,3 +242,4 @@ void HttpClient::abortPerforms(bool abort) { g_abortPerforms.store(abort); }
 void HttpClient::initGlobal() { initCurlOnce(); }
 
 }  // namespace eng
+#endif  // __EMSCRIPTEN__

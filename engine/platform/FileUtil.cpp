@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <atomic>
+#include <random>
 
 #include <cerrno>
 #include <cstdio>
@@ -120,6 +121,10 @@ std::string moveFileAside(const std::string& path) {
     return ::rename(path.c_str(), aside.c_str()) == 0 ? aside : std::string();
 }
 
+namespace {
+std::atomic<DurableCommitHook> g_commitHook{nullptr};
+}  // namespace
+
 bool writeFileDurably(const std::string& path, const void* bytes, size_t size, std::string& error, unsigned mode,
                       DurableWriteStep* failed) {
     using Step = DurableWriteStep;
@@ -138,7 +143,7 @@ bool writeFileDurably(const std::string& path, const void* bytes, size_t size, s
     static std::atomic<unsigned> serial{0};
     // The leading dot and the suffix keep the temporary out of every listing of real files.
     const std::string temp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "." + base +
-                             "." + std::to_string(::getpid()) + "." + std::to_string(serial.fetch_add(1)) + ".tmp";
+                             "." + processToken() + "." + std::to_string(serial.fetch_add(1)) + ".tmp";
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0) return fail(Step::Create, temp, errno);
     Step step = Step::None;
@@ -175,7 +180,30 @@ bool writeFileDurably(const std::string& path, const void* bytes, size_t size, s
     saved = errno;
     ::close(dfd);
     if (!synced) return fail(Step::DirectorySync, dir, saved);
+    if (DurableCommitHook hook = g_commitHook.load()) {
+        std::string why;
+        if (!hook(dir, why)) {
+            error = "cannot commit " + path + ": " + why;
+            if (failed) *failed = Step::DirectorySync;
+            return false;
+        }
+    }
     return true;
+}
+
+void setDurableCommitHook(DurableCommitHook hook) { g_commitHook.store(hook); }
+
+std::string processToken() {
+    // The process id alone repeats where every process has the same one (a browser page's is
+    // always 42): a random part drawn once per program keeps two runs' temporaries apart. The
+    // id is asked each time, so a forked child differs from its parent.
+    static const std::string random = [] {
+        std::random_device device;
+        char text[16];
+        std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(device()));
+        return std::string(text);
+    }();
+    return std::to_string(::getpid()) + "-" + random;
 }
 
 FileUtil& FileUtil::instance() {

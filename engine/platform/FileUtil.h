@@ -107,6 +107,17 @@ enum class DurableWriteStep { None, Create, Write, Sync, Close, Rename, Director
 bool writeFileDurably(const std::string& path, const void* bytes, size_t size, std::string& error, unsigned mode = 0644,
                       DurableWriteStep* failed = nullptr);
 
+// Where the file system is a working copy of another store (a browser page's files live in
+// memory and are committed to IndexedDB), a durable write is durable only once committed
+// there: the hook runs after the directory sync, and its false fails the write at that step
+// with the hook's `error`. REQUIRES of the hook: any thread; it blocks until committed. Null: none.
+using DurableCommitHook = bool (*)(const std::string& dir, std::string& error);
+void setDurableCommitHook(DurableCommitHook hook);
+
+// Names this process apart from every other, also across page visits: the process id and a
+// random part drawn once.
+std::string processToken();
+
 // Joins with exactly one '/' between the parts.
 std::string joinPath(const std::string& a, const std::string& b);
 // The user's data directory for this game: $XDG_DATA_HOME/noteblitz or ~/.local/share/noteblitz.

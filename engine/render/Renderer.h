@@ -194,6 +194,13 @@ private:
     void emit(SDL_Texture* texture, const Vec2 corners[4], const SDL_FPoint uv[4], const Color4B& color);
     bool emitQuad(Texture* texture, Upload& upload, const Vec2 corners[4], const Rect& source, bool flipX, bool flipY,
                   const Color4B& color);
+    // emitQuad's three ways, cheapest first on the software renderer: a fill for a picture of
+    // one colour; a kept copy, our own blending or an untinted copy (false when none serves);
+    // SDL's own copy, through the scratch where it must scale.
+    void fillUniform(const Upload& upload, const SDL_Rect& dst, const Color4B& color);
+    bool drawBySoftwareShortcut(Texture* texture, Upload& upload, const SDL_Rect& src, const SDL_Rect& dst, int flip,
+                                const Color4B& color);
+    void copyDirect(Upload& upload, SDL_Rect src, const SDL_Rect& dst, int flip, const Color4B& color);
     bool drawThroughScratch(Upload& upload, const SDL_Rect& src, const SDL_Rect& to, int flip, const Color4B& color);
     bool blendOwn(const Upload& upload, const SDL_Rect& src, const SDL_Rect& to, int flip, const Color4B& color);
     SDL_Surface* ownBlendTarget() const;

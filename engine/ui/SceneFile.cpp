@@ -8,6 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__clang__)
+// rapidjson's member iterators compare through a template that C++20 also finds with its
+// operands reversed; clang calls that ambiguous, though both pick the same comparison.
+#pragma clang diagnostic ignored "-Wambiguous-reversed-operator"
+#endif
+
 namespace eng {
 
 namespace {

@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <new>
 
+#include <chrono>
+#include <thread>
+
 #include "mixer_rig.h"
 
 namespace {
@@ -32,25 +35,70 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
+// Everything the mixing thread does in a session: sounds join (one of them a name that was
+// never loaded), mix across the loop end, clip (eight loud notes at once), end and are deleted;
+// the thread sleeps idle and is woken by a note, renders a note early between two periods, and
+// pauses and resumes. On the polling output and on one that takes each period only after its
+// fill (the sound card's protocol), none of it may allocate on that thread.
 TEST(MixerAllocation, MixingLoopAllocatesNothing) {
-    mixer_test::MixerRig rig;
-    ASSERT_TRUE(rig.init());
-    ASSERT_TRUE(rig.mixer->preload("res/music/mixer_a.mp3"));
-    ASSERT_TRUE(rig.mixer->preload("res/music/mixer_b.mp3"));
-    ASSERT_TRUE(rig.stepUntilReady());
-    rig.device->step(2);
-    gWatched.store(rig.mixer->GetMixThreadHandle());
-    gAllocations.store(0);
-    gWatching.store(true);
-    // Sounds join, mix across the loop end, end and are deleted, all on the mixing thread.
-    for (int i = 0; i < 8; ++i) {
-        ASSERT_TRUE(rig.mixer->Play(i % 2 ? "res/music/mixer_a.mp3" : "res/music/mixer_b.mp3", 0.2f, 0.01f * i, 0.3f, 0.05f));
-        rig.device->step(10);
+    struct Case {
+        const char* name;
+        bool pull;
+    };
+    for (const Case c : {Case{"polling output", false}, Case{"output that waits for its fill", true}}) {
+        SCOPED_TRACE(c.name);
+        KVirtualAudioDevice::Options options;
+        if (c.pull) {
+            options.periodFrames = 128;
+            options.handshake = false;
+            options.pull = true;
+            options.fillWaitUs = 20 * 1000 * 1000;
+            options.minimumLead = 128;
+        }
+        mixer_test::MixerRig rig(options);
+        ASSERT_TRUE(rig.init());
+        ASSERT_TRUE(rig.mixer->preload("res/music/mixer_a.mp3"));
+        ASSERT_TRUE(rig.mixer->preload("res/music/mixer_b.mp3"));
+        if (c.pull) {
+            for (int i = 0; i < 5000 && !rig.mixer->IsReady(); ++i) {
+                rig.device->step(1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            }
+            ASSERT_TRUE(rig.device->waitForPlaying(true, 5000));
+        } else {
+            ASSERT_TRUE(rig.stepUntilReady());
+        }
+        ASSERT_TRUE(rig.mixer->IsReady());
+        auto step = [&](int periods) {
+            if (c.pull) {
+                ASSERT_TRUE(rig.device->stepWithMixer(periods));
+            } else {
+                rig.device->step(periods);
+            }
+        };
+        step(2);
+        const int clipsBefore = rig.mixer->GetClipCount();
+        gWatched.store(rig.mixer->GetMixThreadHandle());
+        gAllocations.store(0);
+        gWatching.store(true);
+        for (int i = 0; i < 8; ++i) {
+            ASSERT_TRUE(rig.mixer->Play(i % 2 ? "res/music/mixer_a.mp3" : "res/music/mixer_b.mp3", 0.2f, 0.01f * static_cast<float>(i), 0.3f, 0.05f));
+            step(10);
+        }
+        EXPECT_FALSE(rig.mixer->Play("res/music/never_loaded.mp3", 1.0f, 0, 0.3f, 0));
+        for (int i = 0; i < 8; ++i) ASSERT_TRUE(rig.mixer->Play("res/music/mixer_a.mp3", 8.0f, 0, 0.3f, 0));
+        step(100);
+        rig.mixer->Pause();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        rig.mixer->Resume();
+        // Long enough for the whole loop to be written silent: the thread then sleeps idle.
+        step(c.pull ? 200 : 100);
+        ASSERT_TRUE(rig.mixer->Play("res/music/mixer_b.mp3", 0.2f, 0, 0.3f, 0));
+        step(40);
+        gWatching.store(false);
+        EXPECT_GT(rig.mixer->GetClipCount(), clipsBefore) << "the loud notes clipped";
+        EXPECT_EQ(gAllocations.load(), 0);
     }
-    rig.device->step(100);
-    gWatching.store(false);
-    EXPECT_GT(rig.mixer->GetMixClock(), 180 * 240);
-    EXPECT_EQ(gAllocations.load(), 0);
 }
 
 }  // namespace

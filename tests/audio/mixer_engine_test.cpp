@@ -197,7 +197,12 @@ TEST_F(MixerRecorded, SameNoteTwiceStartsOnTheSameFrameAndLoudMixesClip) {
             ASSERT_EQ(rec[static_cast<size_t>(2 * i)], want) << c.copies << " copies, frame " << i;
         }
         EXPECT_EQ(rig.mixer->GetClipCount() > clipsBefore, c.clips);
+        EXPECT_FALSE(log.contains("find exceed sound : ")) << "the mixing thread only counts clips";
+        rig.mixer->LogClips();
         EXPECT_EQ(log.contains("find exceed sound : "), c.clips);
+        LogCapture again;
+        rig.mixer->LogClips();
+        EXPECT_FALSE(again.contains("find exceed sound : ")) << "a count is logged once";
         if (c.clips) {
             EXPECT_NE(std::find(rec.begin(), rec.end(), 32767), rec.end());
             EXPECT_NE(std::find(rec.begin(), rec.end(), -32768), rec.end());
@@ -281,9 +286,12 @@ TEST(MixerEngine, OutputThatSignalsWakesTheMixerEachPeriodWithItsDeclaredLead) {
 
 // On an output that takes each period only after the fill it is owed (the sound card), a note
 // queued at any moment starts at the first period the device has not taken, whatever the lead:
-// the fill is rewound to that period. Every note of a stream played at random moments must come
-// out whole (no torn period, no cut tail, no note added twice), and typically in the period
-// after its Play.
+// the fill is rewound to that period. The device here is the card's protocol stepped by the
+// test, and it waits for its fill for as long as that takes, so what is checked is the
+// protocol, not how soon this machine's scheduler runs the mixing thread: every note of a
+// stream queued between periods, at random spacings, comes out whole (no torn period, no cut
+// tail, no note added twice) and starts in the very next period, with a lead of one period or
+// four, and on a thread with or without its real-time priority (which writes 10 ms ahead).
 TEST(MixerEngine, NotesOnAnOutputThatWaitsForItsFillComeOutWholeAndInTheNextPeriod) {
     constexpr int kPeriod = 128;
     constexpr int kRate = 48000;
@@ -299,14 +307,21 @@ TEST(MixerEngine, NotesOnAnOutputThatWaitsForItsFillComeOutWholeAndInTheNextPeri
         KVirtualAudioDevice::Options options;
         options.sampleRate = kRate;
         options.periodFrames = kPeriod;
-        options.clock = KVirtualAudioDevice::Clock::RealTime;
+        options.clock = KVirtualAudioDevice::Clock::Manual;
+        options.handshake = false;
         options.pull = true;
+        options.fillWaitUs = 20 * 1000 * 1000;
         options.minimumLead = leadPeriods * kPeriod;
         MixerRig rig(options);
         ASSERT_TRUE(rig.init());
-        for (int i = 0; i < 5000 && !rig.mixer->IsReady(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // The gap measurement reads the position every millisecond: one period per read.
+        for (int i = 0; i < 5000 && !rig.mixer->IsReady(); ++i) {
+            rig.device->step(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
         ASSERT_TRUE(rig.mixer->IsReady());
         KWaveMixEngine::SetRealtimePriorityWanted(true);
+        ASSERT_TRUE(rig.device->waitForPlaying(true, 5000));
         ASSERT_TRUE(rig.mixer->preload(note));
         // Without a real-time priority the mixer writes at least 10 ms (4 periods) ahead.
         ASSERT_EQ(rig.mixer->GetTiming().posAhead, rig.mixer->HasRealtimePriority() ? leadPeriods * kPeriod
@@ -324,23 +339,24 @@ TEST(MixerEngine, NotesOnAnOutputThatWaitsForItsFillComeOutWholeAndInTheNextPeri
         const auto firstSound = std::find_if(expected.begin(), expected.end(), [](int16_t v) { return v != 0; }) - expected.begin();
         ASSERT_LT(firstSound, 2 * kLength);
 
+        // Spacings of 45 to 75 ms: some notes come while the mixer sleeps idle, some while it
+        // still wakes each period after the last note.
         std::mt19937 random(7 + static_cast<unsigned>(leadPeriods));
-        std::uniform_int_distribution<int> pauseUs(45000, 75000);
+        std::uniform_int_distribution<int> spacing(17, 28);
         rig.device->startRecording();
         const int64_t startPeriods = rig.device->periodsPlayed();
         std::vector<int64_t> playedAt;   // periods the device had played when Play was called
         constexpr int kNotes = 16;
         for (int n = 0; n < kNotes; ++n) {
-            std::this_thread::sleep_for(std::chrono::microseconds(pauseUs(random)));
+            ASSERT_TRUE(rig.device->stepWithMixer(spacing(random)));
             playedAt.push_back(rig.device->periodsPlayed() - startPeriods);
             ASSERT_TRUE(rig.mixer->Play(note, kGain, 0, static_cast<float>(kLength) / kRate, 0));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        ASSERT_TRUE(rig.device->stepWithMixer(60));
         rig.device->stopRecording();
         const std::vector<int16_t> rec = rig.device->recording();
 
         size_t at = 0;   // interleaved sample index in rec
-        std::vector<int64_t> delays;   // periods from the one playing when Play was called
         for (int n = 0; n < kNotes; ++n) {
             SCOPED_TRACE("note " + std::to_string(n));
             const auto onset = std::find_if(rec.begin() + static_cast<std::ptrdiff_t>(at), rec.end(), [](int16_t v) { return v != 0; });
@@ -349,9 +365,8 @@ TEST(MixerEngine, NotesOnAnOutputThatWaitsForItsFillComeOutWholeAndInTheNextPeri
             ASSERT_EQ(start % 2, 0u);
             ASSERT_LE(start + expected.size(), rec.size());
             const int64_t frame = static_cast<int64_t>(start / 2);
-            EXPECT_EQ(frame % kPeriod, 0) << "a note starts where a fill starts";
-            delays.push_back(frame / kPeriod - playedAt[static_cast<size_t>(n)]);
-            EXPECT_GE(delays.back(), 0) << "a note in a period played before its Play";
+            EXPECT_EQ(frame, playedAt[static_cast<size_t>(n)] * kPeriod)
+                << "a note starts at the first frame of the period after its Play";
             EXPECT_TRUE(std::equal(expected.begin(), expected.end(), rec.begin() + static_cast<std::ptrdiff_t>(start)))
                 << "the note is not whole";
             at = start + expected.size();
@@ -361,12 +376,76 @@ TEST(MixerEngine, NotesOnAnOutputThatWaitsForItsFillComeOutWholeAndInTheNextPeri
                                              : rec.end();
             EXPECT_TRUE(std::all_of(rec.begin() + static_cast<std::ptrdiff_t>(at), next, [](int16_t v) { return v == 0; }));
         }
-        // Typically the period being played or the next (a Play that raced the device's copy:
-        // the one after); a note a lead later would show at 3 and more with a lead of 4. A
-        // loaded machine may make a few late.
-        std::sort(delays.begin(), delays.end());
-        EXPECT_LE(delays[delays.size() / 2], 2);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Screens where no note can sound cost no audio time: the mixer turns the output device off
+// once nothing sounds, never under a ringing note, and on again when a battle wants it, when a
+// note is played anyway, or around a pause.
+TEST(MixerEngine, TheOutputDeviceIsOffOnlyWhileItIsNotWantedAndNothingSounds) {
+    KVirtualAudioDevice::Options options;
+    options.periodFrames = 128;
+    options.handshake = false;
+    options.pull = true;
+    options.fillWaitUs = 20 * 1000 * 1000;
+    options.minimumLead = 128;
+    MixerRig rig(options);
+    ASSERT_TRUE(rig.init());
+    for (int i = 0; i < 5000 && !rig.mixer->IsReady(); ++i) {
+        rig.device->step(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    ASSERT_TRUE(rig.mixer->IsReady());
+    ASSERT_TRUE(rig.mixer->preload(kNoteA));
+    auto waitFor = [&](bool off) {
+        for (int i = 0; i < 2000 && rig.mixer->IsOutputOff() != off; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return rig.mixer->IsOutputOff() == off;
+    };
+    // The whole loop (about 160 periods) written silent: an idle mixer.
+    constexpr int kUntilIdle = 200;
+
+    ASSERT_TRUE(rig.device->stepWithMixer(kUntilIdle));
+    EXPECT_FALSE(rig.mixer->IsOutputOff()) << "wanted: on even when idle";
+
+    // A note rings (0.6 s, about 225 periods) when it stops being wanted: on until it has ended.
+    ASSERT_TRUE(rig.mixer->Play(kNoteA, 0.5f, 0, 0.6f, 0));
+    ASSERT_TRUE(rig.device->stepWithMixer(2));
+    rig.mixer->SetOutputWanted(false);
+    ASSERT_TRUE(rig.device->stepWithMixer(150));
+    EXPECT_FALSE(rig.mixer->IsOutputOff()) << "a ringing note is not cut";
+    EXPECT_TRUE(rig.device->isActive());
+    ASSERT_TRUE(rig.device->stepWithMixer(100 + kUntilIdle));
+    EXPECT_TRUE(waitFor(true)) << "not wanted and silent: off";
+    EXPECT_FALSE(rig.device->isActive());
+
+    // A note played anyway turns it on, and the note sounds.
+    rig.device->startRecording();
+    ASSERT_TRUE(rig.mixer->Play(kNoteA, 0.5f, 0, 0.1f, 0));
+    EXPECT_TRUE(waitFor(false));
+    EXPECT_TRUE(rig.device->isActive());
+    ASSERT_TRUE(rig.device->stepWithMixer(20));
+    const std::vector<int16_t> rec = rig.device->recording();
+    EXPECT_NE(std::find_if(rec.begin(), rec.end(), [](int16_t v) { return v != 0; }), rec.end()) << "the note sounded";
+    ASSERT_TRUE(rig.device->stepWithMixer(kUntilIdle));
+    EXPECT_TRUE(waitFor(true));
+
+    // Wanted again (a battle begins): on before any note.
+    rig.mixer->SetOutputWanted(true);
+    EXPECT_TRUE(waitFor(false));
+    EXPECT_TRUE(rig.device->isActive());
+
+    // A pause turns it off, the resume on.
+    rig.mixer->Pause();
+    for (int i = 0; i < 2000 && rig.device->isActive(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(rig.device->isActive()) << "paused";
+    rig.mixer->Resume();
+    for (int i = 0; i < 2000 && !rig.device->isActive(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(rig.device->isActive()) << "resumed";
 }
 
 }  // namespace

@@ -367,22 +367,29 @@ TEST_F(PolicyFixture, CrashMarkerAcrossRuns) {
 TEST_F(PolicyFixture, ErrorRowsCarryCodeDetailAndRuleName) {
     writeAsset("res/phonecfg.json", R"({"phone_cfg": [{"name": "ex-rule", "id_brand": "ExBrand", "enable": true}]})");
     auto matched = makePolicy();
+    // The report's "error" values are fixed: the collector and stored reports know them.
     struct Case {
-        int code, detail;
+        MixStartError code;
+        int detail;
+        const char* reported;
     };
-    const Case cases[] = {{1, 0}, {2, 7}, {3, 0}, {5, 0}, {6, 0}};
+    const Case cases[] = {{MixStartError::kLastCrash, 0, "1"},
+                          {MixStartError::kMissingInterface, 7, "2"},
+                          {MixStartError::kTrackCreate, 0, "3"},
+                          {MixStartError::kDisabledByRule, 0, "5"},
+                          {MixStartError::kNoUsableGap, 0, "6"}};
     for (const Case& c : cases) matched->onError(c.code, c.detail);
     auto got = rows();
     ASSERT_EQ(got.size(), 5u);
     for (size_t i = 0; i < got.size(); ++i) {
-        const Row want = {std::to_string(cases[i].code), std::to_string(cases[i].detail), "exdev", "ExDisplay 1",
+        const Row want = {cases[i].reported, std::to_string(cases[i].detail), "exdev", "ExDisplay 1",
                           "exproduct", "ex-rule", "0", "0", "0", "0"};
-        EXPECT_EQ(got[i], want) << "code " << cases[i].code;
+        EXPECT_EQ(got[i], want) << "code " << cases[i].reported;
     }
     EXPECT_TRUE(logged("find init error: 2, detail: 7"));
 
     identity_.brand = "Other";
-    makePolicy()->onError(3, 0);
+    makePolicy()->onError(MixStartError::kTrackCreate, 0);
     EXPECT_EQ(rows().back()[5], "") << "no matched rule: empty matchcfg on an error row";
 }
 

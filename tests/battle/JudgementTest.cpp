@@ -83,7 +83,9 @@ TEST_F(Judgement, BigTileSlowsTheTableAndScoresEveryTap) {
     startWith("3<g1[L],a1[L],b1[L],c2[L]>");
     RowNode* big = row(0);
     ASSERT_EQ(big->getType(), ROW_BIG);
-    const float speeds[] = {4.0f / 3 / 2.5f, 4.0f / 2 / 2.5f, 4.0f / 1 / 2.5f, 4.0f};
+    // The song scrolls at 4 rows a second; the table crawls while the big tile is played, the
+    // slower the more taps remain, and takes its speed back with the last tap.
+    const float speeds[] = {0.53333336f, 0.8f, 1.6f, 4.0f};
     float t = 0.5f;
     for (float expected : speeds) {
         press(t, big, 2);

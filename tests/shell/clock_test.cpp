@@ -30,6 +30,24 @@ TEST(DesignResolution, HeightForEachRatioBranch) {
     }
 }
 
+TEST(DesignResolution, BrowserFillsPhoneShapesUpTo9By21) {
+    GameAppHooks::setNarrowestFilledRatio(9.f / 21.f);
+    struct Case {
+        float w, h, expected;
+    } cases[] = {
+        {390, 844, 640.f * 844.f / 390.f},     // 9:19.5 keeps its own shape
+        {412, 915, 640.f * 915.f / 412.f},
+        {1080, 2520, 640.f * 21.f / 9.f},      // exactly 9:21
+        {720, 1800, 640.f * 21.f / 9.f},       // narrower still: letter-boxed at 9:21
+        {1080, 1920, 640.f / 0.5625f},         // 9:16 as before
+        {1920, 1080, 960.f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(GameAppHooks::designHeightFor(c.w, c.h), c.expected, 0.05f) << c.w << " x " << c.h;
+    }
+    GameAppHooks::setNarrowestFilledRatio(0.5625f);
+}
+
 TEST(GameClientClock, DateTextHasNoLeadingZeros) {
     std::tm june{};
     june.tm_year = 2015 - 1900;

@@ -8,9 +8,15 @@
 
 namespace GameAppHooks {
 
+namespace {
+float g_narrowestFilled = 0.5625f;
+}  // namespace
+
+void setNarrowestFilledRatio(float ratio) { g_narrowestFilled = ratio; }
+
 float designHeightFor(float width, float height) {
     const float ratio = height > 0.f ? width / height : 0.f;
-    if (ratio < 0.5625f) return kDesignWidth / 0.5625f;
+    if (ratio < g_narrowestFilled) return kDesignWidth / g_narrowestFilled;
     if (ratio > 0.6666667f) return 960.f;
     return kDesignWidth / ratio;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Base/Xstring.h"
+#include "Game/Core/music/SimpleAudioMixEngine.h"
 #include "Game/Engine/BattleSeam.h"
 #include "Game/Engine/CAnimationManager.h"
 #include "Game/Engine/CLogic.h"
@@ -74,6 +75,7 @@ void preloadHomePictures() {
 
 void CGameStartupState::onEnter() {
     GameState::onEnter();
+    SimpleAudioMixEngine::setOutputWanted(false);   // no note sounds before a battle
     CSingleton<GameEngine>::GetInstance()->PopScene();
 
     CLogic* game = logic();
@@ -113,6 +115,7 @@ void dropUnusedPictures() {
 
 void CGameHomeState::onEnter() {
     GameState::onEnter();
+    SimpleAudioMixEngine::setOutputWanted(false);
     CSingleton<GameEngine>::GetInstance()->PopScene();
     dropUnusedPictures();
     showScreen(kScreenHome);
@@ -220,6 +223,8 @@ void CGameBattleState::preloadPictures() {
 
 void CGameBattleState::onEnter() {
     GameState::onEnter();
+    // First, so the sound device is open again long before the first tile can be tapped.
+    SimpleAudioMixEngine::setOutputWanted(true);
     // Where the entry's time goes, for the debug log: the entry frame is the costly one.
     using Clock = std::chrono::steady_clock;
     Clock::time_point mark = Clock::now();

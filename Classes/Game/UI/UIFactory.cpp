@@ -1,5 +1,6 @@
 #include "Game/UI/UIFactory.h"
 
+#include "Game/Core/music/SimpleAudioMixEngine.h"
 #include "Game/UI/UIBattleMaster.h"
 #include "Game/UI/UIFailure.h"
 #include "Game/UI/UIMaster.h"
@@ -18,8 +19,11 @@ UIBase* SimpleFactory::createProduct(eUI id) {
     case UI_BATTLE_MASTER:
         return UIBattleMaster::create();
     case UI_FAILURE:
+        // A run that has ended sounds no more notes (the last one rings out first).
+        SimpleAudioMixEngine::setOutputWanted(false);
         return UIFailure::create();
     case UI_SUCCESS:
+        SimpleAudioMixEngine::setOutputWanted(false);
         return UISuccess::create();
     case UI_PAUSE:
         return UIPause::create();

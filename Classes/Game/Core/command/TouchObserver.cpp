@@ -159,7 +159,7 @@ void TouchBigBlockObserver::touchCorect(RowNode* row, float T, int lattice, floa
     row->setTouchTimes(n - 1);
     const bool done = n - 1 <= 0;
     // The table slows down while the big tile is played, the more the fewer taps remain.
-    const float speed = done ? f->getOriginalSpeed() : static_cast<float>(f->getOriginalSpeed() / (n - 1) / 2.5);
+    const float speed = done ? f->getOriginalSpeed() : static_cast<float>(f->getOriginalSpeed() / static_cast<float>(n - 1) / 2.5);
     CmdManager::getInstance()->push(SpeedCmd::create(T, speed));
     book(CBlockCell(ROW_BIG, 1, 1, false, "", 0));
     addTask(row, T, 0);
@@ -217,7 +217,7 @@ void LongBlockObserver::touchCorect(RowNode* row, float T, int lattice, float of
     std::vector<BounusRowNode*> marks = row->getBounus();
     if (!marks.empty()) {
         float h = marks.front()->getHeight();
-        h += offset + 0.5;
+        h = static_cast<float>(static_cast<double>(h) + (static_cast<double>(offset) + 0.5));
         marks.front()->setHeight(h);
     }
     addTask(row, T, 0);

@@ -138,7 +138,7 @@ void BattleField::buildAnimIndex() {
             // as long as the animation, so that it ends with the section.
             float accumulated = 0.0f;
             for (int i = static_cast<int>(blocks.size()) - 1; i >= 0; --i) {
-                accumulated += static_cast<float>(blocks[static_cast<size_t>(i)]->GetBlockTime()) * 60 / bpm / 32;
+                accumulated += static_cast<float>(blocks[static_cast<size_t>(i)]->GetBlockTime()) * 60 / static_cast<float>(bpm) / 32;
                 if (length <= accumulated) {
                     index = i;
                     offset = accumulated - length;

@@ -17,6 +17,16 @@ namespace eng {
 class AssetManager;
 }
 
+// Why the mixer did not start, as the start-up report's "error" field carries it (the numbers
+// are the report's: servers and stored reports know them; 4 was never sent).
+enum class MixStartError : int {
+    kLastCrash = 1,           // the crash marker of an unfinished start-up was on disk
+    kMissingInterface = 2,    // a platform interface is missing; the detail is its code
+    kTrackCreate = 3,         // an output track could not be made
+    kDisabledByRule = 5,      // the device rule that matched switches the mixer off
+    kNoUsableGap = 6,         // the measured play-position step was below 1 (or too long)
+};
+
 class IMixPolicy {
 public:
     virtual ~IMixPolicy() = default;
@@ -30,9 +40,9 @@ public:
     virtual bool detectLastCrash() = 0;
     virtual void startDetectCrashThisTime() = 0;
     virtual void onNoCrash() = 0;
-    // Start-up failure codes: 1 crash marker, 2 missing interface (detail: its code),
-    // 3 track creation, 5 disabled by rule, 6 no usable gap.
+    // `code` is a MixStartError; the detail is 0 except for kMissingInterface.
     virtual void onError(int code, int detail) = 0;
+    void onError(MixStartError code, int detail) { onError(static_cast<int>(code), detail); }
     virtual void onSuccess(int gap, int fillGap, int outputSampleRate, int posAhead) = 0;
     // The prototype number the matched rule chooses for an interface id; the id itself otherwise.
     virtual int getInterfaceProto(int id) = 0;

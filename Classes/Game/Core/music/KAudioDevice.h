@@ -18,12 +18,18 @@
 #include <cstdint>
 #include <memory>
 
+#if defined(__cpp_lib_atomic_ref)
 inline uint32_t loadFrame(const uint32_t* frame) {
     return std::atomic_ref<uint32_t>(*const_cast<uint32_t*>(frame)).load(std::memory_order_relaxed);
 }
 inline void storeFrame(uint32_t* frame, uint32_t value) {
     std::atomic_ref<uint32_t>(*frame).store(value, std::memory_order_relaxed);
 }
+#else
+// The web compiler's library lacks atomic_ref; its built-ins are what atomic_ref is made of.
+inline uint32_t loadFrame(const uint32_t* frame) { return __atomic_load_n(frame, __ATOMIC_RELAXED); }
+inline void storeFrame(uint32_t* frame, uint32_t value) { __atomic_store_n(frame, value, __ATOMIC_RELAXED); }
+#endif
 inline uint32_t packFrame(int16_t left, int16_t right) {
     return static_cast<uint16_t>(left) | (static_cast<uint32_t>(static_cast<uint16_t>(right)) << 16);
 }
@@ -90,6 +96,10 @@ public:
     // True when the device takes each period only once the fill it is owed is there (or a
     // bounded wait has passed): the sound card, and a virtual device in pull mode.
     virtual bool waitsForFill() { return false; }
+    // Off: the device may stop costing anything while nothing sounds (the sound card closes,
+    // and its audio thread ends); on: it plays again. Tracks keep their buffers and positions
+    // and do not move while it is off. Called by the mixing thread only while it is idle.
+    virtual void setActive(bool /*active*/) {}
 
     // The device new tracks come from: the sound card unless one was set. Set it before the
     // mixer starts (tests, the headless host and the offline renderer do).

@@ -24,6 +24,7 @@ uint64_t KAudioTrackRegistry::waitForPeriod(uint64_t seen, int timeoutUs) {
     signal_.waitFor(signalLock_, std::chrono::microseconds(timeoutUs), [&] { return periods_ > seen || poked_; });
     poked_ = false;
     wakePokes_ = pokes_;
+    lastSeen_ = periods_;
     return periods_;
 }
 
@@ -86,6 +87,7 @@ void KAudioTrackRegistry::acknowledge(uint64_t period) {
         std::lock_guard<PiMutex> guard(signalLock_);
         acks_ = std::max(acks_, period);
         ackedPokes_ = std::max(ackedPokes_, wakePokes_);
+        answered_ = std::max(answered_, lastSeen_);
         held_ = false;
     }
     acked_.notifyAll();
@@ -106,6 +108,12 @@ void KAudioTrackRegistry::setIdle(bool idle) {
         idle_ = idle;
     }
     acked_.notifyAll();
+}
+
+bool KAudioTrackRegistry::waitForMixer(int timeoutUs) {
+    std::unique_lock<PiMutex> guard(signalLock_);
+    return acked_.waitFor(signalLock_, std::chrono::microseconds(timeoutUs),
+                          [&] { return !acknowledging_ || idle_ || answered_ >= periods_; });
 }
 
 bool KAudioTrackRegistry::owesWakeAnswer() {

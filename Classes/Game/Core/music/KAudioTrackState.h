@@ -75,6 +75,9 @@ struct KAudioTrackRegistry {
     // then takes that period only after the next acknowledge (or two periods at most), so the
     // mixer may write it again.
     bool holdWaitingPeriod();
+    // Tests that step a device by hand: returns once the mixer has answered every period taken
+    // so far (or sleeps idle, or is not mixing), false after timeoutUs.
+    bool waitForMixer(int timeoutUs);
 
 private:
     PiMutex signalLock_;
@@ -91,6 +94,8 @@ private:
     bool signalOwed_ = false;       // guarded by signalLock_: awaitFill left the count to finishPeriod
     bool waiting_ = false;          // guarded by signalLock_: awaitFill is waiting
     bool held_ = false;             // guarded by signalLock_: holdWaitingPeriod until acknowledge
+    uint64_t lastSeen_ = 0;         // guarded by signalLock_: periods_ when waitForPeriod last returned
+    uint64_t answered_ = 0;         // guarded by signalLock_: lastSeen_ at the last acknowledge
     bool fillReady(uint64_t period) const;
 };
 

@@ -48,6 +48,7 @@ public:
     bool detectLastCrash() override { return lastCrash_; }
     void startDetectCrashThisTime() override;
     void onNoCrash() override;
+    using IMixPolicy::onError;
     void onError(int code, int detail) override;
     void onSuccess(int gap, int fillGap, int outputSampleRate, int posAhead) override;
     int getInterfaceProto(int id) override;

@@ -71,6 +71,10 @@ void KNativeAudioTrackPlayer::setAcknowledging(bool on) {
     if (track_) track_->setAcknowledging(on);
 }
 
+void KNativeAudioTrackPlayer::setDeviceActive(bool active) {
+    if (track_) track_->setDeviceActive(active);
+}
+
 void KNativeAudioTrackPlayer::setIdle(bool idle) {
     if (track_) track_->setIdle(idle);
 }

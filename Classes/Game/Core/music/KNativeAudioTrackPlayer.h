@@ -36,6 +36,8 @@ public:
     void acknowledge(uint64_t period);
     void setAcknowledging(bool on);
     void setIdle(bool idle);
+    // See KAudioDevice::setActive.
+    void setDeviceActive(bool active);
     bool owesWakeAnswer();
     bool holdWaitingPeriod();
     bool waitsForFill();

@@ -23,36 +23,74 @@ void KSdlAudioDevice::close() {
     }
     id_ = 0;
     tried_ = true;   // stays closed
+    suspended_ = false;
+}
+
+void KSdlAudioDevice::setActive(bool active) {
+    std::lock_guard<std::mutex> guard(openLock_);
+    if (!active && id_ != 0) {
+        SDL_CloseAudioDevice(id_);
+        id_ = 0;
+        suspended_ = true;
+    } else if (active && suspended_) {
+        if (openDevice(false)) suspended_ = false;
+    }
+}
+
+bool KSdlAudioDevice::isActive() {
+    std::lock_guard<std::mutex> guard(openLock_);
+    return id_ != 0;
 }
 
 bool KSdlAudioDevice::open() {
     std::lock_guard<std::mutex> guard(openLock_);
-    if (tried_) return id_ != 0;
+    if (tried_) return id_ != 0 || suspended_;
     tried_ = true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         CLog::log("sdl audio init failed: %s", SDL_GetError());
         return false;
     }
+    if (!openDevice(true)) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    return true;
+}
+
+bool KSdlAudioDevice::openDevice(bool first) {
     SDL_AudioSpec want{};
     want.freq = wantedRate_;
     want.format = AUDIO_S16SYS;
     want.channels = 2;
     // SDL 2.26 corrupts its heap on periods that are not a power of two; ask for the next one.
+    // A browser's audio processor takes no period under 256 frames.
+#ifdef __EMSCRIPTEN__
+    int samples = 256;
+#else
     int samples = 16;
+#endif
     while (samples < wantedPeriod_ && samples < 8192) samples *= 2;
     want.samples = static_cast<Uint16>(samples);
     want.callback = &KSdlAudioDevice::callback;
     want.userdata = this;
     SDL_AudioSpec have{};
-    id_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    if (!first) {
+        // Reopened: the mixer's timing was fixed by the first open, so the same rate and period
+        // (SDL converts if the device now differs).
+        want.freq = rate_;
+        want.samples = static_cast<Uint16>(period_);
+    }
+    const int changes = first ? SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE : 0;
+    id_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, changes);
     if (id_ == 0) {
         CLog::log("sdl audio open failed: %s", SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
-    rate_ = have.freq;
-    period_ = have.samples;
-    mix_.assign(static_cast<size_t>(period_) * 2 * 4, 0);
+    if (first) {
+        rate_ = have.freq;
+        period_ = have.samples;
+        mix_.assign(static_cast<size_t>(period_) * 2 * 4, 0);
+    }
     SDL_PauseAudioDevice(id_, 0);
     return true;
 }

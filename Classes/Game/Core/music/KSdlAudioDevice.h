@@ -51,6 +51,11 @@ public:
     bool owesWakeAnswer() override;
     bool holdWaitingPeriod() override;
     bool waitsForFill() override { return true; }
+    // Closes the SDL device (its audio thread ends, so an idle game costs no audio time) and
+    // opens it again with the same rate and period. A device that cannot reopen stays closed
+    // and says so in the log; its tracks then stand still.
+    void setActive(bool active) override;
+    bool isActive();
     void wake() override;
 
     void setPeriodObserver(PeriodObserver observer);
@@ -62,11 +67,13 @@ public:
 
 private:
     bool open();
+    bool openDevice(bool first);   // REQUIRES: openLock_ held
     static void callback(void* self, Uint8* stream, int len);
 
     std::mutex openLock_;
     bool tried_ = false;
     SDL_AudioDeviceID id_ = 0;
+    bool suspended_ = false;   // under openLock_: closed by setActive(false), reopened by setActive(true)
     int wantedRate_;
     int wantedPeriod_;
     int leadPeriods_;

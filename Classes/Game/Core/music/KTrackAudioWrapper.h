@@ -49,6 +49,7 @@ public:
     bool holdWaitingPeriod() { return device_->holdWaitingPeriod(); }
     bool waitsForFill() { return device_->waitsForFill(); }
     void wake() { device_->wake(); }
+    void setDeviceActive(bool active) { device_->setActive(active); }
     // The facts of this track's own device (the current device may have changed since).
     int deviceFrameCount() { return device_->outputFrameCount(); }
     int deviceSampleRate() {

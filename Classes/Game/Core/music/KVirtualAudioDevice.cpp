@@ -8,7 +8,8 @@
 KVirtualAudioDevice::KVirtualAudioDevice(const Options& options)
     : options_(options), registry_(std::make_shared<KAudioTrackRegistry>()) {
     mix_.assign(static_cast<size_t>(options_.periodFrames) * 2, 0);
-    if (options_.clock != Clock::RealTime) options_.pull = false;
+    if (options_.clock == Clock::Fast || (options_.clock == Clock::Manual && options_.handshake)) options_.pull = false;
+    if (options_.fillWaitUs < 0) options_.fillWaitUs = static_cast<int>(500000LL * options_.periodFrames / options_.sampleRate);
     registry_->positionAtPeriodStart = options_.pull;
     if (options_.clock != Clock::Manual) clock_ = std::thread([this] { run(); });
 }
@@ -21,9 +22,10 @@ KVirtualAudioDevice::~KVirtualAudioDevice() {
 std::unique_ptr<KAudioTrack> KVirtualAudioDevice::createTrack() { return std::make_unique<KAudioTrackState>(registry_); }
 
 void KVirtualAudioDevice::playOnePeriod() {
+    if (!active_.load()) return;
     if (options_.pull) {
         registry_->beginPeriod();
-        registry_->awaitFill(static_cast<int>(500000LL * options_.periodFrames / options_.sampleRate));
+        registry_->awaitFill(options_.fillWaitUs);
     }
     const int played = registry_->playPeriod(mix_, options_.periodFrames);
     if (options_.pull) registry_->finishPeriod();
@@ -85,6 +87,15 @@ void KVirtualAudioDevice::step(int periods) {
     for (int i = 0; i < periods; ++i) playOnePeriod();
 }
 
+bool KVirtualAudioDevice::stepWithMixer(int periods, int timeoutMs) {
+    bool ok = true;
+    for (int i = 0; i < periods; ++i) {
+        playOnePeriod();
+        ok = registry_->waitForMixer(timeoutMs * 1000) && ok;
+    }
+    return ok;
+}
+
 bool KVirtualAudioDevice::waitForPlaying(bool playing, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (registry_->anyPlaying() != playing) {
@@ -95,15 +106,15 @@ bool KVirtualAudioDevice::waitForPlaying(bool playing, int timeoutMs) {
 }
 
 void KVirtualAudioDevice::run() {
-    using Clock = std::chrono::steady_clock;
+    using Steady = std::chrono::steady_clock;
     const double periodSeconds = static_cast<double>(options_.periodFrames) / options_.sampleRate;
     const double speed = options_.clock == KVirtualAudioDevice::Clock::RealTime ? 1.0 : options_.speed;
-    const auto interval = speed > 0 ? std::chrono::duration_cast<Clock::duration>(
+    const auto interval = speed > 0 ? std::chrono::duration_cast<Steady::duration>(
                                           std::chrono::duration<double>(periodSeconds / speed))
-                                    : Clock::duration::zero();
-    auto next = Clock::now() + interval;
+                                    : Steady::duration::zero();
+    auto next = Steady::now() + interval;
     while (!quit_.load()) {
-        if (interval > Clock::duration::zero()) {
+        if (interval > Steady::duration::zero()) {
             std::this_thread::sleep_until(next);
             lastDeadlineNs_.store(std::chrono::duration_cast<std::chrono::nanoseconds>(next.time_since_epoch()).count(),
                                   std::memory_order_release);

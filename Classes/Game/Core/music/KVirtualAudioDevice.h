@@ -42,9 +42,13 @@ public:
         // declares the card's lead.
         int minimumLead = KAudioDevice::kLeadByRule;
         // Take each period as the sound card does: wake the mixer as the period is due and
-        // wait (at most half a period) for its fill (KAudioTrackRegistry's pull mode). Real-time
-        // clock only; for comparing with the sound card on an exact clock.
+        // wait (at most fillWaitUs) for its fill (KAudioTrackRegistry's pull mode). Real-time
+        // clock (comparing with the sound card on an exact clock) or Manual with the handshake
+        // off (tests that step the card's protocol period by period).
         bool pull = false;
+        // How long a pulled period waits for the fill it is owed; -1: half a period, as the
+        // sound card. A test that must not depend on the scheduler waits for as long as it takes.
+        int fillWaitUs = -1;
     };
 
     explicit KVirtualAudioDevice(const Options& options);
@@ -58,6 +62,10 @@ public:
     // every other clock wakes it each period.
     bool signalsPeriods() override { return options_.clock == Clock::RealTime || !options_.handshake; }
     uint64_t waitForPeriod(uint64_t seen, int timeoutUs) override;
+    // Off, it takes no periods (its clock runs on, as a closed sound card's would not matter):
+    // tracks stand still until it is on again.
+    void setActive(bool active) override { active_.store(active); }
+    bool isActive() const { return active_.load(); }
     uint64_t periodCount() override;
     void acknowledge(uint64_t period) override;
     void setAcknowledging(bool on) override;
@@ -77,7 +85,11 @@ public:
     void step(int periods = 1);
     // Waits until some track plays (playing) or none does (!playing); false after the time-out.
     bool waitForPlaying(bool playing, int timeoutMs);
-    int64_t periodsPlayed() const { return periods_.load(); }
+    int64_t periodsPlayed() const { return periods_.load(); }   // periods taken while on
+    // Pull mode, stepped by hand: steps one period at a time and after each waits until the
+    // mixer has answered it (as a mixing thread that keeps up with a real card does), at most
+    // timeoutMs a period. False when a wait ran out.
+    bool stepWithMixer(int periods, int timeoutMs = 20000);
     // Play-position reads on playing tracks so far (how often the mixer looked).
     uint64_t positionReads() const;
     // The deadline of the last period the clock thread played (steady clock, nanoseconds since
@@ -90,6 +102,7 @@ public:
     std::vector<int16_t> recording() const;
 
 private:
+    std::atomic<bool> active_{true};
     void playOnePeriod();
     void run();
 

@@ -4,7 +4,6 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,9 +26,10 @@
 #endif
 
 int64_t QueryPerformanceCounter() {
-    timeval tv{};
-    gettimeofday(&tv, nullptr);
-    return static_cast<int64_t>(tv.tv_sec) * 1000000 + tv.tv_usec;
+    // A steady clock: the stamps are only ever subtracted, and a step of the wall clock (the
+    // time being set) must not move an interval.
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 int64_t QueryPerformanceFrequency() { return 1000000; }
@@ -134,12 +134,12 @@ bool KWaveMixEngine::Init(eng::AssetManager* assetManager) {
     }
     if (!policy_->supportDetect()) {
         CLog::log("unspport detected");
-        policy_->onError(5, 0);
+        policy_->onError(MixStartError::kDisabledByRule, 0);
         return false;
     }
     if (policy_->detectLastCrash()) {
         CLog::log("last crash detected");
-        policy_->onError(1, 0);
+        policy_->onError(MixStartError::kLastCrash, 0);
         return false;
     }
     policy_->startDetectCrashThisTime();
@@ -159,7 +159,7 @@ bool KWaveMixEngine::Init(eng::AssetManager* assetManager) {
         if (code != 0) {
             CLog::log("%s", step.failure);
             policy_->onNoCrash();
-            policy_->onError(2, code);
+            policy_->onError(MixStartError::kMissingInterface, code);
             return false;
         }
     }
@@ -171,7 +171,7 @@ bool KWaveMixEngine::Init(eng::AssetManager* assetManager) {
         measureTrack_.reset();
         outputTrack_.reset();
         policy_->onNoCrash();
-        policy_->onError(3, 0);
+        policy_->onError(MixStartError::kTrackCreate, 0);
         return false;
     }
     // Known before the first preload, which decodes at this rate while the gap is measured.
@@ -248,6 +248,7 @@ void KWaveMixEngine::DoPlay3() {
     // The thread renders each period just before the device takes it; under full load a plain
     // thread may be woken too late. Ask for a real-time (lowest FIFO) priority where the system
     // grants one; elsewhere the declared lead is what keeps it safe.
+    pthread_setname_np(pthread_self(), "nb-mixer");   // for profilers and the idle-cost benchmark
     sched_param param{};
     param.sched_priority = sched_get_priority_min(SCHED_FIFO);
     const bool realtime = gRealtimeWanted.load() && pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
@@ -268,7 +269,7 @@ void KWaveMixEngine::DoPlay3() {
     policy_->onNoCrash();
     if (stop_.load()) return;   // shut down while measuring: not a device failure
     if (gap < 1) {
-        policy_->onError(6, 0);
+        policy_->onError(MixStartError::kNoUsableGap, 0);
         return;
     }
     const Timing t = ComputeTiming(gap, rate, lead);
@@ -276,7 +277,7 @@ void KWaveMixEngine::DoPlay3() {
         // A period so long that the loop cannot hold two fills: the mix would overwrite the
         // frames being played.
         CLog::log("gap too large for the loop: %d", gap);
-        policy_->onError(6, 0);
+        policy_->onError(MixStartError::kNoUsableGap, 0);
         return;
     }
     policy_->onSuccess(gap, t.fillGap, rate, t.posAhead);
@@ -332,9 +333,21 @@ void KWaveMixEngine::DoPlay3() {
             // thread has rendered the note: a note played just before a period begins then
             // sounds in that period, as it would had the thread not slept.
             outputTrack_->setIdle(true);
+            // No screen that can sound a note: the device goes off until one comes (or a note).
+            if (!outputWanted_.load() && !outputOff_.load()) {
+                outputTrack_->setDeviceActive(false);
+                outputOff_.store(true, std::memory_order_release);
+            }
             {
                 std::unique_lock<std::mutex> lock(soundLock_);
-                playCond_.wait_for(lock, kIdleWake, [&] { return pendingCount_.load() > 0 || stop_.load() || paused_.load(); });
+                playCond_.wait_for(lock, kIdleWake, [&] {
+                    return pendingCount_.load() > 0 || stop_.load() || paused_.load() ||
+                           (outputOff_.load() && outputWanted_.load());
+                });
+            }
+            if (outputOff_.load() && (outputWanted_.load() || pendingCount_.load() > 0)) {
+                outputTrack_->setDeviceActive(true);
+                outputOff_.store(false, std::memory_order_release);
             }
             // The period count first: a period that begins after it is then seen by the next wait.
             seen = outputTrack_->periodCount();
@@ -411,13 +424,14 @@ void KWaveMixEngine::DoPlay3() {
 
 void KWaveMixEngine::ProcessPause() {
     if (!paused_.load()) return;
-    CLog::log("start pausing");
     outputTrack_->setAcknowledging(false);
     outputTrack_->pause();
+    // Nothing can sound while paused: the device goes off too (and comes back before the track).
+    if (!outputOff_.load()) outputTrack_->setDeviceActive(false);
     while (paused_.load() && !stop_.load()) sleepMs(10);
+    if (!outputOff_.load()) outputTrack_->setDeviceActive(true);
     outputTrack_->start();
     outputTrack_->setAcknowledging(true);
-    CLog::log("pausing finished");
 }
 
 NB_VECTORISE void KWaveMixEngine::FillNextBuffer(uint32_t step, uint32_t writePos, uint32_t loopEnd, int count,
@@ -440,7 +454,8 @@ NB_VECTORISE void KWaveMixEngine::FillNextBuffer(uint32_t step, uint32_t writePo
     std::fill_n(left_.begin(), count, 0);
     std::fill_n(right_.begin(), count, 0);
     for (const auto& sound : activeSounds_) sound->FillBuffer(clock, count, left_.data(), right_.data());
-    if (FormatSound(count)) CLog::log("find exceed sound : %d", clipCount_.fetch_add(1) + 1);
+    // Counted only: logging takes a lock and allocates, so LogClips reports them off this thread.
+    if (FormatSound(count)) clipCount_.fetch_add(1, std::memory_order_relaxed);
     // The frames that would pass the loop end continue at frame 0.
     uint32_t* buffer = outputTrack_->getBuffer(0);
     const int first = static_cast<int>(std::min<uint32_t>(static_cast<uint32_t>(count), loopEnd - writePos));
@@ -453,6 +468,30 @@ NB_VECTORISE void KWaveMixEngine::FillNextBuffer(uint32_t step, uint32_t writePo
     CleanSoudEx();
     publishedClock_.store(mixClock_, std::memory_order_release);
     filledAt_.store(fillOrigin_ + mixClock_, std::memory_order_release);
+}
+
+// The pause's log lines are written by the caller: the mixing thread logs nothing.
+void KWaveMixEngine::Pause() {
+    if (!paused_.exchange(true)) CLog::log("start pausing");
+    playCond_.notify_all();
+}
+
+void KWaveMixEngine::Resume() {
+    if (paused_.exchange(false)) CLog::log("pausing finished");
+}
+
+void KWaveMixEngine::SetOutputWanted(bool wanted) {
+    if (outputWanted_.exchange(wanted) == wanted) return;
+    {
+        std::lock_guard<std::mutex> guard(soundLock_);   // an idle thread is between test and wait, or waiting
+    }
+    playCond_.notify_all();
+}
+
+void KWaveMixEngine::LogClips() {
+    const int clips = clipCount_.load(std::memory_order_relaxed);
+    int logged = clipsLogged_.load(std::memory_order_relaxed);
+    if (clips > logged && clipsLogged_.compare_exchange_strong(logged, clips)) CLog::log("find exceed sound : %d", clips);
 }
 
 void KWaveMixEngine::AddSoundBuffer(int64_t clock) {

@@ -40,7 +40,7 @@ namespace eng {
 class AssetManager;
 }
 
-int64_t QueryPerformanceCounter();     // microseconds of the wall clock
+int64_t QueryPerformanceCounter();     // microseconds of a steady clock (only differences mean anything)
 int64_t QueryPerformanceFrequency();   // 1000000
 
 class KWaveMixEngine {
@@ -91,11 +91,15 @@ public:
     bool Play(const std::string& name, float gain, float delaySeconds, float lengthSeconds, float fadeSeconds);
     bool preload(const std::string& name);
     bool OnPreloadFinish();
-    void Pause() {
-        paused_.store(true);
-        playCond_.notify_all();
-    }
-    void Resume() { paused_.store(false); }
+    void Pause();
+    void Resume();
+    // Whether the game shows a screen where a note can sound. While it does not, the mixing
+    // thread turns the output device off once nothing sounds and the loop is silent (so the
+    // title and the menus cost no audio time), and turns it on again as soon as it is wanted
+    // (a battle begins) or a note is played anyway. Any thread.
+    void SetOutputWanted(bool wanted);
+    // The mixing thread has the output device off (diagnostics and tests).
+    bool IsOutputOff() const { return outputOff_.load(std::memory_order_acquire); }
     bool Uninit();
     void SendCmd(std::unique_ptr<Command> command);
     void GetCommandList(std::list<std::unique_ptr<Command>>& out);
@@ -117,7 +121,11 @@ public:
     Timing GetTiming() const;
     // The mix clock as last published by the mixing thread (diagnostics and tests).
     int64_t GetMixClock() const { return publishedClock_.load(std::memory_order_acquire); }
+    // Fills that needed clamping so far. The mixing thread only counts them; LogClips, called
+    // from any other thread (the game: before each note), logs "find exceed sound : %d" with
+    // the running count when it has grown since the last call.
     int GetClipCount() const { return clipCount_.load(std::memory_order_relaxed); }
+    void LogClips();
     // Fills made between two periods because Play queued a note (diagnostics and tests).
     int GetEarlyRenderCount() const { return earlyRenders_.load(std::memory_order_acquire); }
     // The mixing thread runs with a real-time priority (known once IsReady).
@@ -177,10 +185,13 @@ private:
     std::unique_ptr<IMixPolicy> policy_;
     std::atomic<bool> ready_{false};
     std::atomic<bool> paused_{false};
+    std::atomic<bool> outputWanted_{true};
+    std::atomic<bool> outputOff_{false};   // written by the mixing thread
     std::vector<KWavFile*> decodedSounds_;
     std::atomic<int> outputSampleRate_{0};
     Timing timing_;                 // written by the mixing thread before ready_ is set
     std::atomic<int> clipCount_{0};
+    std::atomic<int> clipsLogged_{0};
     std::string filesDir_;          // fixed by Init
     std::string musicVersion_;      // fixed by Init
 };

@@ -11,6 +11,7 @@ namespace {
 std::mutex gInstanceLock;
 std::atomic<SimpleAudioMixEngine*> gInstance{nullptr};
 bool gShutDown = false;   // guarded by gInstanceLock
+std::atomic<bool> gOutputWanted{true};
 constexpr const char* kNativeUtil = "com/brelom/util/NativeUtil";
 }  // namespace
 
@@ -24,6 +25,12 @@ SimpleAudioMixEngine* SimpleAudioMixEngine::getInstance() {
 void SimpleAudioMixEngine::waitForCacheSave() {
     SimpleAudioMixEngine* instance = gInstance.load();
     if (KWaveMixEngine* mixer = instance ? instance->getMixer() : nullptr) mixer->WaitForSave();
+}
+
+void SimpleAudioMixEngine::setOutputWanted(bool wanted) {
+    gOutputWanted.store(wanted);
+    SimpleAudioMixEngine* instance = gInstance.load();
+    if (KWaveMixEngine* mixer = instance ? instance->getMixer() : nullptr) mixer->SetOutputWanted(wanted);
 }
 
 void SimpleAudioMixEngine::shutdown() {
@@ -54,6 +61,7 @@ bool SimpleAudioMixEngine::createMixEngine() {
 bool SimpleAudioMixEngine::doInitialize(eng::AssetManager* assetManager) {
     if (assetManager == nullptr) return false;
     auto* mixer = new KWaveMixEngine();
+    mixer->SetOutputWanted(gOutputWanted.load());
     mixer_.store(mixer);   // kept even if its start fails: it then refuses every call
     return mixer->Init(assetManager);
 }
@@ -73,6 +81,7 @@ bool SimpleAudioMixEngine::preloadEffect(const std::string& name) {
 bool SimpleAudioMixEngine::playEffect(const std::string& name, float /*first*/, float gain) {
     KWaveMixEngine* mixer = mixer_.load();
     if (mixer == nullptr) return false;
+    mixer->LogClips();   // what the mixing thread counted since the last note
     if (!mixer->Play(name, gain, 0.0f, 1.2f, 0.0f)) {
         CLog::log("play %s failed", name.c_str());
         return false;

@@ -29,6 +29,9 @@ public:
     // when it was still measuring) and keeps any later getInstance from starting a mixer.
     // Idempotent; only a real crash may leave the marker behind.
     static void shutdown();
+    // Whether the screen shown can sound a note (a battle being played). Kept for a mixer that
+    // does not exist yet; see KWaveMixEngine::SetOutputWanted. Main thread.
+    static void setOutputWanted(bool wanted);
 
     virtual ~SimpleAudioMixEngine();
     // Plays a preloaded note at `gain` for 1.2 s; `first` is unused.

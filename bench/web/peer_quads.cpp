@@ -1,0 +1,43 @@
+// The web benchmark's peer: a page of a few lines over the same SDL2 build and toolchain as
+// the game, drawing each frame as many textured, alpha-blended quads as a battle frame drew
+// (the page sets the count with peer_set_quads), each a tile of a 4 x 4 field, paced by the
+// display like the game (emscripten_set_main_loop at the display's rate).
+#include <SDL.h>
+#include <SDL_image.h>
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+namespace {
+SDL_Renderer* g_renderer = nullptr;
+SDL_Texture* g_tile = nullptr;
+int g_quads = 0;
+int g_w = 0, g_h = 0;
+
+void frame() {
+    SDL_SetRenderDrawColor(g_renderer, 30, 30, 40, 255);
+    SDL_RenderClear(g_renderer);
+    const int tw = g_w / 4, th = g_h / 4;
+    for (int q = 0; q < g_quads; ++q) {
+        const SDL_Rect to{(q % 4) * tw, ((q / 4) % 4) * th, tw, th};
+        SDL_RenderCopy(g_renderer, g_tile, nullptr, &to);
+    }
+    SDL_RenderPresent(g_renderer);
+}
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE void peer_set_quads(int quads) { g_quads = quads; }
+
+int main() {
+    SDL_Init(SDL_INIT_VIDEO);
+    double cssW = 0, cssH = 0;
+    emscripten_get_element_css_size("#canvas", &cssW, &cssH);
+    SDL_Window* window = SDL_CreateWindow("peer", 0, 0, static_cast<int>(cssW), static_cast<int>(cssH),
+                                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
+    g_renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    SDL_GetRendererOutputSize(g_renderer, &g_w, &g_h);
+    g_tile = IMG_LoadTexture(g_renderer, "/tile.png");
+    SDL_SetTextureBlendMode(g_tile, SDL_BLENDMODE_BLEND);
+    emscripten_set_main_loop(frame, 0, 0);
+    return 0;
+}

@@ -1,0 +1,93 @@
+// noteblitz in a browser page: the desktop host's options (from the page's address, see
+// web/pre.js), its game wiring and its frame loop, with the frame driven by the browser's display
+// callback instead of a blocking loop. main() returns at once; the page lives on.
+#include <emscripten.h>
+
+#include <emscripten/threading.h>
+
+#include <cstdio>
+#include <thread>
+
+#include "Game/Engine/GameAppHooks.h"
+#include "desktop/GameWiring.h"
+#include "desktop/Host.h"
+#include "desktop/HostBackend.h"
+#include "desktop/HostOptions.h"
+#include "desktop/RendererSetup.h"
+#include "engine/platform/FileUtil.h"
+#include "engine/render/Renderer.h"
+#include "engine/storage/Settings.h"
+#include "web/WebBackend.h"
+
+namespace {
+
+host::HostLoop* g_loop = nullptr;
+bool g_firstFrame = true;
+
+// Tells the page the run ended (tests wait for it; the page shows it).
+void ended(int status) {
+    std::printf("noteblitz: exited with status %d\n", status);
+    std::fflush(stdout);
+    MAIN_THREAD_EM_ASM({ if (Module.nbExited) Module.nbExited($0); }, status);
+}
+
+int g_status = 0;
+long g_frames = 0;
+
+void endedOnMain() { ended(g_status); }
+
+void frame() {
+    if (!g_firstFrame) g_loop->waitForNextFrame();
+    g_firstFrame = false;
+    if (g_loop->runFrame()) {
+        // The page's benchmark reads when the first picture was shown, and what each frame drew.
+        if (++g_frames == 1) MAIN_THREAD_EM_ASM({ Module.nbFirstFrameMs = performance.now(); });
+        return;
+    }
+    emscripten_cancel_main_loop();
+    g_status = g_loop->finish(false);
+    host::uninstallGameHooks();
+    // The last settings write commits to IndexedDB, which runs on this thread once it returns
+    // to the browser: the wait for it is a worker's, and the end is told when it is over.
+    std::thread([] {
+        eng::Settings::instance().waitForWrites();
+        emscripten_async_run_in_main_runtime_thread(EM_FUNC_SIG_V, endedOnMain);
+    }).detach();
+}
+
+}  // namespace
+
+// Draw calls (pictures and rectangles) of the last frame drawn; the benchmark's peer draws as many.
+extern "C" EMSCRIPTEN_KEEPALIVE int nb_web_frame_draws() {
+    const eng::Renderer* renderer = host::attachedRenderer();
+    return renderer ? renderer->lastFrameStats().draws() : 0;
+}
+
+int main(int argc, char** argv) {
+    host::HostOptions options;
+    std::string error;
+    if (!host::parseHostOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "noteblitz: %s\n", error.c_str());
+        ended(2);
+        return 2;
+    }
+    // The resources are the page's preloaded package; the player's files are in IndexedDB.
+    if (options.resDir.empty()) options.resDir = "/assets";
+    if (options.homeDir.empty()) options.homeDir = host::kPersistentHome;
+    host::applyLogOptions(options);
+    host::readStorageState();
+    eng::setDurableCommitHook(&host::commitToIndexedDb);
+    GameAppHooks::setNarrowestFilledRatio(9.f / 21.f);
+    host::installGameHooks(options);
+    static host::HostLoop loop;
+    g_loop = &loop;
+    const int status = loop.start(options, host::createWebBackend);
+    if (status != host::HostLoop::kRunning) {
+        host::uninstallGameHooks();
+        ended(status);
+        return status;
+    }
+    // 0 frames a second: the display's own rate (requestAnimationFrame).
+    emscripten_set_main_loop(frame, 0, 0);
+    return 0;
+}

@@ -168,12 +168,14 @@ TEST_F(Results, CardsShowTheSongPlayedTheEndOfTheRunAndBestOnce) {
     const Case cases[] = {
         {UI_FAILURE, "wrong", 12, 40, "Wrong tile", "Text_1"},
         {UI_FAILURE, "miss", 41, 41, "Missed tile", "Text_1"},
+        {UI_FAILURE, "", 5, 9, "A white tile or a missed black one ends the song.", "Text_1"},   // nothing booked
         {UI_SUCCESS, "", 64, 64, nullptr, "Text_2"},
         {UI_SUCCESS, "", 20, 64, nullptr, "Text_2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.failText) + " " + std::to_string(c.score));
-        if (c.reason) {
+        settlement->restart();
+        if (c.reason && c.failText[0]) {
             // A failure cell books nothing and leaves the HUD alone.
             CBlockCell cell;
             cell.kind = ROW_SINGLE;

@@ -106,12 +106,17 @@ void UIFailure::Notify(void* data) {
     }
     levelId_ = record_.level;
 
-    // What ended the run, as the judgement booked it.
+    // What ended the run, as the judgement booked it; without a failure booked (a card shown
+    // by other means) the general rule stays.
     if (reasonText_) {
         CLogic* game = uikit::logic();
         const CBattleSettlement* settlement = game ? game->GetBattleSettlement() : nullptr;
-        const bool wrong = settlement && settlement->GetLastCell().fail && settlement->GetLastCell().text == "wrong";
-        reasonText_->setString(wrong ? kWrongTile : kMissedTile);
+        const CBlockCell* last = settlement && settlement->GetLastCell().fail ? &settlement->GetLastCell() : nullptr;
+        const char* reason = !last ? nullptr : last->text == "wrong" ? kWrongTile : last->text == "miss" ? kMissedTile : nullptr;
+        if (reason) {
+            reasonText_->setString(reason);
+            reasonText_->setFontSize(kReasonFontSize);
+        }
     }
     if (eng::Node* panel = uikit::find<eng::Node>(root_, "panel"); panel && !summary_) {
         summary_ = true;

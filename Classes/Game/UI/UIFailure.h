@@ -23,6 +23,7 @@ public:
     static constexpr float kFileWidth = 1082.f;   // this screen's file is laid out 1082 wide
     static constexpr const char* kWrongTile = "Wrong tile";     // a tap on a white cell
     static constexpr const char* kMissedTile = "Missed tile";   // a black tile let through
+    static constexpr float kReasonFontSize = 50.f;              // the reason reads as a headline
     static constexpr float kStarRowY = 232.f;                   // file units, on the card
     static constexpr float kSongBarY = 128.f;
 

@@ -218,7 +218,8 @@ TEST(CollectorProgram, SigtermStopsItWithStatusZero) {
     }
     // Up once it says where it listens.
     std::string text;
-    for (int i = 0; i < 200 && text.find("listening on") == std::string::npos; ++i) {
+    // Generous: a sanitizer build on a loaded machine starts slowly.
+    for (int i = 0; i < 2400 && text.find("listening on") == std::string::npos; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
         std::ifstream in(out);
         std::stringstream ss;

@@ -194,9 +194,21 @@ StopOnSignal::StopOnSignal(Collector& server, std::chrono::milliseconds drainLim
         signal_.store(sig);
         eng::logInfo("collector: %s: stopping; requests in flight may take %.1f s", strsignal(sig),
                      static_cast<double>(drainLimit_.count()) / 1000.0);
-        server_.stop();
+        // A signal that comes before the server loop runs would find nothing to stop: wait
+        // for the loop (or the end of serve()), then stop it once.
+        const auto deadline = std::chrono::steady_clock::now() + drainLimit_;
         std::unique_lock<std::mutex> lock(mutex_);
-        if (!drained_.wait_for(lock, drainLimit_, [this] { return served_; })) {
+        bool stopped = false;
+        while (!served_ && std::chrono::steady_clock::now() < deadline) {
+            if (!stopped && server_.http().is_running()) {
+                lock.unlock();
+                server_.stop();
+                lock.lock();
+                stopped = true;
+            }
+            drained_.wait_for(lock, std::chrono::milliseconds(20), [this] { return served_; });
+        }
+        if (!served_) {
             eng::logError("collector: requests still in flight after %.1f s; exiting without them",
                           static_cast<double>(drainLimit_.count()) / 1000.0);
             std::_Exit(0);

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 class Results : public ScreensTest {
 protected:
     // Shows `id` over a fresh HUD with a record of `level`, and lets its entrance finish.
-    UIBase* show(eUI id, int level, int score, int best, int stars) {
+    UIBase* show(eUI id, int level, int score, int best, int stars, bool saved = true) {
         ui()->AddUI(UI_BATTLE_MASTER);
         ui()->AddUI(id);
         UIBase* screen = ui()->GetUI(id);
@@ -34,6 +34,7 @@ protected:
         r.bestScore = best;
         r.stars = stars;
         r.musicName = "Canon";
+        r.saved = saved;
         screen->Notify(&r);
         frames(40);
         return screen;
@@ -114,6 +115,17 @@ TEST_F(Results, SuccessShowsTheRecordStarsAndANewBest) {
     UIBase* lower = show(UI_SUCCESS, 7, 20, 64, 1);
     EXPECT_EQ(text(lower, "Text_3"), "64");
     EXPECT_FALSE(shown(lower, "bestsp"));
+}
+
+// A result that did not reach the disk must not pass for kept, on either card.
+TEST_F(Results, AResultThatWasNotSavedSaysSoOnTheCard) {
+    for (eUI id : {UI_SUCCESS, UI_FAILURE}) {
+        for (bool saved : {true, false}) {
+            UIBase* screen = show(id, 3, 40, 40, id == UI_SUCCESS ? 2 : 0, saved);
+            eng::Node* band = screen->getChildByTag(uikit::kNotSavedTag);
+            EXPECT_EQ(band != nullptr, !saved) << id << " saved " << saved;
+        }
+    }
 }
 
 // The new-best ribbon stands beside the digits, however many there are, and inside the card.

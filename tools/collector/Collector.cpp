@@ -1,5 +1,8 @@
 #include "tools/collector/Collector.h"
 
+#include "engine/platform/FileUtil.h"
+#include "tools/collector/ConnectionPool.h"
+
 #include <httplib.h>
 #include <sys/socket.h>
 
@@ -30,14 +33,13 @@ bool parseReplyMode(const std::string& text, ReplyMode& mode) {
 }
 
 bool loadFormatFile(const std::string& path, KDataFormat& format, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + path;
+    // A pipe or /dev/zero given as the format file must give an error, not a hang or a heap
+    // that grows until the machine gives out.
+    std::string text;
+    if (eng::readRegularFile(path, eng::kReportFileLimit, text, &error) != eng::FileReadStatus::Ok) {
+        error = "format file " + error;
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
     if (!format.Parse(text.data(), text.size()) || format.GetTableCount() == 0) {
         error = "bad report format in " + path;
         return false;
@@ -103,9 +105,8 @@ bool Collector::init(const Options& options, std::string& error) {
     store_ = openStore(options.dbPath, error);
     if (!store_ || !store_->prepare(format_, error)) return false;
     committer_ = std::make_unique<Committer>(*store_);
-    // Every connection holds a thread while it is kept alive; senders beyond the pool would
-    // queue for a thread rather than for the store, which batches however many arrive.
-    server_->new_task_queue = [] { return new httplib::ThreadPool(64); };
+    // Idle and slow connections must not starve healthy senders (see ConnectionPool.h).
+    configureConnections(*server_);
     // No packet is larger than its 16-bit length field allows.
     server_->set_payload_max_length(kTrakkPacketMaxSize);
     // Rebinding right after a restart must not fail on the earlier connections' TIME_WAIT
@@ -164,16 +165,7 @@ bool Collector::init(const Options& options, std::string& error) {
         }
         port_ = options.port;
     }
-    return raiseListenBacklog(listenSocket_, kListenBacklog, error);
-}
-
-bool raiseListenBacklog(int socket, int backlog, std::string& error) {
-    // The HTTP library listens with a queue of 5, fixed when Debian built it; a second
-    // listen() on the bound socket sets the queue anew.
-    if (socket < 0 || ::listen(socket, backlog) != 0) {
-        error = "cannot set the listen backlog";
-        return false;
-    }
+    raiseListenBacklog(listenSocket_);
     return true;
 }
 
@@ -181,6 +173,12 @@ bool parseKeyHeaders(const std::string& device, const std::string& records, Pack
                      std::string& error) {
     keys = PacketKeys();
     if (records.empty()) return true;
+    // Names without a device would be keyed "/name", shared by every sender that leaves the
+    // device out: one's record would pass for another's already stored and be dropped.
+    if (device.empty()) {
+        error = "the packet names its records but no device";
+        return false;
+    }
     if (device.size() > 256) {
         error = "device header too long";
         return false;

@@ -96,7 +96,7 @@ private:
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     int port_ = 0;
-    int listenSocket_ = -1;  // the bound socket, seen in the socket-options call-back
+    int listenSocket_ = -1;   // set when the server binds
     std::atomic<ReplyMode> mode_{ReplyMode::Ok};
     std::atomic<int> accepted_{0};
     std::atomic<int> rejected_{0};
@@ -104,11 +104,6 @@ private:
     std::atomic<long long> duplicates_{0};
     std::atomic<bool> stopping_{false};
 };
-
-// The listen queue of the bound socket: room for a burst of every sender of a fleet
-// reconnecting at once; the kernel caps it at net.core.somaxconn.
-constexpr int kListenBacklog = 1024;
-bool raiseListenBacklog(int socket, int backlog, std::string& error);
 
 bool loadFormatFile(const std::string& path, KDataFormat& format, std::string& error);
 // Splits and checks the idempotency headers; false when they are malformed.

@@ -21,6 +21,7 @@
 
 #include "Report/KIniWrap.h"
 #include "engine/base/Log.h"
+#include "engine/platform/FileUtil.h"
 #include "engine/platform/ResourceRoot.h"
 #include "tools/collector/Collector.h"
 #include "tools/collector/LoadGenerator.h"
@@ -30,6 +31,10 @@ namespace {
 
 constexpr std::chrono::seconds kStopLimit(5);
 constexpr int kDefaultStoreWait = 60;
+// Limits of the options that size what the collector or the load generator do.
+constexpr long long kMaxLoadClients = 1000;   // threads of one load run
+constexpr long long kMaxTimeoutMs = 600000;
+constexpr long long kMaxIdleProbe = 20000;    // connections the idle probe opens
 
 void usage(FILE* out) {
     std::fprintf(
@@ -39,7 +44,7 @@ void usage(FILE* out) {
         "                           [--log-level LEVEL] [--cors-origin ORIGIN]... [--store-wait S]\n"
         "       noteblitz-collector dump --store STORE\n"
         "       noteblitz-collector load --url URL[,URL...] [--clients N] [--records M] [--store STORE]\n"
-        "                           [--first ID] [--timeout MS]\n"
+        "                           [--first ID] [--timeout MS] [--idle N]\n"
         "       noteblitz-collector --help | --version\n\n"
         "An option takes its value after a space or an equals sign; -- ends the options.\n"
         "STORE is sqlite:FILE (the default, sqlite:collector.db), a plain FILE (SQLite), or a\n"
@@ -62,16 +67,16 @@ void usage(FILE* out) {
         "dump: prints every stored row as a JSON line {\"table\": ..., \"fields\": {...}}.\n"
         "load: N clients (default 8) post M records in all (default 20000) as report packets,\n"
         "  each retried on the next URL until confirmed; with --store, counts what was stored.\n"
-        "  Prints RESULT load clients=.. records=.. stored=.. duplicates=.. seconds=.. rate=..\n");
+        "  Prints RESULT load clients=.. records=.. stored=.. duplicates=.. seconds=.. rate=..\n"
+        "  --idle N: instead, opens N connections that send nothing and times healthy packets\n"
+        "  beside them: RESULT idle_connections open=N answer_ms=.. median_ms=.. confirmed=..\n");
 }
 
 int productFromControl(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return -2;
-    std::stringstream ss;
-    ss << in.rdbuf();
+    std::string text;
+    if (eng::readRegularFile(path, eng::kReportFileLimit, text) != eng::FileReadStatus::Ok) return -2;
     KIniWrap ini;
-    ini.Parse(ss.str().c_str());
+    ini.Parse(text.c_str());
     return ini.Read("common", "product", 0);
 }
 
@@ -252,24 +257,34 @@ int main(int argc, char** argv) {
             return 0;
         } else if (a == "--host") {
             options.host = value();
+            if (options.host.empty()) usageError("--host needs an address (127.0.0.1, ::1, 0.0.0.0)");
         } else if (a == "--port") {
             options.port = static_cast<int>(number(0, 65535));
         } else if (a == "--db" || a == "--store") {
             options.dbPath = value();
             storeGiven = true;
+            // A blank setting in a service's environment must not become a temporary database.
+            if (options.dbPath.empty()) usageError(a + " needs a store (FILE, sqlite:FILE or postgresql://...)");
+            const size_t scheme = options.dbPath.find("://");
+            if (scheme != std::string::npos && options.dbPath.rfind("postgresql://", 0) != 0 &&
+                options.dbPath.rfind("postgres://", 0) != 0)
+                usageError("unknown kind of store " + options.dbPath.substr(0, scheme + 3) +
+                           " (FILE, sqlite:FILE or postgresql://...)");
         } else if (a == "--progress") {
             flag();
             showProgress = true;
         } else if (a == "--url") {
             load.urls = value();
         } else if (a == "--clients") {
-            load.clients = static_cast<int>(number(1, 4096));
+            load.clients = static_cast<int>(number(1, kMaxLoadClients));
         } else if (a == "--records") {
-            load.records = number(1, 1000000000LL);
+            load.records = number(1, 1000000000000LL);
         } else if (a == "--first") {
-            load.firstId = number(0, 1LL << 53);
+            load.firstId = number(0, 1LL << 60);
+        } else if (a == "--idle") {
+            load.idle = static_cast<int>(number(1, kMaxIdleProbe));
         } else if (a == "--timeout") {
-            load.timeoutMs = static_cast<long>(number(1, 3600 * 1000));
+            load.timeoutMs = static_cast<long>(number(1, kMaxTimeoutMs));
         } else if (a == "--format") {
             options.formatPath = value();
         } else if (a == "--control") {
@@ -298,7 +313,7 @@ int main(int argc, char** argv) {
 
     if (command == "dump") {
         std::string error;
-        std::unique_ptr<collector::Store> store = collector::openStore(options.dbPath, error);
+        std::unique_ptr<collector::Store> store = collector::openStore(options.dbPath, error, true);
         if (!store || !store->dump(std::cout, error)) {
             std::fprintf(stderr, "noteblitz-collector: %s\n", error.c_str());
             return 1;
@@ -309,7 +324,7 @@ int main(int argc, char** argv) {
         load.formatPath = options.formatPath;
         if (productGiven) load.product = options.product;
         if (storeGiven) load.storeSpec = options.dbPath;
-        return collector::runLoad(load);
+        return load.idle > 0 ? collector::runIdleProbe(load) : collector::runLoad(load);
     }
     return runServe(options, control, productGiven, showProgress, corsOrigins, static_cast<int>(storeWait));
 }

@@ -105,6 +105,7 @@ void UIFailure::Notify(void* data) {
         bestMark_->setVisible(record_.score > 0);
     }
     levelId_ = record_.level;
+    uikit::attachNotSavedNotice(this, record_);
 
     // What ended the run, as the judgement booked it; without a failure booked (a card shown
     // by other means) the general rule stays.

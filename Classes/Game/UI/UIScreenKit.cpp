@@ -71,6 +71,23 @@ std::string stageText(const CLevelRecord& record) {
     return text;
 }
 
+eng::Node* attachNotSavedNotice(eng::Node* screen, const CLevelRecord& record) {
+    if (!screen) return nullptr;
+    if (eng::Node* old = screen->getChildByTag(kNotSavedTag)) old->removeFromParent();
+    if (record.saved) return nullptr;
+    const eng::Size win = eng::Director::getInstance()->getVisibleSize();
+    constexpr float kBandHeight = 48.f;
+    eng::ColorLayer* band = eng::ColorLayer::create(eng::Color4B(120, 0, 0, 210), win.width, kBandHeight);
+    band->setPosition(0, 40);
+    band->setTag(kNotSavedTag);
+    eng::Label* label = eng::Label::createWithTTF(kNotSavedText, "fonts/Dax-Medium.otf", 24);
+    label->setTextColor(eng::Color4B(255, 235, 235, 255));
+    label->setPosition(win.width / 2, kBandHeight / 2);
+    band->addChild(label);
+    screen->addChild(band, 1000);
+    return band;
+}
+
 float battleProgress() {
     auto* hud = dynamic_cast<UIBattleMaster*>(UIManager::GetInstance()->GetUI(UI_BATTLE_MASTER));
     return hud ? hud->GetProgress() : 0.f;

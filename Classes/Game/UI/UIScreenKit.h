@@ -49,6 +49,12 @@ void setGameEndSink(GameEndSink sink);
 // "Stage X  name" for the last stage (999), otherwise "Stage N  name".
 std::string stageText(const CLevelRecord& record);
 
+// A result card whose result could not be written to disk says so, on a band across its
+// foot: the player must not leave believing the run is kept. The band, or null when saved.
+constexpr const char* kNotSavedText = "Not saved \u2014 the game cannot write to its home folder";
+constexpr int kNotSavedTag = 4713;
+eng::Node* attachNotSavedNotice(eng::Node* screen, const CLevelRecord& record);
+
 // How much of the song the battle under the result card played, 0 to 1, as the HUD's bar
 // last showed it (0 without a HUD).
 float battleProgress();

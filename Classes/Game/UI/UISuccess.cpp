@@ -136,6 +136,7 @@ void UISuccess::Notify(void* data) {
         }
     }
     levelId_ = record_.level;
+    uikit::attachNotSavedNotice(this, record_);
     const bool newBest = record_.score == record_.bestScore && record_.score > 0;
     if (bestMark_ && newBest) {
         placeBestMark();

@@ -56,7 +56,7 @@ public:
     int exitStatus() const { return status_; }
 
 private:
-    enum class Screen { None, Title, LevelSelect, Battle, Success, Failure };
+    enum class Screen { None, Title, LevelSelect, Shelf, Battle, Success, Failure };
     struct Finger {
         bool down = false;
         eng::Vec2 at;
@@ -70,6 +70,7 @@ private:
     void tapScreen(const eng::Vec2& at);
     void playTitle();
     void playLevelSelect();
+    void playShelf();
     void playBattle(BattleMainLayer* battle);
     void playResult(bool success);
     void releaseDue();
@@ -80,6 +81,8 @@ private:
 
     bool all_;
     int level_;  // the level being played or to be started
+    bool testPlay_;  // --play: the battle comes by itself, and its result ends the run
+    std::string shelfSong_;  // --shelf NAME: the song of the shelf to play, by its file name
     std::unique_ptr<PressInjector> injector_;
     std::vector<Finger> fingers_;
     long frame_ = 0;

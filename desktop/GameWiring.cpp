@@ -21,6 +21,7 @@
 #include "desktop/JavaSide.h"
 #include "desktop/ReportServerConfig.h"
 #include "desktop/RequiredResources.h"
+#include "desktop/TestPlay.h"
 #include "engine/audio/AudioOutput.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
@@ -34,7 +35,7 @@ void installGameHooks(const HostOptions& options) {
     const bool askOnTitle = !headless && options.autoplay == HostOptions::Autoplay::Off;
     const int reports = options.reports;
     AppHooks hooks;
-    hooks.launched = [headless, askOnTitle, reports] {
+    hooks.launched = [headless, askOnTitle, reports, options] {
         // A damaged shipped file ends the game here, named, rather than as an empty screen.
         if (std::string error; !checkRequiredResources(error)) {
             showFatalMessage(headless, error);
@@ -80,6 +81,7 @@ void installGameHooks(const HostOptions& options) {
         if (eng::Node* screen = CSingleton<GameEngine>::GetInstance()->GetScreen()) {
             screen->addChild(FrameRateLabel::create(), 10000);
         }
+        if (started && !options.playPath.empty()) return beginTestPlay(options);
         return started;
     };
     // Leaving the window pauses a battle: coming back then waits for Resume.
@@ -91,7 +93,10 @@ void installGameHooks(const HostOptions& options) {
         GameAppHooks::onEnterForeground();
         UIPause::KeepQuietWhileShown();
     };
-    hooks.exiting = [] { GameAppHooks::onExiting(); };
+    hooks.exiting = [] {
+        endTestPlay();
+        GameAppHooks::onExiting();
+    };
     setAppHooks(std::move(hooks));
 }
 

@@ -21,6 +21,13 @@
 //   --window WxH           open the window at this size (pixels) instead of the remembered one
 //   --fullscreen           start in full screen
 //   --reports on|off       send usage reports or not, this run only (the stored answer stays)
+//   --play FILE|DIR        test-play a song file (or the folder holding one) at once, as a
+//                          level of its own; its results touch no record of the campaign
+//   --section N            the section the test-play starts at (default 1)
+//   --speed X              the test-play's tempo times X, 0.5 to 1.5 (default 1)
+//   --watch                read the song again when its file changes, back at the same section
+//   --shelf NAME           with --autoplay: the bot opens the shelf from the map and plays the
+//                          song NAME (its file or folder name) instead of a level
 //
 // Bad options are reported with a message naming the option; nothing is half-applied.
 
@@ -59,6 +66,13 @@ struct HostOptions {
     int windowHeight = 0;
     bool fullscreen = false;
     int reports = 0;           // --reports: +1 on, -1 off for this run; 0: the player's answer
+
+    // --- test-play of an author's song ---------------------------------------------------
+    std::string playPath;      // empty: the campaign
+    int playSection = 1;
+    double playSpeed = 1.0;
+    bool playWatch = false;
+    std::string shelfSong;     // --shelf NAME
 };
 
 enum class OptionResult { Consumed, NotMine, Error };

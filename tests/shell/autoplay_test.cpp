@@ -93,6 +93,9 @@ TEST_F(HostRun, ATableWithNoPlayableLevelIsRefused) {
         fs::remove_all(root);
         fs::remove_all(dir / "home");
         fs::create_directories(root / "res" / "DB");
+        // Everything else as shipped (the fonts too: a game without them stops at once).
+        for (const auto& e : fs::directory_iterator(shipped.parent_path()))
+            if (e.path().filename() != "res") fs::create_symlink(e.path(), root / e.path().filename());
         for (const auto& e : fs::directory_iterator(shipped))
             if (e.path().filename() != "DB") fs::create_symlink(e.path(), root / "res" / e.path().filename());
         for (const auto& e : fs::directory_iterator(shipped / "DB"))

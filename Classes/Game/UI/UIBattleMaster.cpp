@@ -26,7 +26,6 @@ namespace {
 
 const char* const kScoreFont = "fonts/big_noodle_titling.ttf";
 const char* const kInfoFont = "fonts/Dax-Medium.otf";
-constexpr eng::Color3B kScoreColor = UIBattleMaster::kScoreColor;
 constexpr eng::Color3B kScoreLabelColor{166, 166, 166};
 constexpr float kInfoFileHeight = 405.f;   // the information panel's height in its file
 

@@ -13,6 +13,7 @@
 
 class CLogic;
 struct CLevelRecord;
+struct SongDifficulty;
 
 namespace uikit {
 
@@ -48,6 +49,10 @@ void setGameEndSink(GameEndSink sink);
 
 // "Stage X  name" for the last stage (999), otherwise "Stage N  name".
 std::string stageText(const CLevelRecord& record);
+// "Easy  2.4 tiles/s, busiest 3.2"; empty when the difficulty is unknown.
+std::string difficultyText(const SongDifficulty& difficulty);
+// "2 stars of 3".
+std::string starsText(int stars);
 
 // A result card whose result could not be written to disk says so, on a band across its
 // foot: the player must not leave believing the run is kept. The band, or null when saved.

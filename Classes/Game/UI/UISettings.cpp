@@ -60,19 +60,19 @@ void UISettings::Open() {
     if (UIBase* shown = UIManager::GetInstance()->GetUI(UI_SETTINGS)) shown->setLocalZOrder(5000);
 }
 
-void UISettings::attachToLevelSelect(eng::Node* levelSelect, int level) {
+void UISettings::attachToLevelSelect(eng::Node* levelSelect, std::function<void()> play) {
     const eng::Size win = eng::Director::getInstance()->getVisibleSize();
     eng::Button* button = menukit::createButton("Settings", false, 170.f, 56.f, [] { Open(); });
     button->setPosition(100.f, win.height - 44.f);  // the top right holds the feedback button
     levelSelect->addChild(button);
 
     auto* keys = eng::EventListenerKeyboard::create();
-    keys->onKeyPressed = [level](eng::KeyCode key, eng::Event* e) {
+    keys->onKeyPressed = [play](eng::KeyCode key, eng::Event* e) {
         if (menukit::isKey(key, "S") || menukit::isKey(key, "Tab")) {
             Open();
             e->stopPropagation();
         } else if (menukit::isActivate(key)) {
-            if (CLogic* game = uikit::logic()) game->TouchLevel(level);
+            if (play) play();
             e->stopPropagation();
         }
     };

@@ -13,6 +13,7 @@
 //
 // Thread contract: main thread only.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,8 @@ public:
     static UISettings* create();  // autoreleased, or null
     // The level select's way in: a Settings button in its top corner, and its keys: S or Tab
     // opens this screen, Return starts `level` (the level the map is showing as current).
-    static void attachToLevelSelect(eng::Node* levelSelect, int level);
+    // The Settings button and keys of the level select; Return calls `play`.
+    static void attachToLevelSelect(eng::Node* levelSelect, std::function<void()> play);
     static void Open();
     bool init() override;
 

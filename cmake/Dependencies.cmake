@@ -5,10 +5,11 @@ find_package(ZLIB REQUIRED)
 find_package(CURL REQUIRED)
 find_package(SDL2 REQUIRED CONFIG)
 find_package(pugixml REQUIRED)
+find_package(SQLite3 REQUIRED)
+# Only the tests need GoogleTest; a package build leaves them out.
 if(NB_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()
-find_package(SQLite3 REQUIRED)
 
 pkg_check_modules(SDL2_TTF REQUIRED IMPORTED_TARGET SDL2_ttf)
 pkg_check_modules(SDL2_IMAGE REQUIRED IMPORTED_TARGET SDL2_image)

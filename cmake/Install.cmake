@@ -1,14 +1,12 @@
-# Installing and packaging: `cmake --install` lays out the programs, the resource root, the
-# desktop entry, icons, AppStream metadata and manual pages under GNUInstallDirs; `cpack -G DEB`
-# makes a .deb of the same tree. The resource search of the programs (engine/platform/
+# Installing: `cmake --install` lays out the programs, the resource root, the desktop entry,
+# icons, AppStream metadata, manual pages, completions and the collector's service under
+# GNUInstallDirs; the Debian source package (debian/) splits the same install into packages. The resource search of the programs (engine/platform/
 # ResourceRoot.cpp) looks in ${CMAKE_INSTALL_DATADIR}/noteblitz, relative to bin/ first.
 
 set(NB_APP_ID "io.github.noteblitz.NoteBlitz")
 set(NB_RELEASE_DATE "2026-12-24")
-set(NB_RELEASE_DATE_RFC2822 "Thu, 24 Dec 2026 12:00:00 +0000")
-set(NB_PACKAGE_MAINTAINER "The NoteBlitz developers <noteblitz@users.noreply.github.com>"
-    CACHE STRING "the Maintainer field of the .deb")
-set(NB_PROJECT_LICENSE "LicenseRef-proprietary" CACHE STRING "SPDX licence of the game, for the AppStream metadata")
+# The code and the game's own files are zlib; the piano samples are MIT (Expat), the fonts OFL.
+set(NB_PROJECT_LICENSE "Zlib AND MIT AND OFL-1.1" CACHE STRING "SPDX licence of the game, for the AppStream metadata")
 # The pages are written by running the built programs; the ThreadSanitizer build has no need.
 if(NB_SANITIZE STREQUAL "thread")
   set(nb_docs_default OFF)
@@ -28,8 +26,8 @@ if(TARGET noteblitz-collector)
 endif()
 install(TARGETS ${nb_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# A plain install carries its fonts; the .deb links them to the font packages instead
-# (packaging/debian/DebLayout.cmake).
+# A plain install carries its fonts; the Debian package links them to the font packages
+# instead (debian/noteblitz-data.links).
 install(DIRECTORY ${NB_ASSETS_DIR}/ DESTINATION ${NB_INSTALL_RESOURCE_DIR})
 
 # --- desktop entry, icons, AppStream metadata ---------------------------------------------
@@ -76,42 +74,31 @@ if(NB_BUILD_DOCS AND NOT NB_FUZZ)
   add_custom_target(manpages ALL DEPENDS ${nb_page_files})
 endif()
 
-# --- what Debian asks of every package: its copyright and changelog -----------------------
-configure_file(${nb_pkg}/debian/changelog.in ${nb_gen}/changelog @ONLY)
-add_custom_command(OUTPUT ${nb_gen}/changelog.gz
-  COMMAND ${NB_GZIP} -9n -c ${nb_gen}/changelog > ${nb_gen}/changelog.gz
-  DEPENDS ${nb_gen}/changelog VERBATIM)
-add_custom_target(package_docs ALL DEPENDS ${nb_gen}/changelog.gz)
-install(FILES ${nb_pkg}/debian/copyright ${nb_gen}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/noteblitz)
+# --- the licence, for an install made without the Debian package ---------------------------
+# The Debian package carries debian/copyright instead (debian/rules turns this off).
+option(NB_INSTALL_DOC_FILES "install LICENSE under share/doc/noteblitz" ON)
+if(NB_INSTALL_DOC_FILES)
+  install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/noteblitz)
+endif()
 
-# --- the .deb -----------------------------------------------------------------------------
-set(CPACK_PACKAGE_NAME noteblitz)
-set(CPACK_PACKAGE_VENDOR "The NoteBlitz developers")
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "piano rhythm game: tap the black tiles and play the song")
-set(CPACK_PACKAGE_CONTACT "${NB_PACKAGE_MAINTAINER}")
-set(CPACK_PACKAGE_HOMEPAGE_URL "https://github.com/noteblitz/noteblitz")
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${NB_PACKAGE_MAINTAINER}")
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The summary above is the synopsis line; this is the long description below it.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Four columns of tiles scroll down the screen. Tap the black tiles in order,
-from the bottom up, and every correct tap plays the next notes of the piece,
-so you perform the song yourself. Completed sections earn stars, and stars
-unlock the next level. Twenty levels of public-domain pieces, played on a
-sampled piano through a low-latency software mixer.
-.
-The package also holds noteblitz-tool, which checks and tries the game's
-content, and noteblitz-collector, a server for the game's usage reports.")
-# Library dependencies come from dpkg-shlibdeps; the fonts are files the game opens.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-lato, fonts-bebas-neue")
-# Runs on the staged tree before the package is made: the game moves to /usr/games, and the
-# shipped fonts, byte for byte the font packages' files, become links to those.
-set(CPACK_PRE_BUILD_SCRIPTS ${nb_pkg}/debian/DebLayout.cmake)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-include(CPack)
+# --- bash completion ----------------------------------------------------------------------
+foreach(prog ${nb_programs})
+  install(FILES ${nb_pkg}/completion/${prog} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+endforeach()
+
+# --- the collector as a service -----------------------------------------------------------
+# Its unit, its settings file and the two report files it reads: the collector's package
+# needs no game data beside them.
+if(TARGET noteblitz-collector)
+  # Relative: under the prefix given at install time (systemd reads /usr/local/lib/systemd
+  # too); the Debian package passes /lib/systemd/system.
+  set(NB_SYSTEMD_UNIT_DIR "lib/systemd/system" CACHE STRING "where the collector's unit goes")
+  set(NB_COLLECTOR_DATA_DIR "${CMAKE_INSTALL_FULL_DATADIR}/noteblitz-collector")
+  configure_file(${CMAKE_SOURCE_DIR}/tools/collector/systemd/noteblitz-collector.service.in
+                 ${nb_gen}/noteblitz-collector.service @ONLY)
+  install(FILES ${nb_gen}/noteblitz-collector.service DESTINATION ${NB_SYSTEMD_UNIT_DIR})
+  install(FILES ${CMAKE_SOURCE_DIR}/tools/collector/systemd/collector.env
+          DESTINATION ${CMAKE_INSTALL_SYSCONFDIR}/noteblitz)
+  install(FILES ${NB_ASSETS_DIR}/res/ktrakk/kfmt.dat ${NB_ASSETS_DIR}/res/ktrakk/kctrl.dat
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/noteblitz-collector)
+endif()

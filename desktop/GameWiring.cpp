@@ -9,6 +9,7 @@
 #include "Game/Core/view/BattleMainLayer.h"
 #include "Game/Engine/GameAppHooks.h"
 #include "Game/Logic/PlayerPrefs.h"
+#include "Game/Logic/ReportConsent.h"
 #include "Game/Engine/GameEngine.h"
 #include "Game/Engine/GameScreen.h"
 #include "Game/UI/FrameRateLabel.h"
@@ -18,6 +19,7 @@
 #include "desktop/FatalMessage.h"
 #include "desktop/Host.h"
 #include "desktop/JavaSide.h"
+#include "desktop/ReportServerConfig.h"
 #include "desktop/RequiredResources.h"
 #include "desktop/TestPlay.h"
 #include "engine/audio/AudioOutput.h"
@@ -29,8 +31,11 @@ namespace host {
 void installGameHooks(const HostOptions& options) {
     if (appHooks().launched) return;
     const bool headless = options.headless;
+    // The title asks a player in a window; a headless or autoplay run never answers for one.
+    const bool askOnTitle = !headless && options.autoplay == HostOptions::Autoplay::Off;
+    const int reports = options.reports;
     AppHooks hooks;
-    hooks.launched = [headless, options] {
+    hooks.launched = [headless, askOnTitle, reports, options] {
         // A damaged shipped file ends the game here, named, rather than as an empty screen.
         if (std::string error; !checkRequiredResources(error)) {
             showFatalMessage(headless, error);
@@ -44,6 +49,9 @@ void installGameHooks(const HostOptions& options) {
             };
         }
         registerJavaSide(java);
+        // Before the game starts: its first report is made during start-up.
+        ReportConsent::configure(reports, askOnTitle);
+        loadReportServerOverride();
         if (headless) {
             // Headless runs are repeatable: the same options and script give the same rows.
             eng::seedRandom(1);

@@ -193,6 +193,16 @@ OptionResult parseHostOption(const std::vector<std::string>& args, size_t& index
         ++index;
         return OptionResult::Consumed;
     }
+    if (arg == "--reports") {
+        if (!value(v)) return OptionResult::Error;
+        if (v != "on" && v != "off") {
+            error = "--reports needs on or off, not \"" + v + "\"";
+            return OptionResult::Error;
+        }
+        out.reports = v == "on" ? 1 : -1;
+        ++index;
+        return OptionResult::Consumed;
+    }
     if (arg == "--log-level") {
         if (!value(v)) return OptionResult::Error;
         eng::LogLevel level;
@@ -253,6 +263,14 @@ bool parseHostOptions(int argc, char** argv, HostOptions& out, std::string& erro
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     HostOptions parsed;
     for (size_t i = 0; i < args.size();) {
+        // "--" ends the options; the game takes no other arguments, so nothing may follow it.
+        if (args[i] == "--") {
+            if (i + 1 < args.size()) {
+                error = "unexpected argument \"" + args[i + 1] + "\" after -- (see --help)";
+                return false;
+            }
+            break;
+        }
         switch (parseHostOption(args, i, parsed, error)) {
             case OptionResult::Consumed: break;
             case OptionResult::Error: return false;
@@ -308,6 +326,7 @@ std::string hostOptionsHelp() {
            "  --log-level LEVEL      debug, info, warn or error (default: warnings, errors, start-up lines)\n"
            "  --window WxH           window size in pixels (default: the last size, or one that fits the screen)\n"
            "  --fullscreen           start in full screen (F11 or Alt+Enter toggles)\n"
+           "  --reports on|off       send anonymous usage reports or not, for this run only\n"
            "  --play FILE|DIR        test-play a song file (or the folder holding one) at once; its\n"
            "                         results touch no record of the campaign (--autoplay: the bot plays it)\n"
            "  --section N            the section the test-play starts at (default 1)\n"

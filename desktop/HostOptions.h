@@ -20,6 +20,7 @@
 //   --log-level L          debug, info, warn or error (default: warnings, errors, start-up lines)
 //   --window WxH           open the window at this size (pixels) instead of the remembered one
 //   --fullscreen           start in full screen
+//   --reports on|off       send usage reports or not, this run only (the stored answer stays)
 //   --play FILE|DIR        test-play a song file (or the folder holding one) at once, as a
 //                          level of its own; its results touch no record of the campaign
 //   --section N            the section the test-play starts at (default 1)
@@ -64,6 +65,7 @@ struct HostOptions {
     int windowWidth = 0;       // 0: the remembered or fitted size
     int windowHeight = 0;
     bool fullscreen = false;
+    int reports = 0;           // --reports: +1 on, -1 off for this run; 0: the player's answer
 
     // --- test-play of an author's song ---------------------------------------------------
     std::string playPath;      // empty: the campaign

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <sstream>
@@ -281,9 +282,21 @@ void registerJavaSide(const JavaSideOptions& options) {
     text("getMnc", "");
 
     std::string writable = eng::FileUtil::instance().getWritablePath();
-    std::string uuid = javaside::loadOrCreateUuid(writable + "device-uuid");
-    text("getUUID", uuid);
-    text("getAndroidId", uuid);
+    // Made on first use, which is the first report upload: a player who never agreed to
+    // reports gets no device id.
+    struct DeviceId {
+        std::mutex mutex;  // the reporting worker and the main thread may both ask
+        std::string file, id;
+    };
+    auto state = std::make_shared<DeviceId>();
+    state->file = writable + "device-uuid";
+    auto deviceId = [state](const std::vector<StaticArg>&) -> StaticResult {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        if (state->id.empty()) state->id = javaside::loadOrCreateUuid(state->file);
+        return state->id;
+    };
+    sm.registerMethod(cls, "getUUID", str, deviceId);
+    sm.registerMethod(cls, "getAndroidId", str, deviceId);
     std::string filesDir = writable + "files";
     eng::FileUtil::createDirectory(filesDir);
     text("getFilesDir", filesDir);

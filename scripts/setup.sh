@@ -24,6 +24,13 @@ TEST_PACKAGES=(
   pulseaudio libpulse-dev
   # packaging checks: the .deb (dpkg-shlibdeps, file), its validators and the manual pages
   dpkg-dev file lintian desktop-file-utils appstream groff-base man-db
+  # the Debian source package: debhelper builds it, devscripts gives hardening-check,
+  # systemd gives systemd-analyze for the collector's unit
+  debhelper devscripts systemd
+  # the collector's TLS example is tried with a private nginx on loopback (no site enabled)
+  nginx openssl curl
+  # the completions are tried with the functions they are written against
+  bash-completion
 )
 # Only the note-sample and picture generators need these; they are not needed to build or test.
 GENERATOR_PACKAGES=(fluidsynth fluid-soundfont-gm lame librsvg2-bin)

@@ -24,13 +24,15 @@ if [[ "${NB_SKIP_RELEASE:-0}" != 1 ]]; then
   echo "== the bot wins levels 1 to 20 and the last stage with every star (headless, about 3 min)"
   scripts/check_autoplay.sh build/release
 
-  echo "== packaging: staged install, desktop entry, metainfo, manual pages, .deb and lintian"
+  echo "== packaging: staged install, the Debian packages (lintian, hardening, reproducibility), validators"
   scripts/check_package.sh build/release
 fi
 
 if [[ "${NB_SKIP_CAMPAIGNS:-0}" != 1 ]]; then
   echo "== reporting campaigns (failing servers, kills, two collectors on PostgreSQL)"
   scripts/report_campaigns.sh build/debug
+  echo "== the collector behind the TLS example (nginx on loopback, about 2 s)"
+  scripts/check_tls_proxy.sh build/debug
 fi
 
 if [[ "${NB_SKIP_TSAN:-0}" != 1 ]]; then

@@ -1,6 +1,7 @@
 #include "Report/KTrakkControl.h"
 
 #include "Report/KFunction.h"
+#include "Report/KTrakkHost.h"
 #include "engine/base/Log.h"
 
 bool KTrakkControl::Initialize() {
@@ -13,6 +14,8 @@ bool KTrakkControl::Initialize() {
 }
 
 std::string KTrakkControl::GetServerUrl(int priority) const {
+    const std::string& configured = KTrakkHostHooks().serverOverride;
+    if (!configured.empty()) return configured;
     std::string key = "server" + std::to_string(priority);
     return ini_.Read("common", key.c_str(), kTrakkDefaultServer);
 }

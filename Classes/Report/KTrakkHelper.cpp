@@ -5,6 +5,7 @@
 
 #include "Report/KFunction.h"
 #include "Report/KTrakkClient.h"
+#include "Report/KTrakkHost.h"
 #include "Report/KTrakkReporter.h"
 #include "engine/network/HttpClient.h"
 
@@ -170,6 +171,8 @@ void InnerQueue::run() {
         }
         // Each record of the batch was cached before its request was added, so one upload per
         // table carries them all; the first batch's sweep of the whole cache carries every one.
+        // Switched off after these were queued: their records stay cached, unsent.
+        if (!KTrakkReportsAllowed()) continue;
         std::vector<std::string> done;
         if (!sweptCache_ && !taken.empty()) {
             sweptCache_ = true;

@@ -5,6 +5,11 @@ KTrakkHost& KTrakkHostHooks() {
     return host;
 }
 
+bool KTrakkReportsAllowed() {
+    const auto& hook = KTrakkHostHooks().reportsAllowed;
+    return !hook || hook();
+}
+
 std::string KTrakkHostText(const std::function<std::string()>& hook) {
     return hook ? hook() : std::string();
 }

@@ -32,10 +32,22 @@ struct KTrakkHost {
     std::function<void(const std::string& table, const std::string& text, bool flag)>
         reportData;  // Java channel
 
+    // The player's consent to usage reports. While it yields false, report calls write nothing
+    // and the worker uploads nothing (cache files of an earlier run wait where they are).
+    // Unset: allowed (the report tool and the library's tests drive the path directly).
+    // Called from any reporting thread: it must be cheap and thread-safe.
+    std::function<bool()> reportsAllowed;
+
+    // Replaces every "server%d" address of kctrl.dat when not empty (the player's or the
+    // system's configuration file). Set at start-up only.
+    std::string serverOverride;
+
     std::function<void(const std::string& path)> onCacheWritten;
     std::function<void(const KTrakkUploadOutcome&)> onUpload;
 };
 
 KTrakkHost& KTrakkHostHooks();
+// The reportsAllowed hook, true when it is not set.
+bool KTrakkReportsAllowed();
 // Calls a text hook, "" when it is not set.
 std::string KTrakkHostText(const std::function<std::string()>& hook);

@@ -62,6 +62,7 @@ std::string KTrakkWarper::getPlayDate() {
 }
 
 void KTrakkWarper::queue(const char* table, const std::string& info) {
+    if (!KTrakkReportsAllowed()) return;
     auto request = std::make_unique<KTrakkHelper>();
     request->initialize();
     request->setTableName(table);
@@ -70,6 +71,9 @@ void KTrakkWarper::queue(const char* table, const std::string& info) {
 }
 
 void KTrakkWarper::submit(std::unique_ptr<KTrakkHelper> request) {
+    // Without the player's yes a record is neither kept nor sent: a later yes covers what is
+    // played from then on, not what was played before it.
+    if (!KTrakkReportsAllowed()) return;
     // The record reaches the disk here, on the caller's thread, before the call returns: a
     // kill or an exit from now on cannot lose it, whatever the worker is doing. The worker
     // only ever uploads what the cache already holds.
@@ -93,6 +97,7 @@ void KTrakkWarper::reportData(const char* table, const char* info, bool /*flag*/
 }
 
 void KTrakkWarper::reportTime(bool firstFlag, bool secondFlag, int installTime, int source) {
+    if (!KTrakkReportsAllowed()) return;
     int now = static_cast<int>(std::time(nullptr));
     auto request = std::make_unique<KTrakkHelper>();
     request->initialize();

@@ -86,6 +86,7 @@ constexpr size_t kResourceFileLimit = size_t{16} << 20;     // a picture, sprite
 constexpr size_t kNoteCacheFileLimit = 44 + size_t{2} * 192000 * 4;  // a decoded note: 2 s of 16-bit stereo at 192 kHz
 constexpr size_t kReportFileLimit = size_t{1} << 20;        // kfmt.dat, kctrl.dat, a report cache file
 // (The mixer also holds a cached note to 2 s at the output rate in use, which is tighter.)
+constexpr size_t kConfigFileLimit = size_t{64} << 10;       // reports.ini under the XDG config dirs
 
 enum class FileReadStatus { Ok, Missing, NotRegular, TooLarge, ReadError };
 

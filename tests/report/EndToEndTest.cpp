@@ -6,14 +6,17 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <ctime>
 #include <sstream>
 
+#include "Game/Logic/ReportConsent.h"
 #include "Report/KPacketReader.h"
 #include "Report/KTrakkClient.h"
 #include "Report/KTrakkWarper.h"
 #include "Report/ReporterBase.h"
 #include "ReportFixture.h"
+#include "engine/storage/Settings.h"
 #include "tools/collector/Collector.h"
 
 using reporttest::ReportFixture;
@@ -341,4 +344,54 @@ TEST_F(EndToEndTest, IdleConnectionsDoNotStarveAHealthySender) {
         ::close(fd);
     }
     EXPECT_EQ(closed, 0) << "the answer waited for idle connections to time out";
+}
+
+// Until the player says yes, a report call keeps nothing and sends nothing, and no device id
+// is asked for; --reports decides a run either way without changing the stored answer.
+TEST_F(EndToEndTest, NothingLeavesBeforeThePlayerSaysYes) {
+    startCollector(0, collector::ReplyMode::Ok);
+    eng::Settings::instance().openFile(home_ + "/settings.json");
+    std::atomic<int> idAsked{0};
+    KTrakkHostHooks().getUUID = [&idAsked] {
+        ++idAsked;
+        return std::string("device-1");
+    };
+    KTrakkHostHooks().reportsAllowed = [] { return ReportConsent::allowed(); };
+    struct Case {
+        const char* name;
+        const char* stored;  // "" not asked yet
+        int override;        // --reports: +1 on, -1 off
+        bool sent;
+    };
+    const Case cases[] = {
+        {"not asked yet", "", 0, false},        {"answered no", "no", 0, false},
+        {"yes, but --reports off", "yes", -1, false}, {"no, but --reports on", "no", +1, true},
+        {"answered yes", "yes", 0, true},
+    };
+    int rows = 0;
+    for (const Case& c : cases) {
+        if (*c.stored)
+            eng::Settings::instance().setString(ReportConsent::kStoreKey, c.stored);
+        else
+            eng::Settings::instance().removeKey(ReportConsent::kStoreKey);
+        ReportConsent::configure(c.override, true);
+        EXPECT_EQ(ReportConsent::shouldAsk(), !*c.stored && c.override == 0) << c.name;
+        warper().reportData("noteblitz2_gameshow", gameshow(1).c_str(), true);
+        warper().reportTime(true, false, 1234, 2);
+        warper().waitIdle();
+        if (c.sent) rows += 2;
+        EXPECT_TRUE(cacheFiles().empty()) << c.name;
+        EXPECT_EQ(collector_->store().rowCount("noteblitz2_gameshow"), rows) << c.name;
+        if (rows == 0) {
+            EXPECT_EQ(idAsked.load(), 0) << c.name << ": a device id before any yes";
+        }
+    }
+    EXPECT_GT(idAsked.load(), 0);
+    // The player's answer is stored as given, and an override never rewrites it.
+    ReportConsent::configure(-1, true);
+    ReportConsent::answer(true);
+    EXPECT_FALSE(ReportConsent::allowed()) << "--reports off still decides this run";
+    ReportConsent::configure(0, true);
+    EXPECT_TRUE(ReportConsent::allowed());
+    EXPECT_EQ(eng::Settings::instance().getString(ReportConsent::kStoreKey), "yes");
 }

@@ -186,6 +186,10 @@ TEST(HostOptions, FramesAutoplayAndVersionOptions) {
         {{"--autoplay", "--level", "0"}, "--level needs a level number"},
         {{"--autoplay=mouse"}, "--autoplay=mouse: unknown input"},
         {{"--stats=1"}, "--stats takes no value"},
+        {{"--reports", "on"}, nullptr},
+        {{"--reports=off", "--headless", "--"}, nullptr},
+        {{"--reports", "maybe"}, "--reports needs on or off"},
+        {{"--headless", "--", "--frames"}, "unexpected argument \"--frames\" after --"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv = {"noteblitz"};

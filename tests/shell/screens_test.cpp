@@ -8,6 +8,10 @@
 #include "Game/Engine/GameState.h"
 #include "Game/UI/UIManager.h"
 #include "Game/UI/UIStartup.h"
+#include "Game/Logic/ReportConsent.h"
+#include "Game/UI/ReportConsentDialog.h"
+#include "engine/scene/KeyNames.h"
+#include "engine/storage/Settings.h"
 #include "ShellFixture.h"
 #include "engine/scene/EventDispatcher.h"
 
@@ -172,6 +176,58 @@ TEST_F(TitleScreen, BackKeyEndsTheApplication) {
     director()->getEventDispatcher()->queueKey(eng::kKeyBack, false);
     frames(2);
     EXPECT_TRUE(director()->isEnded());
+}
+
+// The first start in a window: the title asks about usage reports before anything goes on.
+class ConsentOnTitle : public TitleScreen {
+protected:
+    void SetUp() override {
+        eng::Settings::instance().removeKey(ReportConsent::kStoreKey);
+        ReportConsent::configure(0, true);
+        TitleScreen::SetUp();
+    }
+    void TearDown() override {
+        TitleScreen::TearDown();
+        eng::Settings::instance().removeKey(ReportConsent::kStoreKey);
+        ReportConsent::configure(0, false);
+    }
+    void press(const char* key) {
+        director()->getEventDispatcher()->queueKey(eng::keyCodeForName(key), true);
+        director()->getEventDispatcher()->queueKey(eng::keyCodeForName(key), false);
+        frames(2);
+    }
+};
+
+TEST_F(ConsentOnTitle, TheTitleWaitsForTheAnswerThenGoesOnAsBefore) {
+    ASSERT_NE(screen, nullptr);
+    eng::RefPtr<UIStartup> keep(screen);
+    ASSERT_NE(ReportConsentDialog::shown(screen), nullptr);
+    tap(eng::Vec2(320, 900));  // on the question, away from its buttons
+    frames(2);
+    press("Return");           // the keys start on No
+    EXPECT_FALSE(screen->IsFading()) << "neither the tap nor the answer starts the game";
+    EXPECT_EQ(ReportConsent::stored(), ReportConsent::Answer::No);
+    EXPECT_FALSE(ReportConsent::allowed());
+    EXPECT_EQ(eng::Settings::instance().getString(ReportConsent::kStoreKey), "no");
+    frames(1);
+    EXPECT_EQ(ReportConsentDialog::shown(screen), nullptr);
+    tap(eng::Vec2(320, 200));
+    frames(1);
+    EXPECT_TRUE(screen->IsFading()) << "answered: a tap goes on";
+    // Asked once: a later title (the next start) does not ask again.
+    ReportConsent::configure(0, true);
+    EXPECT_FALSE(ReportConsent::shouldAsk());
+}
+
+TEST_F(ConsentOnTitle, YesByKeyAndNoQuestionForAHeadlessRun) {
+    ASSERT_NE(ReportConsentDialog::shown(screen), nullptr);
+    press("Y");
+    EXPECT_TRUE(ReportConsent::allowed());
+    eng::Settings::instance().removeKey(ReportConsent::kStoreKey);
+    ReportConsent::configure(0, false);  // headless or autoplay: nobody to ask
+    EXPECT_FALSE(ReportConsent::shouldAsk());
+    EXPECT_FALSE(ReportConsent::allowed());
+    EXPECT_EQ(ReportConsentDialog::attachIfNeeded(screen), nullptr);
 }
 
 }  // namespace

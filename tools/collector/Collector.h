@@ -75,6 +75,8 @@ public:
     void stop();   // also safe from a signal handler of the serving process
 
     void setMode(ReplyMode mode) { mode_.store(mode); }
+    // For routes beside /c/ (health, CORS); add them before start() or serve().
+    httplib::Server& http() { return *server_; }
     Store& store() { return *store_; }
     int acceptedPackets() const { return accepted_.load(); }
     int rejectedPackets() const { return rejected_.load(); }

@@ -139,6 +139,7 @@ public:
     bool countInRange(const std::string& table, const std::string& column, long long lo, long long hi,
                       long long& rows, long long& distinct, std::string& error) override;
     const char* kind() const override { return "sqlite"; }
+    bool ready(std::string& error) override;
 
 private:
     bool exec(const std::string& sql, std::string& error);
@@ -178,6 +179,15 @@ bool SqliteStore::open(const std::string& path, std::string& error, bool mustExi
     exec("PRAGMA journal_mode=WAL", ignored);
     exec("PRAGMA synchronous=FULL", ignored);
     return true;
+}
+
+bool SqliteStore::ready(std::string& error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!db_) {
+        error = "database not open";
+        return false;
+    }
+    return exec("SELECT 1", error);
 }
 
 bool SqliteStore::exec(const std::string& sql, std::string& error) {

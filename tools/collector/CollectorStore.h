@@ -68,6 +68,9 @@ public:
     virtual bool countInRange(const std::string& table, const std::string& column, long long lo, long long hi,
                               long long& rows, long long& distinct, std::string& error) = 0;
     virtual const char* kind() const = 0;
+    // The readiness probe: true when the database answers a query now (a lost PostgreSQL
+    // connection is retried here too, under the same back-off as the packets' retries).
+    virtual bool ready(std::string& error) = 0;
 };
 
 // Checks a job's keys against its records; false (and the job Rejected) when they disagree.

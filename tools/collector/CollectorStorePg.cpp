@@ -98,6 +98,7 @@ public:
     bool countInRange(const std::string& table, const std::string& column, long long lo, long long hi,
                       long long& rows, long long& distinct, std::string& error) override;
     const char* kind() const override { return "postgresql"; }
+    bool ready(std::string& error) override;
 
 private:
     bool exec(const char* sql, std::string& error);
@@ -439,6 +440,20 @@ bool PostgresStore::countInRange(const std::string& table, const std::string& co
     }
     rows = std::atoll(PQgetvalue(r.r, 0, 0));
     distinct = std::atoll(PQgetvalue(r.r, 0, 1));
+    return true;
+}
+
+bool PostgresStore::ready(std::string& error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!conn_) {
+        error = "database not connected";
+        return false;
+    }
+    if (!usable(error)) return false;
+    if (!exec("SELECT 1", error)) {
+        noteFailure();
+        return false;
+    }
     return true;
 }
 

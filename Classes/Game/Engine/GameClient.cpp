@@ -10,6 +10,7 @@
 #include "Game/Engine/GameEngine.h"
 #include "Game/Engine/Piano.h"
 #include "Game/Logic/CPlayerManger.h"
+#include "Game/Logic/ReportConsent.h"
 #include "Game/Platform/NativeUtils.h"
 #include "Report/KSingleton.h"
 #include "Report/KTrakkHost.h"
@@ -49,6 +50,8 @@ void initReportHost() {
         const CLogic* logic = CSingleton<GameClient>::GetInstance()->GetGameLogic();
         return logic ? logic->GetPlayerMgr()->GetPhoneNum() : std::string();
     };
+    // Nothing is cached or sent until the player says yes (the title asks, Settings flips it).
+    host.reportsAllowed = [] { return ReportConsent::allowed(); };
     host.reportData = [](const std::string& table, const std::string& text, bool flag) {
         NativeUtils::reportData(table, text, flag);
     };

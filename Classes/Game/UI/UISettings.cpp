@@ -6,6 +6,7 @@
 #include "Game/Engine/CLogic.h"
 #include "Game/Logic/PlayHints.h"
 #include "Game/Logic/PlayerPrefs.h"
+#include "Game/Logic/ReportConsent.h"
 #include "Game/UI/UIManager.h"
 #include "Game/UI/UIMenuKit.h"
 #include "Game/UI/UIScreenKit.h"
@@ -129,7 +130,7 @@ bool UISettings::init() {
     rows_.resize(kRowCount);
     const char* titles[kRowCount] = {"Note volume",  "Effects volume", "Column 1 key", "Column 2 key",
                                      "Column 3 key", "Column 4 key",   "Full screen",  "Frame rate",
-                                     "Play hints",   ""};
+                                     "Play hints",   "Usage reports", ""};
     // Rows shrink (never grow) so that the last of them, the message line and Back fit.
     const float room = win.height - kFirstRowFromTop - kBottomArea - 2 * kGroupGap;
     rowHeight_ = std::fmin(kRowHeight, room / static_cast<float>(kBack - 1));
@@ -233,6 +234,7 @@ void UISettings::refresh() {
     set(kFullscreen, onOff(v.fullscreen));
     set(kFrameRate, onOff(v.showFrameRate));
     set(kHints, onOff(PlayHints::enabled()));
+    set(kUsageReports, onOff(ReportConsent::effective()));
     rows_[kNoteVolume].fill->setScaleX(v.noteVolume);
     rows_[kEffectsVolume].fill->setScaleX(v.effectsVolume);
 }
@@ -281,7 +283,7 @@ void UISettings::adjust(int row, int direction) {
     if (isVolumeRow(row)) {
         const float now = row == kNoteVolume ? v.noteVolume : v.effectsVolume;
         setVolume(row, std::round(now / kVolumeStep + static_cast<float>(direction)) * kVolumeStep);
-    } else if (row == kFullscreen || row == kFrameRate || row == kHints) {
+    } else if (row == kFullscreen || row == kFrameRate || row == kHints || row == kUsageReports) {
         activate(row);
     }
 }
@@ -298,11 +300,20 @@ void UISettings::activate(int row) {
         PlayerPrefs::setShowFrameRate(!v.showFrameRate);
     } else if (row == kHints) {
         PlayHints::setEnabled(!PlayHints::enabled());
+    } else if (row == kUsageReports) {
+        flipUsageReports();
     } else if (row == kBack) {
         Close();
         return;
     }
     refresh();
+}
+
+void UISettings::flipUsageReports() {
+    const bool was = ReportConsent::effective();
+    ReportConsent::answer(!was);
+    // --reports decides this run; the answer is kept for the runs after it.
+    if (ReportConsent::effective() == was) showMessage("This run follows --reports; kept for the next start");
 }
 
 void UISettings::Close() {

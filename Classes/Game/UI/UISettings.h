@@ -2,9 +2,10 @@
 // The settings screen, opened from the level select: note volume and effects volume (sliders;
 // each change plays a note at the new level at once), the four column keys (choose one, then
 // press the key it should be; a key that another column or the game already uses is refused),
-// full screen on/off, the frame-rate display on/off and the new player's hints in battle on/off.
-// Every change is stored at once (PlayerPrefs, PlayHints). What a key press did (a key refused
-// and why, a key taken) is said in a line above the Back button.
+// full screen on/off, the frame-rate display on/off, the new player's hints in battle on/off
+// and usage reports on/off. Every change is stored at once (PlayerPrefs, PlayHints,
+// ReportConsent). What a key press did (a key refused and why, a key taken) is said in a line
+// above the Back button.
 //
 // Keys: Up/Down move between the rows, Left/Right move a slider or flip a switch, Return (or
 // the controller's A) starts a rebinding or flips a switch, Escape closes the screen (or
@@ -39,6 +40,7 @@ public:
         kFullscreen,
         kFrameRate,
         kHints,
+        kUsageReports,  // the player's answer to usage reports (ReportConsent)
         kBack,
         kRowCount
     };
@@ -77,6 +79,7 @@ private:
     void setVolume(int row, float volume);
     void preview(int row);
     void showMessage(const std::string& text);
+    void flipUsageReports();
 
     std::vector<RowView> rows_;
     eng::Label* message_label_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "Game/Engine/CLogic.h"
 #include "Game/Engine/GameClient.h"
+#include "Game/UI/ReportConsentDialog.h"
 #include "Game/UI/SoundNotice.h"
 #include "Game/UI/UIMenuKit.h"
 #include "engine/base/Log.h"
@@ -68,6 +69,7 @@ bool UIStartup::init() {
 
     menukit::tapOnKey(this);
     SoundNotice::attach(this);
+    ReportConsentDialog::attachIfNeeded(this);
     fade_ = 255;
     return true;
 }

@@ -8,8 +8,8 @@
 #include "Game/Engine/GameState.h"
 #include "Game/UI/UIManager.h"
 #include "Game/UI/UIStartup.h"
-#include "ShellFixture.h"
 #include "engine/scene/EventDispatcher.h"
+#include "shell/ShellFixture.h"
 
 namespace {
 

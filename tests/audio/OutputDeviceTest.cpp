@@ -12,7 +12,7 @@
 #include "Game/Core/music/KSdlAudioDevice.h"
 #include "Game/Core/music/KTrackAudioWrapper.h"
 #include "Game/Core/music/KVirtualAudioDevice.h"
-#include "mixer_rig.h"
+#include "MixerRig.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "Game/Core/view/ColumnKeyInput.h"
 #include "Game/Logic/PlayerPrefs.h"
-#include "battle_rig.h"
+#include "BattleViewRig.h"
 #include "engine/scene/KeyNames.h"
 
 namespace {

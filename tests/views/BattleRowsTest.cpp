@@ -8,7 +8,7 @@
 #include "Game/Core/model/DisplayTaskNode.h"
 #include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
-#include "views/battle_rig.h"
+#include "views/BattleViewRig.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Game/Core/music/KWavFile.h"
-#include "mixer_rig.h"
+#include "MixerRig.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 
 #include "Game/Engine/CLogic.h"
 #include "Game/Engine/GameState.h"
-#include "Game/UI/UIManager.h"
-#include "Game/UI/UIStartup.h"
 #include "Game/Logic/ReportConsent.h"
 #include "Game/UI/ReportConsentDialog.h"
+#include "Game/UI/UIManager.h"
+#include "Game/UI/UIStartup.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/scene/KeyNames.h"
 #include "engine/storage/Settings.h"
-#include "ShellFixture.h"
-#include "engine/scene/EventDispatcher.h"
+#include "shell/ShellFixture.h"
 
 namespace {
 

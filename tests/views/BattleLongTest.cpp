@@ -4,7 +4,7 @@
 
 #include "Game/Core/model/BounusRowNode.h"
 #include "Game/Core/model/DisplayTaskNode.h"
-#include "battle_rig.h"
+#include "BattleViewRig.h"
 #include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Game/Core/music/KTrackAudioWrapper.h"
-#include "mixer_rig.h"
+#include "MixerRig.h"
 
 namespace {
 

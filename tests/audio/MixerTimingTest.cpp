@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Game/Core/music/KWaveMixEngine.h"
-#include "mixer_rig.h"
+#include "MixerRig.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "Game/Core/music/KSoundBufferEx.h"
 #include "Game/Core/music/KWavFile.h"
-#include "mixer_rig.h"
+#include "MixerRig.h"
 
 namespace {
 

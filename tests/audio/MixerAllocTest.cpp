@@ -10,7 +10,7 @@
 #include <chrono>
 #include <thread>
 
-#include "mixer_rig.h"
+#include "MixerRig.h"
 
 namespace {
 std::atomic<bool> gWatching{false};

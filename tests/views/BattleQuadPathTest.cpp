@@ -1,7 +1,7 @@
 // A running battle frame (the dusk background, white cells, tiles, a tapped tile) drawn with
 // SDL's copy calls and drawn as triangles: the same picture, up to edges moved by a pixel, and
 // no seam between the cells of the grid.
-#include "battle_rig.h"
+#include "BattleViewRig.h"
 #include "engine/render/Renderer.h"
 #include "golden/GoldenImage.h"
 

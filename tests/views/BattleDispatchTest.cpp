@@ -6,7 +6,7 @@
 // tap ends in the same frame; only the notes sound sooner.
 #include <set>
 
-#include "battle_rig.h"
+#include "BattleViewRig.h"
 
 using namespace viewtest;
 

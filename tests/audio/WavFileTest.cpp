@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Game/Core/music/KWavFile.h"
-#include "mixer_rig.h"
+#include "MixerRig.h"
 
 namespace {
 

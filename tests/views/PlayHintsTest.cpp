@@ -6,7 +6,7 @@
 #include "Game/Logic/PlayHints.h"
 #include "Game/Logic/PlayerPrefs.h"
 #include "engine/render/Label.h"
-#include "views/battle_rig.h"
+#include "views/BattleViewRig.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // column, and reach the judgement; the rows follow the model as it scrolls.
 #include <optional>
 
-#include "battle_rig.h"
+#include "BattleViewRig.h"
 
 using namespace viewtest;
 

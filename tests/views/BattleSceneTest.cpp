@@ -4,7 +4,7 @@
 
 #include "Game/Core/model/DisplayTaskNode.h"
 #include "Game/Engine/CAnimationManager.h"
-#include "battle_rig.h"
+#include "BattleViewRig.h"
 #include "engine/render/Label.h"
 
 using namespace viewtest;

@@ -16,12 +16,14 @@
 // moments on a stream of its own (the peer). The server counts each time a stream ran dry
 // (an underflow: an audible click on a real sound card), which the mixer's own view cannot see.
 //
-//   bench_audio_glitch [--server [--load]] [SECONDS [LEAD_PERIODS]]
+//   bench_audio_glitch [--server [--load] [--silent-peer | --silent-game]] [SECONDS [LEAD_PERIODS]]
 //     prints  RESULT stale_periods count=<n> seconds=<s>
 //             RESULT late_fills count=<n> seconds=<s>
 //             RESULT server_underflows count=<n> seconds=<s>         (--server)
 //             RESULT server_peer_underflows count=<n> seconds=<s>    (--server)
-//   (LEAD_PERIODS: the lead to try, in periods; default what the sound card declares)
+//   (LEAD_PERIODS: the lead to try, in periods; default what the sound card declares;
+//   --silent-peer, --silent-game: that stream stays open but plays no note, which shows whether
+//   a stream's underflows come from what feeds it or from the server)
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
@@ -40,16 +42,16 @@
 #include "engine/platform/AssetManager.h"
 
 int main(int argc, char** argv) {
-    bool server = false, load = false;
+    bool server = false, load = false, gameOnly = false, peerOnly = false;
     std::vector<const char*> args;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--server") == 0) server = true;
         else if (std::strcmp(argv[i], "--load") == 0) load = true;
+        else if (std::strcmp(argv[i], "--silent-peer") == 0) gameOnly = true;
+        else if (std::strcmp(argv[i], "--silent-game") == 0) peerOnly = true;
         else args.push_back(argv[i]);
     }
     if (!server) load = true;   // the check on SDL's dummy driver always runs under the hogs
-    const char* only = std::getenv("NB_GLITCH_ONLY");
-    const bool gameOnly = only && std::strcmp(only, "game") == 0, peerOnly = only && std::strcmp(only, "peer") == 0;
     const double seconds = !args.empty() ? std::atof(args[0]) : 60;
     bench::PulseServer pulse;
     if (server) {

@@ -3,6 +3,15 @@
 //
 //   bench_tap_to_sound [PLAYS [TAPS]]  (default 60 plays per contender and setting, 40 taps
 //                                       end to end; 0 plays or 0 taps leaves that part out)
+//   bench_tap_to_sound --server [TAPS] [--load] [--reopen]
+//       what a player hears: through a private PulseAudio, the game against two minimal peers,
+//       TAPS (default 200) taps each, interleaved; --load runs a CPU hog on every core; with
+//       --reopen the game stays on the level select long enough for its sound device to close,
+//       so each tap is the first note of a battle on a device opened again (see "Through the
+//       sound server" below). Lines server_end_to_end, server_peer_end_to_end (the peer that
+//       waits on events), server_poll_peer_end_to_end: median_ms p95_ms [p99_ms] max_ms n.
+//   bench_tap_to_sound --server-idle [SECONDS]
+//       the game's audio threads' share of a core on the level select and in a paused battle.
 //
 // One play: a thread of ours calls the play function at a chosen phase of the output's period
 // (phases spread evenly over the period, the same ones for every contender) and records the
@@ -355,6 +364,9 @@ struct Driver {
     int taps = 0;
     int wanted = 0;
     double cooldownMs = 1500;   // the note sounds 1.2 s; the next tap starts from silence
+    double homeMs = 600;        // on the level select between two battles
+    bool sawOutputOff = false;  // the sound device was closed during this stay on the level select
+    int tapsAfterOutputOff = 0; // battles entered with the sound device closed
     double since = bench::nowMs();
 
     static CLogic* logic() { return CSingleton<GameClient>::GetInstance()->GetGameLogic(); }
@@ -418,7 +430,13 @@ struct Driver {
                 }
                 break;
             case kHome:
-                if (waited > 600) logic()->TouchLevel(1), go(kWaitBattle);
+                if (KWaveMixEngine* mixer = SimpleAudioMixEngine::getInstance()->getMixer())
+                    sawOutputOff = sawOutputOff || mixer->IsOutputOff();
+                if (waited > homeMs) {
+                    if (sawOutputOff) ++tapsAfterOutputOff;
+                    sawOutputOff = false;
+                    logic()->TouchLevel(1), go(kWaitBattle);
+                }
                 break;
             case kDone:
                 return;
@@ -710,7 +728,7 @@ struct ChildTapper {
     }
 };
 
-int serverChildGame(int in, int out, const std::string& noteOut) {
+int serverChildGame(int in, int out, const std::string& noteOut, bool reopen) {
     const bench::fs::path home = bench::scratchDir("server_home");
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("NOTEBLITZ_SOFTWARE_RENDERER", "1", 0);
@@ -725,6 +743,9 @@ int serverChildGame(int in, int out, const std::string& noteOut) {
     driver.target = &target;
     driver.wanted = 1 << 30;
     driver.cooldownMs = 300;   // the controller waits for silence itself
+    // Long enough on the level select for the note to end and the device to close there, so
+    // each timed tap is a battle's first note on a device opened again as the battle began.
+    if (reopen) driver.homeMs = 2500;
     host::installGameHooks(options);
     host::AppHooks hooks = host::appHooks();
     auto gameLaunched = hooks.launched;
@@ -775,6 +796,8 @@ int serverChildGame(int in, int out, const std::string& noteOut) {
         eng::MainThread::post([] { eng::Director::getInstance()->end(); });
     });
     const int status = host::runWithOptions(options);
+    std::fprintf(stderr, "  game: %d battles entered with the sound device closed (%d taps)\n",
+                 driver.tapsAfterOutputOff, driver.taps);
     target.failed.store(true);
     writeLine(out, "end");
     tapper.join();
@@ -844,6 +867,12 @@ int serverChildIdle(double seconds) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::this_thread::sleep_for(std::chrono::seconds(4));
         measure("map");
+        // For comparison: the same screen with the device kept open, as before it closed there.
+        eng::MainThread::post([] { SimpleAudioMixEngine::setOutputWanted(true); });
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        measure("map_device_kept_open");
+        eng::MainThread::post([] { SimpleAudioMixEngine::setOutputWanted(false); });
+        std::this_thread::sleep_for(std::chrono::seconds(2));
         eng::MainThread::post([] { CSingleton<GameClient>::GetInstance()->GetGameLogic()->TouchLevel(1); });
         std::this_thread::sleep_for(std::chrono::seconds(2));
         eng::MainThread::post([] { UIPause::PauseBattle(); });
@@ -978,7 +1007,7 @@ bool serverTap(Child& c, double phase) {
     }
 }
 
-int serverMode(int taps, bool load) {
+int serverMode(int taps, bool load, bool reopen) {
     bench::PulseServer pulse;
     if (!pulse.start(3, false)) return 1;
     std::atomic<bool> stopHogs{false};
@@ -1000,7 +1029,7 @@ int serverMode(int taps, bool load) {
         if (!c->monitor.start(c->sink)) return 1;
     int status = 0;
     const double started = bench::nowMs();
-    if (!game.start({"game", note})) return 1;
+    if (!game.start({reopen ? "game-reopen" : "game", note})) return 1;
     // The game's first tap gives the note the peers play; it is not counted.
     bool tapped = serverTap(game, 0.5);
     for (int i = 0; tapped && i < 500 && !bench::fs::exists(note); ++i)
@@ -1047,7 +1076,8 @@ int main(int argc, char** argv) {
         // --server-child game|peer-wait|peer-poll NOTE IN_FD OUT_FD
         if (argc < 6) return 2;
         const int in = std::atoi(argv[4]), out = std::atoi(argv[5]);
-        if (std::strcmp(argv[2], "game") == 0) return serverChildGame(in, out, argv[3]);
+        if (std::strcmp(argv[2], "game") == 0 || std::strcmp(argv[2], "game-reopen") == 0)
+            return serverChildGame(in, out, argv[3], std::strcmp(argv[2], "game-reopen") == 0);
         return serverChildPeer(in, out, argv[3], std::strcmp(argv[2], "peer-wait") == 0);
     }
     if (argc > 1 && std::strcmp(argv[1], "--server-idle") == 0) {
@@ -1058,13 +1088,14 @@ int main(int argc, char** argv) {
         return serverChildIdle(argc > 2 ? std::atof(argv[2]) : 10);
     }
     if (argc > 1 && std::strcmp(argv[1], "--server") == 0) {
-        bool load = false;
+        bool load = false, reopen = false;
         int taps = 200;
         for (int i = 2; i < argc; ++i) {
             if (std::strcmp(argv[i], "--load") == 0) load = true;
+            else if (std::strcmp(argv[i], "--reopen") == 0) reopen = true;
             else taps = std::atoi(argv[i]);
         }
-        return serverMode(taps, load);
+        return serverMode(taps, load, reopen);
     }
     const int plays = argc > 1 ? std::atoi(argv[1]) : 60;
     const int taps = argc > 2 ? std::atoi(argv[2]) : 40;

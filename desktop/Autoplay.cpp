@@ -12,6 +12,7 @@
 #include "Game/Core/view/BattleMainLayer.h"
 #include "Game/Core/view/BattleRowLayer.h"
 #include "Game/Core/view/BattleTableLayer.h"
+#include "Game/Engine/BattleSeam.h"
 #include "Game/Engine/CLogic.h"
 #include "Game/Engine/GameClient.h"
 #include "Game/Engine/GameEngine.h"
@@ -151,7 +152,11 @@ std::unique_ptr<PressInjector> createInjector(HostOptions::Autoplay mode, HostBa
 }
 
 Autoplay::Autoplay(const HostOptions& options, std::unique_ptr<PressInjector> injector)
-    : all_(options.autoplayAll), level_(options.level), injector_(std::move(injector)), fingers_(kFingers) {}
+    : all_(options.autoplayAll),
+      level_(options.level),
+      injector_(std::move(injector)),
+      fingers_(kFingers),
+      setupFailures_(battleSetupFailures()) {}
 
 Autoplay::~Autoplay() = default;
 
@@ -174,6 +179,12 @@ Autoplay::Screen Autoplay::currentScreen(BattleMainLayer** battle) const {
 void Autoplay::afterFrame(long frame) {
     if (finished_) return;
     frame_ = frame;
+    // The game went back to the map: choosing the level again would bounce for ever.
+    if (battleSetupFailures() != setupFailures_) {
+        finish(1, "level " + std::to_string(level_) + " has no music to play (its song in the music table is "
+                  "missing, empty or damaged)");
+        return;
+    }
     releaseDue();
     BattleMainLayer* battle = nullptr;
     const Screen screen = currentScreen(&battle);
@@ -397,6 +408,10 @@ void Autoplay::playResult(bool success) {
     const std::string summary = "level " + std::to_string(level_) + ": " + std::to_string(record.stars) +
                                 " star(s), score " + std::to_string(record.score) + ", best " +
                                 std::to_string(record.bestScore);
+    if (!record.saved) {
+        finish(1, summary + " -- the result could not be saved");
+        return;
+    }
     if (!success || record.stars < 3) {
         finish(1, summary + " -- short of every star");
         return;

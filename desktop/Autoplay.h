@@ -91,6 +91,7 @@ private:
     bool stopped_ = false;  // the battle's stars are earned: no more taps
     bool finished_ = false;
     int status_ = 0;
+    int setupFailures_ = 0;   // battleSetupFailures() when the bot started
 };
 
 }  // namespace host

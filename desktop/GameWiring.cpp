@@ -63,6 +63,10 @@ void installGameHooks(const HostOptions& options) {
         installScreens();
         installBattleScene();
         const bool started = GameAppHooks::onLaunched();
+        if (std::string error; started && !checkPlayableLevel(error)) {
+            showFatalMessage(headless, error);
+            return false;
+        }
         // After the start-up hook, which switches the statistics display off.
         PlayerPrefs::apply();
         if (eng::Node* screen = CSingleton<GameEngine>::GetInstance()->GetScreen()) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "Game/Logic/CPlayerManger.h"
 #include "desktop/Autoplay.h"
 #include "desktop/FatalMessage.h"
 #include "desktop/FrameStats.h"
@@ -162,8 +163,12 @@ int HostLoop::start(const HostOptions& options, const BackendFactory& makeBacken
                                                "; close it first, or start this one with another --home");
         return 1;
     case HomeLock::Result::Unavailable:
-        // A home we cannot even lock cannot be saved to either; the game still runs.
-        eng::log(eng::LogLevel::Warn, "noteblitz: %s; running without the one-game lock", error.c_str());
+        // A home we cannot even lock cannot be saved to either; the game still runs, and the
+        // player hears it once, at the start, not as a log line per failed write.
+        std::fprintf(stderr,
+                     "noteblitz: the home folder %s cannot be written (%s): nothing of this run will be saved, "
+                     "and a second game on it is not kept out\n",
+                     home.c_str(), error.c_str());
         break;
     }
     std::unique_ptr<HostBackend> backend = makeBackend(options);
@@ -280,6 +285,10 @@ int HostLoop::finish(bool waitForWrites) {
     }
     int status = s.status;
     if (s.bot && s.bot->finished() && status == 0) status = s.bot->exitStatus();
+    if (s.options.headless && CPlayerManger::UnsavedResults() > 0 && status == 0) {
+        std::fprintf(stderr, "noteblitz: %d result(s) of this run could not be saved\n", CPlayerManger::UnsavedResults());
+        status = 1;
+    }
     if (s.bot && !s.bot->finished() && status == 0 && s.options.frames < 0) status = 1;   // the window closed first
     if (s.shotsTaken < s.options.screenshots.size()) {
         eng::logError("noteblitz: %zu screenshot(s) named frames that were not drawn",

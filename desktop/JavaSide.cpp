@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -127,19 +128,83 @@ static bool writeDurably(const std::string& path, const std::string& content) {
            failed == eng::DurableWriteStep::DirectorySync;
 }
 
-std::string loadOrCreateUuid(const std::string& file) {
-    std::string text, error;
-    const eng::FileReadStatus status = eng::readRegularFile(file, eng::kDeviceIdFileLimit, text, &error);
-    if (status == eng::FileReadStatus::NotRegular || status == eng::FileReadStatus::TooLarge) {
-        // Out of the way like a bad settings file, so that a fresh id can take its place.
-        const std::string aside = eng::moveFileAside(file);
-        eng::log(eng::LogLevel::Error, "device id: %s; %s", error.c_str(),
-                 aside.empty() ? "cannot be moved aside" : ("moved aside to " + aside).c_str());
+void moveNoteCache(const std::string& filesDir, const std::string& cacheDir) {
+    // Earlier versions kept the decoded notes (tens of MB) under the files directory, which
+    // is the player's data; a cache belongs in the cache directory. Moved once, by rename.
+    const fs::path from = fs::path(filesDir) / "res";
+    const fs::path to = fs::path(cacheDir) / "res";
+    std::error_code ec;
+    if (from == to || !fs::is_directory(fs::symlink_status(from, ec))) return;
+    if (fs::exists(fs::symlink_status(to, ec))) {
+        // Both: the new place is the one in use; the old copy is only stale.
+        fs::remove_all(from, ec);
+        return;
     }
-    std::string existing = trim(text);
-    if (existing.size() == 36) return existing;
-    std::string id = makeUuid();
+    eng::FileUtil::createDirectory(cacheDir);
+    fs::rename(from, to, ec);
+    if (!ec) {
+        eng::logInfo("note cache moved from %s to %s", from.c_str(), to.c_str());
+        return;
+    }
+    // Another file system: the notes are decoded again into the new place, which costs
+    // a few seconds once; keeping a cache nobody reads would cost the space for good.
+    fs::remove_all(from, ec);
+    eng::logInfo("note cache at %s removed (it is made again under %s)", from.c_str(), cacheDir.c_str());
+}
+
+static bool isUuidText(const std::string& text) {
+    if (text.size() != 36) return false;
+    for (size_t k = 0; k < text.size(); ++k) {
+        const char c = text[k];
+        const bool dash = k == 8 || k == 13 || k == 18 || k == 23;
+        if (dash ? c != '-' : !std::isxdigit(static_cast<unsigned char>(c))) return false;
+    }
+    return true;
+}
+
+// The id in `file`, or "" (with `why`) when the file holds none.
+static std::string readUuid(const std::string& file, std::string& why, bool& missing) {
+    std::string text;
+    const eng::FileReadStatus status = eng::readRegularFile(file, eng::kDeviceIdFileLimit, text, &why);
+    missing = status == eng::FileReadStatus::Missing;
+    if (status != eng::FileReadStatus::Ok) return {};
+    std::string id = trim(text);
+    if (isUuidText(id)) return id;
+    why = file + (text.empty() ? " is empty" : " holds no device id");
+    return {};
+}
+
+std::string loadOrCreateUuid(const std::string& file) {
+    // The id is what the collector keys every record on: a new one for a home that had one
+    // would store a record sent again (its reply lost) a second time. So a copy stands beside
+    // it, and a damaged id is mended from that copy before a new one is made.
+    const std::string backup = file + ".bak";
+    std::string why, backupWhy;
+    bool missing = false, backupMissing = false;
+    std::string id = readUuid(file, why, missing);
+    std::string copy = readUuid(backup, backupWhy, backupMissing);
+    if (!id.empty()) {
+        if (copy != id && !writeDurably(backup, id + "\n"))
+            eng::log(eng::LogLevel::Error, "device id: cannot keep a copy in %s", backup.c_str());
+        return id;
+    }
+    if (!missing) {
+        const std::string aside = eng::moveFileAside(file);
+        why += aside.empty() ? "; cannot be moved aside" : "; moved aside to " + aside;
+    }
+    if (!copy.empty()) {
+        if (!missing) eng::log(eng::LogLevel::Error, "device id: %s; restored from %s", why.c_str(), backup.c_str());
+        if (!writeDurably(file, copy + "\n"))
+            eng::log(eng::LogLevel::Error, "cannot store the device id in %s", file.c_str());
+        return copy;
+    }
+    id = makeUuid();
+    if (!missing)
+        eng::log(eng::LogLevel::Error, "device id: %s, and no copy of it is kept in %s; this home now reports as %s",
+                 why.c_str(), backup.c_str(), id.c_str());
     if (!writeDurably(file, id + "\n")) eng::log(eng::LogLevel::Error, "cannot store the device id in %s", file.c_str());
+    if (!writeDurably(backup, id + "\n"))
+        eng::log(eng::LogLevel::Error, "device id: cannot keep a copy in %s", backup.c_str());
     return id;
 }
 
@@ -222,6 +287,10 @@ void registerJavaSide(const JavaSideOptions& options) {
     std::string filesDir = writable + "files";
     eng::FileUtil::createDirectory(filesDir);
     text("getFilesDir", filesDir);
+    std::string cacheDir = eng::FileUtil::instance().getCachePath();
+    if (cacheDir.size() > 1 && cacheDir.back() == '/') cacheDir.pop_back();
+    javaside::moveNoteCache(filesDir, cacheDir);
+    text("getCacheDir", cacheDir);
 
     sm.registerMethod(cls, "getNetWork", str, [](const std::vector<StaticArg>&) -> StaticResult {
         return std::to_string(javaside::networkTypeNow());

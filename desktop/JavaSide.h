@@ -29,6 +29,9 @@ std::string languageFromLocale(const std::string& locale); // "de_DE.UTF-8" -> "
 int networkTypeNow();                                       // 1 when a non-loopback interface is up
 std::string picturesDirectory();                            // XDG pictures dir, created
 std::string loadOrCreateUuid(const std::string& file);      // made once, kept durably
+// Moves the decoded-note cache (res/ under the files directory, its place until now) to the
+// cache directory; removes the old copy when it cannot be moved or the new one exists.
+void moveNoteCache(const std::string& filesDir, const std::string& cacheDir);
 }  // namespace javaside
 
 }  // namespace host

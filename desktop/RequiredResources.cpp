@@ -2,6 +2,11 @@
 
 #include <cstdint>
 
+#include "Base/CSingleton.h"
+#include "Game/Core/music/CMusicDeduce.h"
+#include "Game/Core/music/CMusicManager.h"
+#include "Game/Core/music/KMusicBlockBuilder.h"
+#include "Game/Logic/CLevelManager.h"
 #include "engine/platform/FileUtil.h"
 #include "engine/ui/SceneFile.h"
 
@@ -25,17 +30,41 @@ bool checkRequiredResources(std::string& error) {
     const eng::FileUtil& files = eng::FileUtil::instance();
     for (const std::string& name : requiredSceneFiles()) {
         const std::string path = eng::joinPath(files.resourceRoot(), name);
-        std::vector<uint8_t> bytes;
-        if (!files.getFileData(path, bytes)) {
+        std::string bytes;
+        std::string why;
+        const eng::FileReadStatus status = eng::readRegularFile(path, eng::kSceneFileLimit, bytes, &why);
+        if (status == eng::FileReadStatus::Missing || status == eng::FileReadStatus::ReadError) {
             error = "a file the game needs is missing or unreadable: " + path;
             return false;
         }
+        if (status != eng::FileReadStatus::Ok) {
+            error = "a file the game needs is damaged: " + why;
+            return false;
+        }
         eng::SceneDesc desc;
-        std::string why;
-        if (!eng::parseSceneFile(reinterpret_cast<const char*>(bytes.data()), bytes.size(), desc, why)) {
+        if (!eng::parseSceneFile(bytes.data(), bytes.size(), desc, why)) {
             error = "a file the game needs is damaged: " + path + " (" + why + ")";
             return false;
         }
+    }
+    return true;
+}
+
+bool checkPlayableLevel(std::string& error) {
+    CLevelInfo info;
+    if (!CSingleton<CLevelManager>::GetInstance()->LoadLeve(1, info)) {
+        error = "the level table (res/DB/level.csv) has no level 1: no level can be played";
+        return false;
+    }
+    size_t blocks = 0;
+    if (CMusicDeduce* song = CMusicManager::GetInstance()->LoadMusic(info.id)) {
+        for (const KMusicBlockBuilder* b : song->GetMusicBuilders())
+            if (KMusicBlockBuilder::IsPlayableBaseBeats(b->getBaseBeats())) blocks += b->GetBlocks().size();
+    }
+    if (blocks == 0) {
+        error = "level 1 has no music to play: song " + std::to_string(info.id) +
+                " of the music table (res/DB/music.csv) is missing, empty or damaged";
+        return false;
     }
     return true;
 }

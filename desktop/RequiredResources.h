@@ -15,4 +15,9 @@ const std::vector<std::string>& requiredSceneFiles();
 // bad file (its path under the resource root) and what is wrong with it.
 bool checkRequiredResources(std::string& error);
 
+// True when the tables, once loaded, give the first level something to play: an empty or
+// damaged music or level table would otherwise leave every level bouncing back to the map,
+// and an autoplay run waiting for ever. Otherwise `error` says which level and table.
+bool checkPlayableLevel(std::string& error);
+
 }  // namespace host

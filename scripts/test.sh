@@ -50,5 +50,7 @@ if [[ "${NB_SKIP_WEB:-0}" != 1 ]]; then
   echo "== web build and browser tests"
   scripts/setup.sh --web
   JOBS="$jobs" scripts/build-web.sh --no-setup
-  (cd tests/web && npm ci --no-audit --no-fund --silent && node run.mjs)
+  # Then the mixer on the worklet output alone (tests/web/audio: a page of the mixer and the
+  # output, built with Debian's emcc; 34 s on two cores).
+  (cd tests/web && npm ci --no-audit --no-fund --silent && node run.mjs && node --test audio/)
 fi

@@ -44,14 +44,13 @@ bool KFunction::LoadFileToBuffer(const char* path, char** buffer, int* size) {
     if (!path || !buffer || !size) return false;
     *buffer = nullptr;
     *size = 0;
-    struct stat st {};
-    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 0x7ffffff0) return false;
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
-    *size = static_cast<int>(st.st_size);
-    bool ok = LoadFileToBuffer(f, buffer, *size);
-    std::fclose(f);
-    return ok;
+    std::string bytes;
+    if (eng::readRegularFile(path, eng::kReportFileLimit, bytes) != eng::FileReadStatus::Ok) return false;
+    *size = static_cast<int>(bytes.size());
+    *buffer = new char[bytes.size() + 1];
+    std::memcpy(*buffer, bytes.data(), bytes.size());
+    (*buffer)[bytes.size()] = '\0';
+    return true;
 }
 
 bool KFunction::LoadFileToBuffer(std::FILE* file, char** buffer, int size) {
@@ -71,7 +70,7 @@ bool KFunction::WriteBufferToFile(const char* path, const void* bytes, int n) {
     std::string error;
     eng::DurableWriteStep failed;
     // The cache file is complete once renamed; a directory that cannot be synced does not undo that.
-    return eng::writeFileDurably(path, bytes, static_cast<size_t>(n), error, 0700, &failed) ||
+    return eng::writeFileDurably(path, bytes, static_cast<size_t>(n), error, 0600, &failed) ||
            failed == eng::DurableWriteStep::DirectorySync;
 }
 

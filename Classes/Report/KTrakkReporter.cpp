@@ -317,6 +317,16 @@ bool KTrakkReporter::ReportCacheFile(const char* fileName) {
         return false;
     }
     const KTableFormat* table = format_->GetTableFormat(static_cast<uint16_t>(tableIndexOfName(name)));
+    // Sized before it is read: a file too big for any packet is moved aside whatever its size,
+    // while the read itself stays within the limit of a report file.
+    struct stat st {};
+    if (table && ::stat((cacheDir_ + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (publicData_.GetSize() == 0) LoadPublicInfo();
+        if (FitsNoPacket(static_cast<size_t>(st.st_size))) {
+            MoveAside(name, static_cast<size_t>(st.st_size));
+            return false;
+        }
+    }
     char* buffer = nullptr;
     int size = 0;
     if (!table || !KFunction::LoadFileToBuffer((cacheDir_ + name).c_str(), &buffer, &size) || size <= 0) {
@@ -354,7 +364,9 @@ bool KTrakkReporter::ReportBuffer(const std::string& url, KStreamWriter& packet,
         return false;
     }
     std::vector<std::string> headers;
-    if (!keys.empty()) {
+    // Keys without a device would be "/name", shared with every other sender that has none;
+    // such a packet goes without keys, stored as a sender that keeps no cache is.
+    if (!keys.empty() && !deviceId_.empty()) {
         std::string list;
         for (const std::string& k : keys) list += (list.empty() ? "" : " ") + k;
         headers.push_back(std::string(kTrakkDeviceHeader) + ": " + KHeaderSafe(deviceId_));

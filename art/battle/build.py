@@ -22,6 +22,7 @@ SHEETS = {
         ("Block_Frame/1/tile_doubleblack.png", "tile_doubleblack.svg"),
         ("Block_Frame/1/tile_doubletile.png", "tile_doubletile.svg"),
         ("Block_Frame/1/tile_miss.png", "tile_miss.svg"),
+        ("Block_Frame/1/tile_missed.png", "tile_missed.svg"),
         ("Block_Frame/1/1.png", "1.svg"),
         ("Block_Frame/1/2.png", "2.svg"),
         ("Block_Frame/1/3.png", "3.svg"),

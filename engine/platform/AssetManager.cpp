@@ -55,7 +55,9 @@ int Asset::read(void* buffer, size_t count) {
 }
 
 int Asset::openFileDescriptor(int64_t* outStart, int64_t* outLength) const {
-    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened again by name, so checked again: the file may have been swapped for a pipe.
+    FileReadStatus status;
+    int fd = openRegularFile(path_, kResourceFileLimit, status);
     if (fd < 0) return -1;
     if (outStart) *outStart = 0;
     if (outLength) *outLength = length_;
@@ -75,10 +77,16 @@ std::unique_ptr<Asset> AssetManager::open(const std::string& name) const {
         return nullptr;
     }
     std::string path = joinPath(FileUtil::instance().resourceRoot(), rel);
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    // A pipe or a device at an asset's name must neither block the open nor be read forever.
+    FileReadStatus status;
+    std::string error;
+    int fd = openRegularFile(path, kResourceFileLimit, status, &error);
+    if (fd < 0) {
+        if (status != FileReadStatus::Missing) log(LogLevel::Error, "asset: %s", error.c_str());
+        return nullptr;
+    }
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
         ::close(fd);
         return nullptr;
     }

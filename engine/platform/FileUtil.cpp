@@ -1,6 +1,7 @@
 #include "engine/platform/FileUtil.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <atomic>
@@ -35,6 +36,13 @@ std::string defaultUserDataDir() {
     if (xdg && *xdg && xdg[0] == '/') return joinPath(xdg, "noteblitz");
     const char* home = std::getenv("HOME");
     return joinPath(home && *home ? home : "/tmp", ".local/share/noteblitz");
+}
+
+std::string defaultUserCacheDir() {
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    if (xdg && *xdg && xdg[0] == '/') return joinPath(xdg, "noteblitz");
+    const char* home = std::getenv("HOME");
+    return joinPath(home && *home ? home : "/tmp", ".cache/noteblitz");
 }
 
 const char* fileReadStatusText(FileReadStatus status) {
@@ -144,8 +152,10 @@ bool writeFileDurably(const std::string& path, const void* bytes, size_t size, s
     // The leading dot and the suffix keep the temporary out of every listing of real files.
     const std::string temp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "." + base +
                              "." + processToken() + "." + std::to_string(serial.fetch_add(1)) + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                    static_cast<mode_t>(mode));
     if (fd < 0) return fail(Step::Create, temp, errno);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     Step step = Step::None;
     const char* data = static_cast<const char*>(bytes);
     size_t left = size;
@@ -189,6 +199,42 @@ bool writeFileDurably(const std::string& path, const void* bytes, size_t size, s
         }
     }
     return true;
+}
+
+int removeStaleTemporaries(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    const std::string prefix = "." + (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
+    const std::string own = processToken();
+    std::error_code ec;
+    int removed = 0;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - 4, 4, ".tmp") != 0)
+            continue;
+        // What lies between is "<pid>-<random>.<n>" (or "<pid>.<n>" of earlier versions);
+        // anything else is not ours to remove.
+        const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+        const size_t dot = middle.rfind('.');
+        if (dot == std::string::npos || dot == 0 || dot + 1 == middle.size() ||
+            middle.find_first_not_of("0123456789", dot + 1) != std::string::npos)
+            continue;
+        const std::string token = middle.substr(0, dot);
+        const size_t digits = token.find_first_not_of("0123456789");
+        if (digits == 0 || (digits != std::string::npos &&
+                            (token[digits] != '-' || token.find_first_not_of("0123456789abcdef", digits + 1) !=
+                                                         std::string::npos)))
+            continue;
+        if (token == own) continue;
+        const long pid = std::strtol(token.c_str(), nullptr, 10);
+        if (pid <= 0) continue;
+        // Alive (perhaps writing now), or a process we cannot judge: left alone.
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        std::error_code rmEc;
+        if (entry.is_regular_file(rmEc) && fs::remove(entry.path(), rmEc)) ++removed;
+    }
+    return removed;
 }
 
 void setDurableCommitHook(DurableCommitHook hook) { g_commitHook.store(hook); }
@@ -279,18 +325,21 @@ std::string FileUtil::fullPathForFilename(const std::string& name) const {
 bool FileUtil::isFileExist(const std::string& name) const { return !fullPathForFilename(name).empty(); }
 
 bool FileUtil::getFileData(const std::string& name, std::vector<uint8_t>& out, const char* /*mode*/) const {
+    return getFileData(name, out, kResourceFileLimit);
+}
+
+bool FileUtil::getFileData(const std::string& name, std::vector<uint8_t>& out, size_t limit) const {
     out.clear();
     std::string path = fullPathForFilename(name);
     if (path.empty()) return false;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    if (!ok) out.clear();
-    return ok;
+    std::string bytes;
+    std::string error;
+    if (readRegularFile(path, limit, bytes, &error) != FileReadStatus::Ok) {
+        log(LogLevel::Error, "%s", error.c_str());
+        return false;
+    }
+    out.assign(bytes.begin(), bytes.end());
+    return true;
 }
 
 std::string FileUtil::getStringFromFile(const std::string& name) const {
@@ -308,10 +357,20 @@ std::string FileUtil::getWritablePath() const {
     return writablePath_;
 }
 
+std::string FileUtil::getCachePath() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (cachePath_.empty()) {
+        cachePath_ = defaultUserCacheDir() + "/";
+        if (!createDirectory(cachePath_)) log(LogLevel::Error, "cannot create cache directory %s", cachePath_.c_str());
+    }
+    return cachePath_;
+}
+
 void FileUtil::setWritablePath(const std::string& dir) {
     std::lock_guard<std::mutex> lock(mutex_);
     writablePath_ = dir;
     if (writablePath_.empty() || writablePath_.back() != '/') writablePath_ += '/';
+    cachePath_ = writablePath_ + "cache/";   // made when the cache is first written
     if (!createDirectory(writablePath_)) log(LogLevel::Error, "cannot create writable directory %s", writablePath_.c_str());
 }
 

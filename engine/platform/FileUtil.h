@@ -40,16 +40,22 @@ public:
     bool isFileExist(const std::string& name) const;   // resolves like fullPathForFilename
     static bool isAbsolutePath(const std::string& path);
 
-    // Reads a whole file (resolved as above). `mode` is accepted for the platform's call
-    // shape ("r", "rb"); both read bytes unchanged. Returns false when the file is missing or
-    // unreadable; `out` is then empty.
+    // Reads a whole file (resolved as above) through the bounded read below, with the limit of
+    // a resource (kResourceFileLimit). `mode` is accepted for the platform's call shape ("r",
+    // "rb"); both read bytes unchanged. Returns false when the file is missing, unreadable, not
+    // a regular file or too large (logged with the reason); `out` is then empty.
     bool getFileData(const std::string& name, std::vector<uint8_t>& out, const char* mode = "rb") const;
+    bool getFileData(const std::string& name, std::vector<uint8_t>& out, size_t limit) const;
     std::string getStringFromFile(const std::string& name) const;  // "" on failure
 
     // The writable directory, always ending in '/'. Default: $XDG_DATA_HOME/noteblitz/
     // (~/.local/share/noteblitz/), created on first use.
     std::string getWritablePath() const;
     void setWritablePath(const std::string& dir);      // tests and --home
+    // The directory for what can be made again (the decoded-note cache), ending in '/':
+    // $XDG_CACHE_HOME/noteblitz/ (~/.cache/noteblitz/), created on first use; once a writable
+    // directory is set, "<writable>cache/", so a home given on the command line stays whole.
+    std::string getCachePath() const;
     // Creates the directory and its parents; true if it exists afterwards.
     static bool createDirectory(const std::string& path);
 
@@ -62,6 +68,7 @@ private:
     std::vector<std::string> searchPaths_;   // absolute, each ending in '/'
     std::atomic<uint64_t> searchGeneration_{0};
     mutable std::string writablePath_;       // set lazily from XDG when not configured
+    mutable std::string cachePath_;          // likewise; follows setWritablePath
 };
 
 // ---- Files from outside the package -----------------------------------------------------------
@@ -75,8 +82,10 @@ constexpr size_t kInputScriptFileLimit = size_t{16} << 20;  // a --input script
 constexpr size_t kTableFileLimit = 2145728;                 // a game table, as much as a packed one holds
 constexpr size_t kSceneFileLimit = size_t{16} << 20;        // a scene file
 constexpr size_t kSystemTextFileLimit = size_t{64} << 10;   // os-release, user-dirs.dirs, a DMI value
-// (A decoded-note cache file holds its 44-byte header and at most 2 s of 16-bit stereo at the
-// output rate; the mixer checks that itself, as it reaches files only through its own code.)
+constexpr size_t kResourceFileLimit = size_t{16} << 20;     // a picture, sprite sheet, sound or configuration
+constexpr size_t kNoteCacheFileLimit = 44 + size_t{2} * 192000 * 4;  // a decoded note: 2 s of 16-bit stereo at 192 kHz
+constexpr size_t kReportFileLimit = size_t{1} << 20;        // kfmt.dat, kctrl.dat, a report cache file
+// (The mixer also holds a cached note to 2 s at the output rate in use, which is tighter.)
 
 enum class FileReadStatus { Ok, Missing, NotRegular, TooLarge, ReadError };
 
@@ -101,10 +110,18 @@ std::string moveFileAside(const std::string& path);
 // (create, write, sync, close, rename, directory sync), the file and the errno text. A
 // failed directory sync is reported, but the new content is then already in place.
 // `mode` is the new file's permission bits (before the umask); `failed`, when given, is set to
-// the step that failed (None on success).
+// the step that failed (None on success). Whatever sits at `path` (a link, a FIFO) is never
+// opened: the rename replaces a link itself rather than writing through it, and the temporary
+// is created with O_EXCL | O_NOFOLLOW | O_NONBLOCK, so a link or a pipe planted at its name
+// makes the write fail instead of block or leave the folder.
 enum class DurableWriteStep { None, Create, Write, Sync, Close, Rename, DirectorySync };
 bool writeFileDurably(const std::string& path, const void* bytes, size_t size, std::string& error, unsigned mode = 0644,
                       DurableWriteStep* failed = nullptr);
+
+// Removes the temporaries that writeFileDurably left beside `path` when a kill stopped it
+// (".<name>.<pid>-<random>.<n>.tmp" of a process that is gone); those of live processes are left to
+// them. Returns how many were removed.
+int removeStaleTemporaries(const std::string& path);
 
 // Where the file system is a working copy of another store (a browser page's files live in
 // memory and are committed to IndexedDB), a durable write is durable only once committed
@@ -121,5 +138,7 @@ std::string processToken();
 std::string joinPath(const std::string& a, const std::string& b);
 // The user's data directory for this game: $XDG_DATA_HOME/noteblitz or ~/.local/share/noteblitz.
 std::string defaultUserDataDir();
+// The user's cache directory for this game: $XDG_CACHE_HOME/noteblitz or ~/.cache/noteblitz.
+std::string defaultUserCacheDir();
 
 }  // namespace eng

@@ -151,6 +151,9 @@ public:
     static constexpr uint32_t kCopyStreak = 4;
     // At most about this much of a frame goes to making scaled copies (at least one copy).
     static constexpr double kCopyBudgetMs = 2.0;
+    // The budget above, for tests: one that compares what copies draw lifts it, so that a
+    // loaded machine cannot push a copy into a later frame than the test looks at.
+    void setCopyBudgetMs(double ms) { copyBudgetMs_ = ms; }
 
     // Called by Texture's destructor so no renderer keeps an upload of it.
     static void forgetTexture(const Texture* texture);
@@ -249,6 +252,7 @@ private:
     std::unordered_map<ScaledKey, Scaled, ScaledKeyHash> scaled_;
     size_t scaledBytes_ = 0;
     uint64_t copyTicks_ = 0;   // performance-counter ticks spent making copies this frame
+    double copyBudgetMs_ = kCopyBudgetMs;
     SDL_Texture* scratch_ = nullptr;   // output-sized target for pictures scaled afresh each frame
     int scratchW_ = 0, scratchH_ = 0;
     SoftBlender blender_;

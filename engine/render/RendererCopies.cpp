@@ -57,9 +57,9 @@ SDL_Texture* Renderer::scaledCopy(Texture* texture, const Upload& upload, const 
     if (scaledBytes_ + bytes > kScaledBudgetBytes) return nullptr;
     // A screen that shows many new pictures at once would make all their copies in its second
     // frame (tens of milliseconds for a level's backgrounds and tiles): once this frame has
-    // spent kCopyBudgetMs on copies, a picture is drawn as if it had none and gets its copy in
+    // spent its budget (kCopyBudgetMs) on copies, a picture is drawn as if it had none and gets its copy in
     // a later frame (its streak goes on).
-    if (copyTicks_ >= static_cast<uint64_t>(kCopyBudgetMs / 1000.0 * static_cast<double>(SDL_GetPerformanceFrequency())))
+    if (copyTicks_ >= static_cast<uint64_t>(copyBudgetMs_ / 1000.0 * static_cast<double>(SDL_GetPerformanceFrequency())))
         return nullptr;
 
     if (src.x < 0 || src.y < 0 || src.x + src.w > upload.width || src.y + src.h > upload.height) return nullptr;

@@ -97,34 +97,20 @@ void Settings::ensureLoaded() {
     loadFile();
 }
 
-void Settings::moveAside(const std::string& why) {
-    std::string aside = moveFileAside(path_);
-    if (!aside.empty())
-        log(LogLevel::Error, "settings: %s %s; moved aside to %s, starting empty", path_.c_str(), why.c_str(),
-            aside.c_str());
-    else
-        log(LogLevel::Error, "settings: %s %s and cannot be moved aside (%s); starting empty", path_.c_str(),
-            why.c_str(), std::strerror(errno));
-}
-
-void Settings::loadFile() {
+std::string Settings::readStore(const std::string& path, bool& missing) {
     values_.clear();
+    missing = false;
     std::string text, error;
-    switch (readRegularFile(path_, kSettingsFileLimit, text, &error)) {
+    switch (readRegularFile(path, kSettingsFileLimit, text, &error)) {
         case FileReadStatus::Ok: break;
-        case FileReadStatus::Missing: return;   // first run: nothing saved yet
-        default: moveAside(error.substr(std::min(error.size(), path_.size() + 1))); return;
+        case FileReadStatus::Missing: missing = true; return "does not exist";
+        default: return error.substr(std::min(error.size(), path.size() + 1));
     }
     rapidjson::Document doc;
-    if (parseRepairing(text, doc) != rapidjson::kParseErrorNone) {
-        moveAside(std::string("cannot be parsed (") + rapidjson::GetParseError_En(doc.GetParseError()) +
-                  " at offset " + std::to_string(doc.GetErrorOffset()) + ")");
-        return;
-    }
-    if (!doc.IsObject()) {
-        moveAside("does not hold a JSON object");
-        return;
-    }
+    if (parseRepairing(text, doc) != rapidjson::kParseErrorNone)
+        return std::string("cannot be parsed (") + rapidjson::GetParseError_En(doc.GetParseError()) + " at offset " +
+               std::to_string(doc.GetErrorOffset()) + ")";
+    if (!doc.IsObject()) return "does not hold a JSON object";
     // Counted rather than compared iterators: rapidjson's iterator comparison is ambiguous in C++20.
     auto members = doc.MemberBegin();
     for (rapidjson::SizeType i = 0, n = doc.MemberCount(); i < n; ++i) {
@@ -141,11 +127,34 @@ void Settings::loadFile() {
             values_[key] = std::string(v.GetString(), v.GetStringLength());
         else if (v.IsNull())
             log(LogLevel::Warn, "settings: %s: key \"%s\" holds no readable value; its default is used",
-                path_.c_str(), key.c_str());
+                path.c_str(), key.c_str());
         else
-            log(LogLevel::Warn, "settings: %s: key \"%s\" holds no bool, number or text; ignored", path_.c_str(),
+            log(LogLevel::Warn, "settings: %s: key \"%s\" holds no bool, number or text; ignored", path.c_str(),
                 key.c_str());
     }
+    return "";
+}
+
+void Settings::loadFile() {
+    if (const int stale = removeStaleTemporaries(path_))
+        log(LogLevel::Info, "settings: removed %d unfinished write(s) of %s left by an earlier run", stale, path_.c_str());
+    removeStaleTemporaries(backupPath(path_));
+    bool missing = false;
+    const std::string why = readStore(path_, missing);
+    if (why.empty() || missing) return;   // read, or a first run with nothing saved yet
+    const std::string aside = moveFileAside(path_);
+    const std::string moved = aside.empty() ? std::string("cannot be moved aside (") + std::strerror(errno) + ")"
+                                            : "moved aside to " + aside;
+    const std::string backup = backupPath(path_);
+    bool backupMissing = false;
+    const std::string backupWhy = readStore(backup, backupMissing);
+    if (backupWhy.empty()) {
+        log(LogLevel::Error, "settings: %s %s; %s; restored from its last good copy %s", path_.c_str(), why.c_str(),
+            moved.c_str(), backup.c_str());
+        return;
+    }
+    log(LogLevel::Error, "settings: %s %s; %s; its last good copy %s %s; starting empty", path_.c_str(), why.c_str(),
+        moved.c_str(), backup.c_str(), backupWhy.c_str());
 }
 
 void Settings::openFile(const std::string& path) {
@@ -283,16 +292,49 @@ std::string Settings::snapshot() {
 
 bool Settings::writeSnapshot(const std::string& path, const std::string& bytes, unsigned long serial) {
     std::lock_guard<std::mutex> lock(writeMutex_);
-    if (serial <= writtenSerial_) return true;   // newer values are on disk already
+    if (serial <= writtenSerial_) {   // newer values are on disk already
+        noteWritten(serial, true);
+        return true;
+    }
     FileUtil::createDirectory(parentDirectory(path));
     std::string error;
-    if (!writeFileDurably(path, bytes.data(), bytes.size(), error)) {
+    DurableWriteStep failed;
+    // A directory that cannot be synced still holds the new file; only a power cut could undo it.
+    if (!writeFileDurably(path, bytes.data(), bytes.size(), error, 0644, &failed) &&
+        failed != DurableWriteStep::DirectorySync) {
         log(LogLevel::Error, "settings: %s", error.c_str());
+        noteWritten(serial, false);
         return false;
     }
+    // The copy follows the file, so it is never older than the last write but one.
+    if (!writeFileDurably(backupPath(path), bytes.data(), bytes.size(), error, 0644, &failed) &&
+        failed != DurableWriteStep::DirectorySync)
+        log(LogLevel::Error, "settings: last good copy not written: %s", error.c_str());
     writtenSerial_ = serial;
     ++flushes_;
+    noteWritten(serial, true);
     return true;
+}
+
+void Settings::noteWritten(unsigned long serial, bool ok) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        unsigned long& mark = ok ? savedSerial_ : failedSerial_;
+        mark = std::max(mark, serial);
+    }
+    idle_.notify_all();
+}
+
+Settings::SaveResult Settings::flushAndWait(std::chrono::milliseconds bound) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    // The writer's next snapshot carries every value set so far.
+    const unsigned long wanted = serial_ + 1;
+    pending_ = true;
+    if (!writer_.joinable()) writer_ = std::thread([this] { writerLoop(); });
+    wake_.notify_one();
+    const bool done = idle_.wait_for(lock, bound, [&] { return savedSerial_ >= wanted || failedSerial_ >= wanted; });
+    if (!done) return SaveResult::TimedOut;
+    return savedSerial_ >= wanted ? SaveResult::Saved : SaveResult::Failed;
 }
 
 bool Settings::flush() {

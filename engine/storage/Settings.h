@@ -4,10 +4,14 @@
 // Values are typed (bool, int, float, text) and kept in memory; flush() makes them durable:
 // the whole store is written to a temporary file beside the real one, synced, renamed over it
 // and the directory synced, so a crash or kill at any moment leaves the old or the new
-// content, never a torn file. A file that cannot be parsed at load, or that is no regular file
-// of at most kSettingsFileLimit bytes, is moved aside (renamed with a ".bad-<time>" suffix)
-// with a log line, never silently discarded. A single value that cannot be read (a number
-// beyond double's range) costs only its key: it keeps its default, with a log line naming it.
+// content, never a torn file. Each write that reaches the disk is also written to the last
+// good copy beside it ("<file>.bak"). A file that cannot be parsed at load, or that is no
+// regular file of at most kSettingsFileLimit bytes, is moved aside (renamed with a
+// ".bad-<time>" suffix), never silently discarded, and the store is restored from the last
+// good copy, with an error line naming both; only when that is bad too does the store start
+// empty. A single value that cannot be read (a number beyond double's range) costs only its
+// key: it keeps its default, with a log line naming it. Temporaries a kill left behind are
+// removed when the file is loaded.
 //
 // On disk the store is one JSON object; each value keeps its JSON type (true/false, an
 // integer, a number with a fraction, a string), so a float stays a float across a reload.
@@ -20,6 +24,7 @@
 
 #include <map>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -55,6 +60,13 @@ public:
     void flushSoon();
     // Returns once no flushSoon is pending or being written (tests, exit, a new file).
     void waitForWrites();
+    // flushSoon(), then waits at most `bound` for the values as they are now to reach the
+    // disk: what a player is told is kept must be kept, yet a stalled disk must not freeze the
+    // game. TimedOut leaves the write to go on.
+    enum class SaveResult { Saved, Failed, TimedOut };
+    SaveResult flushAndWait(std::chrono::milliseconds bound);
+    // The last good copy kept beside `path`.
+    static std::string backupPath(const std::string& path) { return path + ".bak"; }
     ~Settings();
     // Flushes that reached the disk since start: what a kill can split is what took more than one.
     unsigned long flushCount();
@@ -73,9 +85,13 @@ private:
     // holding mutex_ (a write takes milliseconds; readers must not wait for it).
     bool writeSnapshot(const std::string& path, const std::string& bytes, unsigned long serial);
     void writerLoop();
+    // Records how the write of snapshot `serial` ended and wakes flushAndWait. REQUIRES: not
+    // holding mutex_.
+    void noteWritten(unsigned long serial, bool ok);
     void ensureLoaded();   // REQUIRES: mutex_ held
     void loadFile();       // REQUIRES: mutex_ held
-    void moveAside(const std::string& why);   // REQUIRES: mutex_ held
+    // Reads `path` into values_; "" when it held a store, else why not. REQUIRES: mutex_ held
+    std::string readStore(const std::string& path, bool& missing);
 
     using Value = std::variant<bool, int, float, std::string>;
     std::mutex mutex_;
@@ -92,6 +108,8 @@ private:
     bool stop_ = false;
     std::mutex writeMutex_;             // one write of the file at a time
     unsigned long writtenSerial_ = 0;   // under writeMutex_: the newest snapshot on disk
+    unsigned long savedSerial_ = 0;     // under mutex_: the newest snapshot known on disk
+    unsigned long failedSerial_ = 0;    // under mutex_: the newest snapshot whose write failed
 };
 
 }  // namespace eng

@@ -37,8 +37,8 @@ namespace {
 
 // Everything the mixing thread does in a session: sounds join (one of them a name that was
 // never loaded), mix across the loop end, clip (eight loud notes at once), end and are deleted;
-// the thread sleeps idle and is woken by a note, renders a note early between two periods, and
-// pauses and resumes. On the polling output and on one that takes each period only after its
+// the thread sleeps idle and is woken by a note, turns the output device off and on, renders a
+// note early between two periods, and pauses and resumes. On the polling output and on one that takes each period only after its
 // fill (the sound card's protocol), none of it may allocate on that thread.
 TEST(MixerAllocation, MixingLoopAllocatesNothing) {
     struct Case {
@@ -91,8 +91,11 @@ TEST(MixerAllocation, MixingLoopAllocatesNothing) {
         rig.mixer->Pause();
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         rig.mixer->Resume();
-        // Long enough for the whole loop to be written silent: the thread then sleeps idle.
+        // Long enough for the whole loop to be written silent: the thread then sleeps idle, and
+        // (no screen that can sound a note) turns the output device off and on again.
+        rig.mixer->SetOutputWanted(false);
         step(c.pull ? 200 : 100);
+        rig.mixer->SetOutputWanted(true);
         ASSERT_TRUE(rig.mixer->Play("res/music/mixer_b.mp3", 0.2f, 0, 0.3f, 0));
         step(40);
         gWatching.store(false);

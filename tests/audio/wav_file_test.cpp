@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -137,6 +143,53 @@ TEST(WavFile, SaveWritesTheCanonicalHeaderAndLoadsBack) {
     EXPECT_EQ(back.GetSampleRate(), 48000);
     EXPECT_EQ(back.GetSampleLen(), 4);
     EXPECT_EQ(std::memcmp(back.GetData(), data, 16), 0);
+    std::filesystem::remove_all(dir);
+}
+
+// Whatever a home holds at a cache name (a link to a file of someone else's, a dangling link,
+// a pipe) is replaced by the new note; nothing is written through it and the save never blocks.
+TEST(WavFile, SaveReplacesLinksAndPipesAtTheNameWithoutWritingThroughThem) {
+    const auto dir = mixer_test::makeTempDir("wavlink");
+    const std::string victim = (dir / "victim").string();
+    struct Case {
+        const char* name;
+        void (*plant)(const std::filesystem::path& dir, const std::string& at);
+    };
+    const Case cases[] = {
+        {"link to a file", [](const std::filesystem::path& d, const std::string& at) {
+             std::filesystem::create_symlink(d / "victim", at);
+         }},
+        {"dangling link", [](const std::filesystem::path& d, const std::string& at) {
+             std::filesystem::create_symlink(d / "nowhere", at);
+         }},
+        {"pipe", [](const std::filesystem::path&, const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); }},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(victim) << "precious";
+        const std::string at = (dir / "x.mp3.wav").string();
+        std::filesystem::remove(at);
+        c.plant(dir, at);
+        auto* data = new int16_t[4]{1, -1, 2, -2};
+        KWavFile wav;
+        wav.Init(data, 8, 44100, "res/music/x.mp3");
+        auto saved = std::async(std::launch::async, [&] { return wav.Save(at); });
+        if (saved.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            // Unblock the writer so the test ends with a failure rather than a hang.
+            const int fd = ::open(at.c_str(), O_RDONLY | O_NONBLOCK);
+            saved.wait();
+            if (fd >= 0) ::close(fd);
+            ADD_FAILURE() << c.name << ": the save blocked";
+            continue;
+        }
+        EXPECT_TRUE(saved.get()) << c.name;
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(at))) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(dir / "nowhere")) << c.name;
+        std::ifstream in(victim);
+        std::string left((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(left, "precious") << c.name;
+        KWavFile back;
+        EXPECT_TRUE(back.LoadWav(at, "res/music/x.mp3")) << c.name;
+    }
     std::filesystem::remove_all(dir);
 }
 

@@ -2,6 +2,9 @@
 #include "BattleRig.h"
 #include "Game/Logic/CPlayerManger.h"
 
+#include <fstream>
+#include <iterator>
+
 using namespace battletest;
 
 namespace {
@@ -103,6 +106,39 @@ TEST_F(Settlement, WorseReplayKeepsTheBestAndSuccessUnlocksTheNextLevel) {
     EXPECT_EQ(profile.GetLevelRecord(1)->bestStars, 3);
     EXPECT_EQ(hud_.shown.back(), kSettlementFailure);
     settlement_.setProfile(nullptr);
+}
+
+// The result card says a result is kept: by then it must be on disk, not waiting for a writer
+// thread a kill can stop; and a home that cannot be written makes the record say so.
+TEST_F(Settlement, TheResultIsOnDiskBeforeTheCardOrTheRecordSaysItIsNot) {
+    struct Case {
+        const char* name;
+        bool writable;
+    } cases[] = {{"writable home", true}, {"unwritable home", false}};
+    for (const Case& c : cases) {
+        const std::string path = c.writable ? dir_ + "/settings.json" : dir_ + "/plain/settings.json";
+        if (!c.writable) {
+            std::ofstream(dir_ + "/plain") << "a file, not a folder";
+        }
+        eng::Settings::instance().openFile(path);
+        CPlayerManger profile;
+        settlement_.setProfile(&profile);
+        const int unsavedBefore = CPlayerManger::UnsavedResults();
+        settlement_.GiveBattle(1, 120, 0.5f);
+        for (int i = 0; i < 10; ++i) settlement_.AddOperate(cell(ROW_SINGLE, 1, 1));
+        for (int i = 0; i < 6; ++i) settlement_.Inning();
+        settlement_.battleOver();
+        EXPECT_EQ(settlement_.GetLastRecord().saved, c.writable) << c.name;
+        EXPECT_EQ(CPlayerManger::UnsavedResults() - unsavedBefore, c.writable ? 0 : 1) << c.name;
+        if (c.writable) {
+            std::ifstream in(path);
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_NE(text.find("\"CurRecord\":\"10*"), std::string::npos) << c.name << ": " << text;
+            EXPECT_NE(text.find("\"CurStar\":\"3*"), std::string::npos) << c.name << ": " << text;
+        }
+        settlement_.setProfile(nullptr);
+        eng::Settings::instance().waitForWrites();
+    }
 }
 
 TEST_F(Settlement, LevelWithoutDefinitionEarnsNoStars) {

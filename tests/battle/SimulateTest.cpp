@@ -2,6 +2,11 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -9,15 +14,18 @@
 
 namespace {
 
-std::string run(const std::string& args) {
-    const std::string cmd = std::string(NB_TOOL_PATH) + " simulate --res " NB_TEST_DATA_DIR " " + args + " 2>/dev/null";
+// Standard output only, unless `status` is asked for: then both streams.
+std::string run(const std::string& args, int* status = nullptr) {
+    const std::string cmd = std::string(NB_TOOL_PATH) + " simulate --res " NB_TEST_DATA_DIR " " + args +
+                            (status ? " 2>&1" : " 2>/dev/null");
     std::string out;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return out;
     std::array<char, 4096> buf{};
     size_t n;
     while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    pclose(p);
+    const int raw = pclose(p);
+    if (status) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return out;
 }
 
@@ -115,4 +123,30 @@ TEST_F(Simulate, ProgressIsBookedUnderHome) {
     rapidjson::Document next = sim("--level 2 --seed 1 --bot miss:3");
     EXPECT_EQ(next["level"].GetInt(), 2);
     EXPECT_STREQ(next["song"].GetString(), "Second");
+}
+
+// A time no song reaches (or no number at all) is a typing error, not a run of nothing.
+TEST_F(Simulate, AbsurdOrNonFiniteTimesAreRefused) {
+    for (const char* t : {"inf", "nan", "1e308", "-1", "86401"}) {
+        int status = 0;
+        const std::string out = run("--home " + home_ + " --level 1 --bot perfect --max-seconds " + t, &status);
+        EXPECT_EQ(status, 2) << t << ": " << out;
+        EXPECT_NE(out.find("--max-seconds"), std::string::npos) << t << ": " << out;
+    }
+}
+
+// The game's progress must not be overwritten by a tool run beside it on the same home.
+TEST_F(Simulate, AHomeInUseIsRefused) {
+    const int fd = ::open((home_ + "/noteblitz.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    int status = 0;
+    const std::string out = run("--home " + home_ + " --level 1 --seed 1 --bot perfect --max-seconds 8", &status);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("in use"), std::string::npos) << out;
+    EXPECT_FALSE(std::filesystem::exists(home_ + "/settings.json")) << "nothing written";
+    ::close(fd);
+    status = -1;
+    run("--home " + home_ + " --level 1 --seed 1 --bot perfect --max-seconds 8", &status);
+    EXPECT_EQ(status, 0);
 }

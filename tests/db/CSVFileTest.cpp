@@ -118,8 +118,11 @@ TEST_F(CSVFileTest, HomeThatCannotTakeTheCopyKeepsTheOldCopyAndReadsThePackage) 
         const char* name;
         bool fullDisk;          // every write beyond 4 bytes fails, as on a full disk
         bool homeIsAFile;       // the copy cannot even be created
+        bool copyIsAFolder;     // the copy is written but cannot be renamed into place
     };
-    const Case cases[] = {{"full disk", true, false}, {"home is not a directory", false, true}};
+    const Case cases[] = {{"full disk", true, false, false},
+                          {"home is not a directory", false, true, false},
+                          {"rename fails", false, false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string path = package("music.csv", "Id,Name\n101,first\n102,second\n");
@@ -132,6 +135,11 @@ TEST_F(CSVFileTest, HomeThatCannotTakeTheCopyKeepsTheOldCopyAndReadsThePackage) 
         if (c.homeIsAFile) {
             std::ofstream(root_ / "plain") << "x";
             eng::FileUtil::instance().setWritablePath((root_ / "plain").string());
+        }
+        if (c.copyIsAFolder) {
+            fs::remove(home / "music.csv");
+            fs::create_directories(home / "music.csv");
+            std::ofstream(home / "music.csv" / "kept") << "kept";
         }
         for (bool loadAll : {true, false}) {
             CSVFile t;
@@ -152,9 +160,14 @@ TEST_F(CSVFileTest, HomeThatCannotTakeTheCopyKeepsTheOldCopyAndReadsThePackage) 
             ASSERT_TRUE(opened) << (loadAll ? "in memory" : "on disk");
             EXPECT_EQ(t.CSVFindRow("Id", "102"), 2) << (loadAll ? "in memory" : "on disk");
         }
-        std::ifstream in(home / "music.csv", std::ios::binary);
-        std::string copy((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(copy, goodCopy) << "the earlier copy is kept whole";
+        if (c.copyIsAFolder) {
+            EXPECT_TRUE(fs::exists(home / "music.csv" / "kept")) << "what held the name is left alone";
+            fs::remove_all(home / "music.csv");
+        } else {
+            std::ifstream in(home / "music.csv", std::ios::binary);
+            std::string copy((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(copy, goodCopy) << "the earlier copy is kept whole";
+        }
         for (const auto& entry : fs::directory_iterator(home))
             EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << "left behind " << entry.path();
         eng::FileUtil::instance().setWritablePath(home.string());

@@ -166,6 +166,7 @@ TEST_F(QuadPathTest, CopiesShowFlipsTintAndOpacityAlikeDirectOrScaledAndLeaveNoS
 // in its second, and looks the same in every one of them.
 TEST_F(QuadPathTest, ManyNewPicturesGetTheirCopiesOverSeveralFrames) {
     setUpSurface(320, 480, 320, 480);
+    renderer->setCopyBudgetMs(eng::Renderer::kCopyBudgetMs);   // the budget is what this checks
     scene->addChild(eng::ColorLayer::create(Color4B(40, 60, 80, 255)));
     constexpr int kPictures = 100;   // 256 x 256 each, distinct tints: a copy each, 26 MB in all
     for (int i = 0; i < kPictures; ++i)

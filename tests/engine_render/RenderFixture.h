@@ -42,6 +42,9 @@ protected:
         director->setFrameSize(static_cast<float>(pixelsW), static_cast<float>(pixelsH));
         renderer = eng::Renderer::createOffscreen(pixelsW, pixelsH);
         ASSERT_TRUE(renderer);
+        // What a copy draws is checked in the frame the copy is due; the time budget would
+        // move copies to later frames whenever the machine is busy.
+        renderer->setCopyBudgetMs(1e9);
         director->setRenderer(renderer.get());
         scene = eng::Scene::create();
         director->runWithScene(scene);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -47,6 +48,15 @@ TEST_F(AssetManagerTest, OpenReadsTheWholeAssetInPieces) {
     }
     EXPECT_FALSE(AssetManager::instance().open("res/music/none.mp3"));
     EXPECT_FALSE(AssetManager::instance().open("res/music"));   // a directory
+}
+
+// A pipe at an asset's name (res/musicsrc.json, res/phonecfg.json) would block a blocking open
+// for good, and with it the thread that preloads the notes; a runaway file would be read whole.
+TEST_F(AssetManagerTest, PipesAndRunawayFilesAreRefusedWithoutBlocking) {
+    ASSERT_EQ(::mkfifo((root_ / "res/musicsrc.json").c_str(), 0644), 0);
+    EXPECT_FALSE(AssetManager::instance().open("res/musicsrc.json"));
+    ASSERT_EQ(::truncate((root_ / "res/music/a0.mp3").c_str(), static_cast<off_t>(eng::kResourceFileLimit) + 1), 0);
+    EXPECT_FALSE(AssetManager::instance().open("res/music/a0.mp3"));
 }
 
 TEST_F(AssetManagerTest, FileDescriptorCoversTheAssetAndBelongsToTheCaller) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -91,6 +93,12 @@ TEST_F(FileUtilTest, WholeFileReads) {
     EXPECT_TRUE(data.empty());
     EXPECT_EQ(fu.getStringFromFile("res/none.dat"), "");
     EXPECT_TRUE(fu.isFileExist("res/bin.dat"));
+    // A resource beyond its limit (a sparse sprite sheet of gigabytes) is refused, not read.
+    EXPECT_FALSE(fu.getFileData("res/bin.dat", data, size_t{4}));
+    EXPECT_TRUE(data.empty());
+    writeFile(root_ / "res/huge.plist", "");
+    ASSERT_EQ(::truncate((root_ / "res/huge.plist").c_str(), off_t{3} << 30), 0);
+    EXPECT_EQ(fu.getStringFromFile("res/huge.plist"), "");
 }
 
 TEST_F(FileUtilTest, WritablePathEndsInASeparatorAndExists) {
@@ -101,6 +109,7 @@ TEST_F(FileUtilTest, WritablePathEndsInASeparatorAndExists) {
     EXPECT_TRUE(std::filesystem::is_directory(home / "deep/er"));
     fu.setWritablePath(home.path() + "/");
     EXPECT_EQ(fu.getWritablePath(), home.path() + "/");
+    EXPECT_EQ(fu.getCachePath(), home.path() + "/cache/") << "a home of its own keeps its cache inside";
     EXPECT_TRUE(FileUtil::createDirectory(home / "p/q/r"));
     EXPECT_TRUE(std::filesystem::is_directory(home / "p/q/r"));
 }
@@ -113,8 +122,14 @@ TEST(FileUtilPaths, UserDataDirFollowsXdgThenHome) {
     auto restore = [](const char* name, const std::optional<std::string>& v) {
         if (v) ::setenv(name, v->c_str(), 1); else ::unsetenv(name);
     };
-    auto xdg = saved("XDG_DATA_HOME"), home = saved("HOME");
+    auto xdg = saved("XDG_DATA_HOME"), home = saved("HOME"), cache = saved("XDG_CACHE_HOME");
     ::setenv("HOME", "/home/player", 1);
+    // The note cache is a cache: under XDG's cache directory, not among the player's data.
+    ::setenv("XDG_CACHE_HOME", "/cache/xdg", 1);
+    EXPECT_EQ(eng::defaultUserCacheDir(), "/cache/xdg/noteblitz");
+    ::setenv("XDG_CACHE_HOME", "relative", 1);
+    EXPECT_EQ(eng::defaultUserCacheDir(), "/home/player/.cache/noteblitz");
+    restore("XDG_CACHE_HOME", cache);
     ::setenv("XDG_DATA_HOME", "/data/xdg", 1);
     EXPECT_EQ(eng::defaultUserDataDir(), "/data/xdg/noteblitz");
     ::setenv("XDG_DATA_HOME", "relative/xdg", 1);   // not absolute: ignored
@@ -168,6 +183,30 @@ TEST(ReadRegularFile, RefusesWhatIsNoSmallRegularFile) {
     }
 }
 
+
+// The bounded read's contract over many sizes around its limit and its 64 KB read buffer:
+// whole content when the file fits, nothing and TooLarge when it does not, never a partial read.
+TEST(ReadRegularFile, ReadsExactlyTheFilesWithinTheLimitWhateverTheirSize) {
+    TempDir dir;
+    std::mt19937 random(20270103);
+    const size_t edges[] = {0, 1, 65535, 65536, 65537, 131072, 200000};
+    for (int k = 0; k < 60; ++k) {
+        const size_t size = k < 7 ? edges[k] : random() % 300000;
+        const size_t limit = k % 3 == 0 ? size : k % 3 == 1 ? (size == 0 ? 0 : size - 1) : random() % 300000;
+        std::string content(size, '\0');
+        for (char& ch : content) ch = static_cast<char>(random());
+        writeFile(dir / "f", content);
+        std::string out = "stale", error;
+        const eng::FileReadStatus status = eng::readRegularFile(dir / "f", limit, out, &error);
+        const bool fits = size <= limit;
+        EXPECT_EQ(status, fits ? eng::FileReadStatus::Ok : eng::FileReadStatus::TooLarge)
+            << "size " << size << " limit " << limit;
+        EXPECT_EQ(out == content, fits) << "size " << size << " limit " << limit;
+        if (!fits) {
+            EXPECT_TRUE(out.empty()) << "size " << size << " limit " << limit;
+        }
+    }
+}
 
 // Every way the write can fail must leave what was there before exactly as it was, and no
 // temporary file behind.

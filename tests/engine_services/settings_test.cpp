@@ -233,6 +233,71 @@ TEST_F(SettingsTest, FileThatIsNoSmallRegularFileIsMovedAside) {
     }
 }
 
+// A damaged store costs nothing while its last good copy is whole: the progress comes back
+// from the copy, and the error line names both files. Only two bad files mean a fresh start.
+TEST_F(SettingsTest, DamagedFileIsRestoredFromItsLastGoodCopy) {
+    struct Case {
+        const char* name;
+        bool damageBackup;
+        int expected;   // CurRecord after the load, -1: the default
+    } cases[] = {{"copy whole", false, 299}, {"copy damaged too", true, -1}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string path = dir / "settings.json";
+        auto& s = Settings::instance();
+        s.openFile(path);
+        s.setInt("CurRecord", 299);
+        ASSERT_TRUE(s.flush()) << c.name;
+        ASSERT_TRUE(std::filesystem::exists(Settings::backupPath(path))) << c.name;
+        writeFile(path, "{\"CurRecord\": 2");   // cut short by something outside the game
+        if (c.damageBackup) writeFile(Settings::backupPath(path), "");
+        LogCapture logs;
+        s.openFile(path);
+        EXPECT_EQ(s.getInt("CurRecord", -1), c.expected) << c.name;
+        EXPECT_TRUE(logs.contains(path + " cannot be parsed")) << c.name;
+        EXPECT_TRUE(logs.contains(Settings::backupPath(path))) << c.name << ": names the copy";
+        EXPECT_TRUE(logs.contains(c.damageBackup ? "starting empty" : "restored from")) << c.name;
+        // The restored values are what the next write keeps.
+        s.setInt("GameTimes", 1);
+        ASSERT_TRUE(s.flush()) << c.name;
+        s.openFile(path);
+        EXPECT_EQ(s.getInt("CurRecord", -1), c.expected) << c.name;
+    }
+}
+
+// A kill during a write leaves its temporary behind; the next start clears those of processes
+// that are gone, never one a live writer may still rename.
+TEST_F(SettingsTest, TemporariesOfDeadWritersAreRemovedAtLoad) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string dead = dir_ / (".settings.json." + std::to_string(child) + ".3.tmp");
+    const std::string live = dir_ / (".settings.json." + std::to_string(::getppid()) + ".1.tmp");
+    const std::string other = dir_ / ".other.json.1.1.tmp";
+    for (const std::string& p : {dead, live, other}) writeFile(p, "{");
+    Settings::instance().openFile(path_);
+    EXPECT_FALSE(std::filesystem::exists(dead));
+    EXPECT_TRUE(std::filesystem::exists(live));
+    EXPECT_TRUE(std::filesystem::exists(other));
+}
+
+// What the player is told is kept must be on disk when the call returns; a write that fails
+// says so instead of passing for saved.
+TEST_F(SettingsTest, FlushAndWaitSaysWhetherTheValuesReachedTheDisk) {
+    using R = Settings::SaveResult;
+    auto& s = Settings::instance();
+    s.setInt("CurRecord", 120);
+    EXPECT_EQ(s.flushAndWait(std::chrono::seconds(30)), R::Saved);
+    EXPECT_NE(readFile(path_).find("\"CurRecord\":120"), std::string::npos);
+    writeFile(dir_ / "plain", "a file, not a directory");
+    s.openFile(dir_ / "plain/settings.json");
+    s.setInt("CurRecord", 121);
+    LogCapture logs;
+    EXPECT_EQ(s.flushAndWait(std::chrono::seconds(30)), R::Failed);
+    s.waitForWrites();
+}
+
 TEST_F(SettingsTest, FlushFailureIsLoggedAndKeepsTheValues) {
     writeFile(dir_ / "plain", "a file, not a directory");
     auto& s = Settings::instance();

@@ -6,6 +6,7 @@
 // seen behind the field at least once.
 #include "golden/GoldenGame.h"
 
+#include "Game/Core/view/PlayHintLayer.h"
 #include "Game/Logic/PlayerPrefs.h"
 #include "Game/UI/UIBase.h"
 #include "Game/UI/UIPause.h"
@@ -170,6 +171,18 @@ TEST_F(GoldenGame, DoubleRows) {
     playUntil([this] { return nextRow() && nextRow()->getBindNode()->getType() == ROW_DOUBLE; }, 600);
     while (onRow(nextRow(), 0, 0).y > 100) frames(1);
     snap("battle_double_rows");
+}
+
+// The column keys belong to a player's first battles: once a level is won they are not shown.
+TEST_F(GoldenGame, ColumnKeysShowUntilALevelIsWon) {
+    enterBattle(1);
+    ASSERT_NE(battle()->getPlayHints(), nullptr);
+    EXPECT_TRUE(battle()->getPlayHints()->ShowsKeys()) << "a new player";
+    record(1, 36, 1);
+    game()->TouchHome();
+    frames(10);
+    enterBattle(1);
+    EXPECT_FALSE(battle()->getPlayHints()->ShowsKeys()) << "after the first star";
 }
 
 // ---- The desktop's own screens -------------------------------------------------------------

@@ -2,6 +2,9 @@
 // the cache when the collector is down or refuses.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <sstream>
@@ -275,7 +278,8 @@ TEST_F(EndToEndTest, TheCollectorStoresAResentRecordOnce) {
     auto post = [&](const std::string& device, const std::string& names) {
         httplib::Client http("127.0.0.1", collector_->port());
         httplib::Headers h;
-        if (!names.empty()) h = {{kTrakkDeviceHeader, device}, {kTrakkRecordsHeader, names}};
+        if (!names.empty()) h = {{kTrakkRecordsHeader, names}};
+        if (!names.empty() && !device.empty()) h.emplace(kTrakkDeviceHeader, device);
         auto res = http.Post("/c/", h, body, "application/octet-stream");
         return res ? res->body : std::string("no reply");
     };
@@ -292,6 +296,7 @@ TEST_F(EndToEndTest, TheCollectorStoresAResentRecordOnce) {
         {"a key that is not a cache name", "dev-1", "../3-1-2-3.ich", refused, 3},
         {"more keys than records", "dev-1", "3-1-2-4.ich 3-1-2-5.ich", refused, 3},
         {"a device outside its encoding", "dev 1\r\nX: y", "3-1-2-6.ich", refused, 3},
+        {"names but no device (would be keyed /name)", "", "3-1-2-7.ich", refused, 3},
     };
     for (const Step& s : steps) {
         EXPECT_EQ(post(s.device, s.names), s.reply) << s.what;
@@ -304,4 +309,36 @@ TEST_F(EndToEndTest, TheCollectorStoresAResentRecordOnce) {
     startCollector(0, collector::ReplyMode::Ok);  // a restart on the same database
     EXPECT_EQ(post("dev-1", "3-1-2-3.ich"), ok);
     EXPECT_EQ(collector_->store().rowCount("noteblitz2_gameshow"), 3) << "keys outlive the collector";
+}
+
+// Connections that send nothing (half-open peers, stalled clients) must not hold the workers a
+// healthy sender needs: its packet is answered while every one of them is still open, not
+// after their read time-outs close them.
+TEST_F(EndToEndTest, IdleConnectionsDoNotStarveAHealthySender) {
+    startCollector(0, collector::ReplyMode::Ok);
+    constexpr int kIdle = 200;   // more than any fixed pool of workers the server ever had
+    std::vector<int> idle;
+    for (int k = 0; k < kIdle; ++k) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(static_cast<uint16_t>(collector_->port()));
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at), 0) << k;
+        idle.push_back(fd);
+    }
+    httplib::Client http("127.0.0.1", collector_->port());
+    http.set_read_timeout(std::chrono::seconds(60));
+    auto res = http.Post("/c/", "", "application/octet-stream");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 400) << "an empty packet, answered";
+    int closed = 0;
+    for (int fd : idle) {
+        char byte;
+        // Still open: nothing to read yet (EAGAIN), not the end of a stream the server closed.
+        closed += ::recv(fd, &byte, 1, MSG_DONTWAIT) >= 0;
+        ::close(fd);
+    }
+    EXPECT_EQ(closed, 0) << "the answer waited for idle connections to time out";
 }

@@ -23,6 +23,8 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             bodies_.push_back(req.body);
             keys_.push_back(req.get_header_value(kTrakkRecordsHeader));
+            devices_.push_back(req.has_header(kTrakkDeviceHeader) ? req.get_header_value(kTrakkDeviceHeader)
+                                                                  : std::string("<none>"));
             res.set_content(reply_, "text/plain");
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
@@ -42,6 +44,10 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return keys_;
     }
+    std::vector<std::string> devices() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return devices_;
+    }
     void setReply(const std::string& r) {
         std::lock_guard<std::mutex> lock(mutex_);
         reply_ = r;
@@ -54,6 +60,7 @@ private:
     std::mutex mutex_;
     std::vector<std::string> bodies_;
     std::vector<std::string> keys_;  // the record names header of each packet
+    std::vector<std::string> devices_;  // the device header of each packet, "<none>" without one
     std::string reply_ = "[common]\nresult=1\n";
 };
 
@@ -70,6 +77,8 @@ protected:
     void SetUp() override {
         ReportFixture::SetUp();
         KTrakkHostHooks().getModel = [] { return std::string("Desk 1"); };
+        // Every home has its id; without one a packet carries no record keys at all.
+        KTrakkHostHooks().getUUID = [] { return std::string("3f2a9c1e-77b0-4a11-8c00-0000000000a1"); };
         install(kFormat, control(""));
     }
     std::string control(const std::string& extra) const {
@@ -128,6 +137,23 @@ TEST_F(UploadTest, PacketsCarryHeadPublicRecordAndAreCutPast3071Bytes) {
     EXPECT_GT(publicSize, 2u);
     EXPECT_EQ(total, 9u);
     EXPECT_TRUE(cacheFiles().empty()) << "every file was in a confirmed packet";
+    // The collector keys each record on this device and the record's name: every packet names
+    // the home's own id, the one in its public record.
+    for (const std::string& d : server_.devices()) EXPECT_EQ(d, "3f2a9c1e-77b0-4a11-8c00-0000000000a1");
+}
+
+// Without a device id there is nothing to key the records on: no header at all, rather than an
+// empty device that every such sender would share.
+TEST_F(UploadTest, ASenderWithoutADeviceIdSendsNoKeys) {
+    KTrakkHostHooks().getUUID = nullptr;
+    writeRecord("big", "s=one");
+    KTrakkReporter reporter;
+    ASSERT_TRUE(reporter.InitializeWithPath(KTrakkFile::getResPath().c_str()));
+    ASSERT_TRUE(reporter.ReportCache("big"));
+    ASSERT_EQ(server_.devices().size(), 1u);
+    EXPECT_EQ(server_.devices()[0], "<none>");
+    EXPECT_EQ(server_.keys()[0], "");
+    EXPECT_TRUE(cacheFiles().empty()) << "stored and confirmed as before";
 }
 
 TEST_F(UploadTest, Probability0AndWrongCrcAreNotSentButGoWithTheConfirmedPacket) {

@@ -3,6 +3,7 @@
 // frame size reaches the start-up hook; script key presses and focus changes take effect;
 // --stats and --version print their lines.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,6 +78,55 @@ TEST_F(HostRun, AutoplayPlaysLevelOneToEveryStarAndSavesIt) {
     EXPECT_EQ(locked.status, 2) << locked.all;
     EXPECT_NE(locked.all.find("autoplay: level 4 is locked (the highest open level is 2)"), std::string::npos)
         << locked.all;
+}
+
+// An empty or damaged music table leaves no level to play: the game says so and ends, rather
+// than bouncing every level back to the map while the bot chooses it again for ever.
+TEST_F(HostRun, ATableWithNoPlayableLevelIsRefused) {
+    const fs::path shipped = fs::path(NB_DEFAULT_ASSETS_DIR) / "res";
+    struct Case {
+        const char* name;
+        const char* music;   // the text of res/DB/music.csv
+    } cases[] = {{"empty", ""}, {"header only", "ID,Name,BPM,BaseBeats,Touch,Accompany\n"}, {"damaged", "\x01\x02,,\n\n"}};
+    for (const Case& c : cases) {
+        const fs::path root = dir / "root";
+        fs::remove_all(root);
+        fs::remove_all(dir / "home");
+        fs::create_directories(root / "res" / "DB");
+        for (const auto& e : fs::directory_iterator(shipped))
+            if (e.path().filename() != "DB") fs::create_symlink(e.path(), root / "res" / e.path().filename());
+        for (const auto& e : fs::directory_iterator(shipped / "DB"))
+            if (e.path().filename() != "music.csv") fs::create_symlink(e.path(), root / "res" / "DB" / e.path().filename());
+        std::ofstream(root / "res" / "DB" / "music.csv") << c.music;
+        const HostResult r = run("--headless --size 320x480 --autoplay --frames 20000 --res " + root.string());
+        EXPECT_NE(r.status, 0) << c.name;
+        EXPECT_NE(r.all.find("level 1 has no music to play"), std::string::npos) << c.name << ": " << r.all.substr(0, 3000);
+    }
+}
+
+// A full home (every write fails, as past a file-size limit of zero) must not pass for a kept
+// result: the run says so and exits non-zero. A home that cannot even hold the lock says once
+// that nothing will be saved.
+TEST_F(HostRun, AResultThatCannotBeSavedFailsTheRunAndAnUnusableHomeSaysSo) {
+    fs::create_directories(dir / "home");
+    // Ignored signals stay ignored across exec, so the write fails with EFBIG instead of
+    // killing the game; its output goes to a pipe, which the limit does not cover.
+    const std::string cmd = "bash -c \"trap '' XFSZ; ulimit -f 0; ASAN_OPTIONS=detect_leaks=0 exec " +
+                            std::string(NB_HOST_PATH) + " --home " + (dir / "home").string() +
+                            " --headless --size 320x480 --autoplay\" 2>&1";
+    const testsupport::CommandRun full = testsupport::runCommand(cmd);
+    EXPECT_NE(full.status, 0) << full.out.substr(full.out.size() > 3000 ? full.out.size() - 3000 : 0);
+    EXPECT_NE(full.out.find("the result could not be saved"), std::string::npos) << full.out.substr(0, 3000);
+
+    fs::remove_all(dir / "home");
+    fs::create_directories(dir / "home");
+    ASSERT_EQ(::mkfifo((dir / "home" / "noteblitz.lock").c_str(), 0644), 0);
+    const HostResult unlocked = run("--headless --frames 30");
+    size_t said = 0;
+    for (size_t at = unlocked.all.find("cannot be written"); at != std::string::npos;
+         at = unlocked.all.find("cannot be written", at + 1))
+        ++said;
+    EXPECT_EQ(said, 1u) << unlocked.all.substr(0, 3000);
 }
 
 TEST_F(HostRun, HeadlessSizeReachesTheDesignHeightRule) {

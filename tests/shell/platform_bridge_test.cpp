@@ -14,6 +14,7 @@
 #include "Game/Platform/NativeUtils.h"
 #include "Game/Platform/NetWorkManager.h"
 #include "desktop/JavaSide.h"
+#include "engine/base/Log.h"
 #include "engine/platform/FileUtil.h"
 #include "engine/platform/StaticMethods.h"
 
@@ -128,6 +129,81 @@ TEST(JavaSide, BadDeviceIdFileIsMovedAsideAndReplaced) {
         EXPECT_EQ(aside, 1) << c.name;
         fs::remove_all(dir);
     }
+}
+
+// A truncated or emptied id must not silently become a new one: the collector would store a
+// record whose reply was lost a second time, under the new id. The copy beside it mends it.
+TEST(JavaSide, DamagedDeviceIdIsRestoredFromItsCopyOrReplacedWithAnErrorLine) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        const char* content;
+        bool keepCopy;
+    } cases[] = {
+        {"truncated, copy kept", "3f2a9c1e-77b0-4", true},
+        {"empty, copy kept", "", true},
+        {"truncated, no copy", "3f2a9c1e-77b0-4", false},
+        {"not hex, no copy", "zzzzzzzz-zzzz-zzzz-zzzz-zzzzzzzzzzzz", false},
+    };
+    for (const Case& c : cases) {
+        auto dir = fs::temp_directory_path() / ("nb-uuid-mend-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        const std::string file = (dir / "device-uuid").string();
+        const std::string first = host::javaside::loadOrCreateUuid(file);
+        ASSERT_TRUE(fs::exists(file + ".bak")) << c.name;
+        std::ofstream(file, std::ios::trunc) << c.content;
+        if (!c.keepCopy) fs::remove(file + ".bak");
+        std::vector<std::string> lines;
+        eng::setLogSink([&](const std::string& line) { lines.push_back(line); });
+        const std::string id = host::javaside::loadOrCreateUuid(file);
+        eng::setLogSink({});
+        EXPECT_EQ(id == first, c.keepCopy) << c.name;
+        EXPECT_EQ(id.size(), 36u) << c.name;
+        EXPECT_EQ(host::javaside::loadOrCreateUuid(file), id) << c.name << ": and it is kept";
+        bool said = false;
+        for (const auto& l : lines) said = said || (l.find("device id: " + file) != std::string::npos &&
+                                                    l.find(c.keepCopy ? "restored from" : "no copy") != std::string::npos);
+        EXPECT_TRUE(said) << c.name;
+        fs::remove_all(dir);
+    }
+}
+
+// The decoded notes move from the files directory, their old place, to the cache directory
+// once; a stale copy beside a cache in use is dropped, and nothing else of the home is touched.
+TEST(JavaSide, TheNoteCacheMovesToTheCacheDirectoryOnce) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("nb-cache-move-" + std::to_string(::getpid()));
+    struct Case {
+        const char* name;
+        bool oldCache, newCache;
+    } cases[] = {{"old only", true, false}, {"both", true, true}, {"new only", false, true}, {"none", false, false}};
+    for (const Case& c : cases) {
+        fs::remove_all(dir);
+        const fs::path files = dir / "home/files", cache = dir / "cache";
+        fs::create_directories(files);
+        std::ofstream(files / "crash.tst") << "1\n";
+        if (c.oldCache) {
+            fs::create_directories(files / "res/music/V1");
+            std::ofstream(files / "res/music/V1/c1.mp3.wav") << "old";
+        }
+        if (c.newCache) {
+            fs::create_directories(cache / "res/music/V1");
+            std::ofstream(cache / "res/music/V1/c1.mp3.wav") << "new";
+        }
+        host::javaside::moveNoteCache(files.string(), cache.string());
+        EXPECT_FALSE(fs::exists(files / "res")) << c.name;
+        EXPECT_TRUE(fs::exists(files / "crash.tst")) << c.name;
+        const bool any = c.oldCache || c.newCache;
+        EXPECT_EQ(fs::exists(cache / "res/music/V1/c1.mp3.wav"), any) << c.name;
+        if (any) {
+            std::ifstream in(cache / "res/music/V1/c1.mp3.wav");
+            std::string text;
+            in >> text;
+            EXPECT_EQ(text, c.newCache ? "new" : "old") << c.name;
+        }
+    }
+    fs::remove_all(dir);
 }
 
 TEST(JavaSide, RegisteredMethodsAnswerThroughTheBridge) {

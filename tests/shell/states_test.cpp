@@ -11,6 +11,7 @@
 #include "Game/Engine/GameAppHooks.h"
 #include "Game/Engine/GameState.h"
 #include "Game/Logic/CPlayerManger.h"
+#include "Game/UI/UIManager.h"
 #include "ShellFixture.h"
 #include "engine/platform/StaticMethods.h"
 #include "engine/scene/Scene.h"
@@ -173,7 +174,9 @@ TEST_F(StartupState, FirstLaunchStoresDateAndInstallTime) {
     EXPECT_LE(eng::Settings::instance().getInt("InstallTime"), static_cast<long>(std::time(nullptr)));
     EXPECT_TRUE(player()->isNextDay());
     EXPECT_NE(engine()->GetMainLayer(), nullptr);
-    EXPECT_EQ(engine()->GetMainLayer()->getChildrenCount(), 1u) << "the title screen is shown";
+    size_t shown = 0;   // the screen's own children; the black it comes in from is not one
+    for (eng::Node* child : engine()->GetMainLayer()->getChildren()) shown += child->getName() != UIManager::kFadeInName;
+    EXPECT_EQ(shown, 1u) << "the title screen is shown";
 }
 
 TEST_F(StartupState, ALaterDayIsANewDayTheSameDayIsNot) {

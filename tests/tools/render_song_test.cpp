@@ -160,6 +160,7 @@ TEST(RenderSongTool, RefusesWhatItCannotPerform) {
         {{"render-song", "--res", kRes, "--fallback", "7", o}, 2, nullptr},
         {{"render-song", "--res", kRes, "--rate", "100", "7", o}, 2, nullptr},
         {{"render-song", "--res", kRes, "--live", "7", o}, 2, nullptr},
+        {{"render-song", "--res", kRes, "7", "/nonexistent-nb-out/x.wav"}, 1, "does not exist"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[3] + " " + c.args.back());
@@ -174,6 +175,7 @@ TEST(RenderSongTool, RefusesWhatItCannotPerform) {
             EXPECT_NE(run.err.find("usage:"), std::string::npos);
         }
         EXPECT_FALSE(fs::exists(out.path));
+        EXPECT_FALSE(fs::exists("/nonexistent-nb-out")) << "no folder is made for the output";
     }
 }
 

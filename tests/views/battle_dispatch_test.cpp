@@ -192,4 +192,33 @@ TEST_F(BetweenFrames, AWrongTapEndsTheRunInTheSameFrame) {
     EXPECT_NEAR(between.shownAt - between.fatalStamp, 1.0f / 60, 1e-4);
 }
 
+// The pause overlay pauses the battle's layer and stops its clock. A touch that still reaches
+// the table then must wait for the update that resumes the battle: judged between frames, it
+// would run at a clock that no longer moves and sound its note under the overlay.
+TEST_F(BetweenFrames, ATouchUnderAPausedBattleWaitsForTheResume) {
+    start(Song().add(std::string(kSingles), "", 120, 0.5f, 0, 0, 1000));
+    showScene();
+    frames(1);
+    tapNext();
+    frames(3);
+    ASSERT_EQ(field()->getPhase(), PHASE_RUNNING);
+    int next = -1;
+    for (int i = 0; i < table()->getSize() && next < 0; ++i)
+        if (!row(i)->getIsTouched()) next = i;
+    ASSERT_GE(next, 0);
+    RowNode* waiting = row(next);
+    const size_t heard = notes_.notes.size();
+    main_->pause();
+    eng::EventDispatcher* input = director()->getEventDispatcher();
+    input->queueTouch(eng::TouchPhase::Began, 7, cellCentre(next, columnOf(waiting)));
+    input->dispatchQueued();
+    EXPECT_FALSE(waiting->getIsTouched()) << "judged while the battle is paused";
+    EXPECT_EQ(notes_.notes.size(), heard) << "a note sounded under the pause";
+    main_->resume();
+    frames(1);
+    EXPECT_TRUE(waiting->getIsTouched()) << "the resumed update judges the touch";
+    input->queueTouch(eng::TouchPhase::Ended, 7, cellCentre(next, columnOf(waiting)));
+    frames(1);
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 // The long tile: the light column grows with the hold, the finished look with its "+" score
 // and perfect flash, and the accompaniment marks and dot.
+#include <cmath>
+
 #include "Game/Core/model/BounusRowNode.h"
 #include "Game/Core/model/DisplayTaskNode.h"
 #include "battle_rig.h"
@@ -65,6 +67,34 @@ TEST_F(BattleLongTile, LightGrowsWithTheHoldAndStaysWhereTheFingerLifted) {
     EXPECT_FLOAT_EQ(held(), released);
     EXPECT_FLOAT_EQ(view_->getTileLight()->getScaleY(), scale);
     EXPECT_FALSE(view_->getFinish()->isVisible());
+    // The points the early release booked stay on the tile.
+    EXPECT_TRUE(view_->getNumber()->isVisible());
+    EXPECT_EQ(view_->getNumber()->getString(), "+" + std::to_string(static_cast<int>(std::floor(released + 0.5f))));
+}
+
+// The hold's worth shows while the finger is down, not only when the tile is finished: the
+// count rises with each half row held, just above the hold.
+TEST_F(BattleLongTile, TheRunningPointsRideAboveTheHold) {
+    startLong();
+    press();
+    frames(1);
+    ASSERT_TRUE(view_->getBindNode()->getIsTouched());
+    int last = 0;
+    while (held() < view_->getBindNode()->getHeight() - 0.1f) {
+        frames(1);
+        const int points = static_cast<int>(std::floor(held() + 0.5f));
+        eng::Label* number = view_->getNumber();
+        if (points < 1) {
+            EXPECT_FALSE(number->isVisible()) << "nothing worth showing yet at " << held();
+            continue;
+        }
+        ASSERT_TRUE(number->isVisible()) << held();
+        EXPECT_EQ(number->getString(), "+" + std::to_string(points));
+        EXPECT_GT(number->getPositionY(), view_->getLight()->getPositionY()) << "above the hold light";
+        EXPECT_GE(points, last);
+        last = points;
+    }
+    EXPECT_GE(last, 2);
 }
 
 TEST_F(BattleLongTile, HeldToTheEndShowsTheScoreAndTheFlash) {

@@ -66,7 +66,7 @@ protected:
     static std::string frameOf(eng::Node* it) {
         auto* sprite = dynamic_cast<eng::Sprite*>(it->getChildByTag(spriteTag));
         if (!sprite) return "<no picture>";
-        for (const char* name : {"tile_black", "tile_start", "tile_doubleblack", "tile_doubletile", "tile_miss", "1",
+        for (const char* name : {"tile_black", "tile_start", "tile_doubleblack", "tile_doubletile", "tile_miss", "tile_missed", "1",
                                  "2", "3", "4"}) {
             const std::string full = std::string("Block_Frame/1/") + name + ".png";
             if (sprite->getSpriteFrame() == eng::SpriteFrameCache::instance().getSpriteFrameByName(full)) return name;
@@ -186,22 +186,73 @@ TEST_F(RowViews, TilesFitTheHeightOfTheirRow) {
     }
 }
 
-TEST_F(RowViews, AWrongTapBlinksTheMissPictureInItsColumnAMissBlinksTheTile) {
+// Lit at once and for most of each of the four blinks, and lit when the blink is over: the
+// player must see what ended the run, not a mark that comes and goes.
+TEST_F(RowViews, AWrongTapShowsTheRedCrossCellAMissTurnsTheTileRed) {
     RowNode* r = makeRow(ROW_SINGLE, 1u);
     BattleRowLayer* v = viewFor(r);
     v->updateDisplay(1.0f);
+    v->getDeadTile()->setVisible(false);
     v->deadWink(1 << 2, 1.0f);
     EXPECT_EQ(frameOf(v->getDeadTile()), "tile_miss");
     EXPECT_FLOAT_EQ(v->getDeadTile()->getPositionX(), 2.5f * cw());
-    EXPECT_EQ(v->getDeadTile()->getNumberOfRunningActions(), 1u);
-    EXPECT_EQ(v->getBlackTile()->getNumberOfRunningActions(), 0u);
+    EXPECT_EQ(frameOf(v->getBlackTile()), "tile_black") << "the tile of the row stays as it was";
 
     RowNode* missed = makeRow(ROW_SINGLE, 2u);
     BattleRowLayer* w = viewFor(missed);
     w->updateDisplay(1.0f);
     w->deadWink(0, 1.0f);
-    EXPECT_EQ(w->getBlackTile()->getNumberOfRunningActions(), 1u) << "the missed tile itself blinks";
+    EXPECT_EQ(frameOf(w->getBlackTile()), "tile_missed") << "the missed tile itself turns red";
     EXPECT_NE(frameOf(w->getDeadTile()), "tile_miss");
+
+    // Sampled every frame over the second: lit first, lit about three quarters of the time,
+    // four separate dark spells, lit at the end.
+    int lit = 0, darkSpells = 0;
+    bool wasLit = true;
+    for (int f = 0; f < 60; ++f) {
+        if (f == 0) {
+            EXPECT_TRUE(v->getDeadTile()->isVisible()) << "lit from the first frame";
+            EXPECT_TRUE(w->getBlackTile()->isVisible());
+        }
+        frames(1);
+        const bool on = v->getDeadTile()->isVisible();
+        EXPECT_EQ(on, w->getBlackTile()->isVisible()) << "frame " << f << ": both blink alike";
+        lit += on;
+        if (wasLit && !on) ++darkSpells;
+        wasLit = on;
+    }
+    EXPECT_EQ(darkSpells, 4);
+    EXPECT_GE(lit, 40) << "lit most of the time";
+    frames(3);
+    EXPECT_TRUE(v->getDeadTile()->isVisible()) << "stays lit after the blink";
+    EXPECT_TRUE(w->getBlackTile()->isVisible());
+}
+
+TEST_F(RowViews, AMissedDoubleRowTurnsOnlyItsUntappedTileRed) {
+    RowNode* r = makeRow(ROW_DOUBLE, 0b0101u);
+    auto* v = viewFor<DoubleRowLayer>(r);
+    v->setBlackTile2(item());
+    v->updateDisplay(1.0f);
+    r->setResultLat(0b0100);   // the higher column was tapped
+    v->deadWink(0, 1.0f);
+    EXPECT_EQ(frameOf(v->getBlackTile()), "tile_missed");
+    EXPECT_NE(frameOf(v->getBlackTile2()), "tile_missed");
+    v->setBlackTile2(nullptr);
+}
+
+TEST_F(RowViews, AMissedLongTileIsShownRedOverItsWholeHeight) {
+    RowNode* r = makeRow(ROW_LONG, 2u, 3, 2.0f);
+    auto* v = viewFor<LongRowLayer>(r);
+    v->setHead(item());
+    v->updateDisplay(1.0f);
+    v->deadWink(0, 1.0f);
+    EXPECT_FALSE(v->getBlackTile()->isVisible()) << "the black body makes way";
+    EXPECT_FALSE(v->getHead()->isVisible());
+    EXPECT_TRUE(v->getDeadTile()->isVisible());
+    EXPECT_EQ(frameOf(v->getDeadTile()), "tile_missed");
+    EXPECT_FLOAT_EQ(v->getDeadTile()->getPositionX(), 1.5f * cw());
+    EXPECT_FLOAT_EQ(v->getDeadTile()->getScaleY(), 2.0f) << "as tall as the tile";
+    v->dropItems();
 }
 
 TEST_F(RowViews, IdleViewsAreReusedByTheirKind) {

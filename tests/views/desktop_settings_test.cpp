@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Game/Core/music/KNoteOutput.h"
+#include "Game/Logic/PlayHints.h"
 #include "Game/Logic/PlayerPrefs.h"
 #include "Game/UI/SoundNotice.h"
 #include "Game/UI/UIMaster.h"
@@ -93,6 +94,17 @@ TEST_F(SettingsScreen, RebindingTakesTheNextKeyAndRefusesClashes) {
         EXPECT_EQ(settings()->GetRebinding(), c.taken ? -1 : 0) << c.why << ": still waiting after a refusal";
         if (!c.taken) {
             EXPECT_FALSE(settings()->GetMessage().empty()) << c.why << ": the refusal is shown";
+            // Where it can be read: on screen, above the Back button, clear of the rows.
+            eng::Label* line = settings()->GetMessageLabel();
+            ASSERT_NE(line, nullptr);
+            EXPECT_EQ(line->getString(), settings()->GetMessage());
+            const eng::Vec2 at = line->convertToWorldSpace(eng::Vec2(0, 0));
+            const eng::Size win = director()->getVisibleSize();
+            EXPECT_GE(at.y, 0.f) << c.why;
+            EXPECT_LE(at.y + line->getContentSize().height, win.height) << c.why;
+            eng::Node* back = UIBase::seekNodeByName(settings(), "settings_back");
+            ASSERT_NE(back, nullptr);
+            EXPECT_GT(at.y, back->getPositionY()) << c.why;
         }
     }
     EXPECT_EQ(PlayerPrefs::columnForKey("A"), 0);
@@ -125,6 +137,11 @@ TEST_F(SettingsScreen, SwitchesFlipAndReachTheirTargets) {
     EXPECT_TRUE(director()->isDisplayStats()) << "the frame rate shows";
     press("Right");
     EXPECT_FALSE(director()->isDisplayStats());
+    press("Down");
+    EXPECT_EQ(settings()->GetRowText(UISettings::kHints), "On");
+    press("Return");
+    EXPECT_FALSE(PlayHints::enabled()) << "the battle's hints are off";
+    EXPECT_EQ(settings()->GetRowText(UISettings::kHints), "Off");
     PlayerPrefs::setFullscreenHook(nullptr);
 }
 

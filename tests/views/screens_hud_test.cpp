@@ -5,6 +5,7 @@
 #include "Game/Engine/BattleSeam.h"
 #include "Game/Logic/HUDCell.h"
 #include "Game/UI/UIBattleMaster.h"
+#include "Game/UI/UIManager.h"
 #include "ScreensFixture.h"
 #include "engine/render/Label.h"
 #include "engine/scene/EventListener.h"
@@ -94,13 +95,19 @@ TEST_F(Hud, RisingStarCountPlaysItsRangeOnceAndHidesTheScoreMeanwhile) {
 }
 
 TEST_F(Hud, BigTileHitBurstsWhereItWasHitAndCleansUp) {
-    const size_t before = hud->getChildrenCount();
+    // The screen's children, the black it came in from left out (it goes by itself).
+    auto children = [this] {
+        size_t n = 0;
+        for (eng::Node* child : hud->getChildren()) n += child->getName() != UIManager::kFadeInName;
+        return n;
+    };
+    const size_t before = children();
     send(1, 0, 6, eng::Vec2(0, 0), 9);
     send(2, 0, 2, eng::Vec2(300, 400), 9);
-    EXPECT_EQ(hud->getChildrenCount(), before) << "no burst at (0, 0) nor for other kinds";
+    EXPECT_EQ(children(), before) << "no burst at (0, 0) nor for other kinds";
 
     send(12, 0, 6, eng::Vec2(300, 400), 9);
-    ASSERT_EQ(hud->getChildrenCount(), before + 2);
+    ASSERT_EQ(children(), before + 2);
     EXPECT_EQ(labelsShowing("+9"), 1);
     bool circleAtHit = false;
     for (eng::Node* child : hud->getChildren()) {
@@ -115,9 +122,9 @@ TEST_F(Hud, BigTileHitBurstsWhereItWasHitAndCleansUp) {
     }
 
     frames(118);
-    EXPECT_EQ(hud->getChildrenCount(), before + 2);
+    EXPECT_EQ(children(), before + 2);
     frames(4);
-    EXPECT_EQ(hud->getChildrenCount(), before) << "gone after two seconds";
+    EXPECT_EQ(children(), before) << "gone after two seconds";
 }
 
 TEST_F(Hud, EarnedStarsSitBesideTheScoreAndTheTopLineFollowsTheFirstPass) {
@@ -183,6 +190,31 @@ TEST_F(Hud, KeysLeaveTheBattleOrTheApplication) {
     director()->getEventDispatcher()->queueKey(eng::kKeyMenu, false);
     frames(1);
     EXPECT_TRUE(director()->isEnded());
+}
+
+}  // namespace
+
+namespace {
+
+using screentest::ScreensTest;
+using MainScreens = ScreensTest;
+
+// A main screen comes in from black: the veil covers it at first and is gone after the fade,
+// so a screen that went out through black is not followed by a hard cut.
+TEST_F(MainScreens, AMainScreenComesInFromBlack) {
+    ui()->AddUI(UI_BATTLE_MASTER);
+    UIBase* screen = ui()->GetUI(UI_BATTLE_MASTER);
+    ASSERT_NE(screen, nullptr);
+    eng::Node* veil = screen->getChildByName(UIManager::kFadeInName);
+    ASSERT_NE(veil, nullptr);
+    EXPECT_EQ(veil->getOpacity(), 255) << "black first";
+    frames(8);
+    ASSERT_NE(screen->getChildByName(UIManager::kFadeInName), nullptr);
+    const int midway = screen->getChildByName(UIManager::kFadeInName)->getOpacity();
+    EXPECT_GT(midway, 0);
+    EXPECT_LT(midway, 255) << "fading";
+    frames(static_cast<int>(UIManager::kFadeInSeconds * 60) + 2);
+    EXPECT_EQ(screen->getChildByName(UIManager::kFadeInName), nullptr) << "gone once faded";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // pressed through real touches, with the state it asks for and the report it sends.
 #include <gtest/gtest.h>
 
+#include "Game/Engine/BattleSeam.h"
 #include "Game/Logic/BattleTypes.h"
 #include "Game/DB/CSV/CDataManager.h"
 #include "Game/Logic/CBattleSettlement.h"
@@ -9,6 +10,7 @@
 #include "Game/UI/UIFailure.h"
 #include "Game/UI/UISuccess.h"
 #include "ScreensFixture.h"
+#include "engine/render/Label.h"
 #include "engine/scene/KeyNames.h"
 #include "engine/ui/Timeline.h"
 
@@ -20,7 +22,7 @@ namespace fs = std::filesystem;
 class Results : public ScreensTest {
 protected:
     // Shows `id` over a fresh HUD with a record of `level`, and lets its entrance finish.
-    UIBase* show(eUI id, int level, int score, int best, int stars) {
+    UIBase* show(eUI id, int level, int score, int best, int stars, bool saved = true) {
         ui()->AddUI(UI_BATTLE_MASTER);
         ui()->AddUI(id);
         UIBase* screen = ui()->GetUI(id);
@@ -32,6 +34,7 @@ protected:
         r.bestScore = best;
         r.stars = stars;
         r.musicName = "Canon";
+        r.saved = saved;
         screen->Notify(&r);
         frames(40);
         return screen;
@@ -114,6 +117,17 @@ TEST_F(Results, SuccessShowsTheRecordStarsAndANewBest) {
     EXPECT_FALSE(shown(lower, "bestsp"));
 }
 
+// A result that did not reach the disk must not pass for kept, on either card.
+TEST_F(Results, AResultThatWasNotSavedSaysSoOnTheCard) {
+    for (eUI id : {UI_SUCCESS, UI_FAILURE}) {
+        for (bool saved : {true, false}) {
+            UIBase* screen = show(id, 3, 40, 40, id == UI_SUCCESS ? 2 : 0, saved);
+            eng::Node* band = screen->getChildByTag(uikit::kNotSavedTag);
+            EXPECT_EQ(band != nullptr, !saved) << id << " saved " << saved;
+        }
+    }
+}
+
 // The new-best ribbon stands beside the digits, however many there are, and inside the card.
 TEST_F(Results, TheNewBestRibbonKeepsClearOfTheScore) {
     for (int score : {7, 128, 4096}) {
@@ -123,7 +137,7 @@ TEST_F(Results, TheNewBestRibbonKeepsClearOfTheScore) {
         eng::Node* card = UIBase::seekNodeByName(screen, "card");
         ASSERT_TRUE(ribbon && digits && card);
         ASSERT_TRUE(ribbon->isVisible());
-        const float digitsRight = digits->getPositionX() + digits->getContentSize().width / 2;
+        const float digitsRight = digits->getPositionX() + digits->getContentSize().width * digits->getScaleX() / 2;
         const float ribbonLeft = ribbon->getPositionX() - ribbon->getAnchorPoint().x * ribbon->getContentSize().width;
         const float cardRight = card->getPositionX() + card->getContentSize().width / 2;
         if (digitsRight + ribbon->getContentSize().width < cardRight) {
@@ -143,6 +157,73 @@ TEST_F(Results, FailureShowsTheRecordAndIgnoresANullPayload) {
     UIBase* best = show(UI_FAILURE, 3, 41, 41, 0);
     EXPECT_EQ(text(best, "Text_2"), "41");
     EXPECT_TRUE(shown(best, "bestsp"));
+}
+
+// Both cards say how much of the song was played (as the HUD's bar last showed it) and carry
+// one "BEST" only; the failure card says what ended the run and shows the stars (none).
+TEST_F(Results, CardsShowTheSongPlayedTheEndOfTheRunAndBestOnce) {
+    BattleSeam& seam = battleSeam();
+    const auto savedProgress = seam.getProgress;
+    const auto savedPhase = seam.getPhase;
+    float progress = 0.37f;
+    int phase = PHASE_RUNNING;
+    seam.getProgress = [&progress] { return progress; };
+    seam.getPhase = [&phase] { return phase; };
+    CBattleSettlement* settlement = game()->GetBattleSettlement();
+    struct Case {
+        eUI id;
+        const char* failText;   // the last cell the judgement booked
+        int score, best;
+        const char* reason;     // on the failure card
+        const char* bestLabel;  // the card's "BEST" caption
+    };
+    const Case cases[] = {
+        {UI_FAILURE, "wrong", 12, 40, "Wrong tile", "Text_1"},
+        {UI_FAILURE, "miss", 41, 41, "Missed tile", "Text_1"},
+        {UI_FAILURE, "", 5, 9, "A white tile or a missed black one ends the song.", "Text_1"},   // nothing booked
+        {UI_SUCCESS, "", 64, 64, nullptr, "Text_2"},
+        {UI_SUCCESS, "", 20, 64, nullptr, "Text_2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.failText) + " " + std::to_string(c.score));
+        settlement->restart();
+        if (c.reason && c.failText[0]) {
+            // A failure cell books nothing and leaves the HUD alone.
+            CBlockCell cell;
+            cell.kind = ROW_SINGLE;
+            cell.fail = true;
+            cell.text = c.failText;
+            settlement->AddOperate(cell);
+        }
+        ui()->AddUI(UI_BATTLE_MASTER);
+        frames(2);
+        progress = 0.f;   // the field forgets its rows when the run ends; the card must not
+        phase = PHASE_PREPARED;
+        frames(1);
+        ui()->AddUI(c.id);
+        UIBase* screen = ui()->GetUI(c.id);
+        ASSERT_NE(screen, nullptr);
+        CLevelRecord r;
+        r.level = 3;
+        r.score = c.score;
+        r.bestScore = c.best;
+        r.stars = c.id == UI_SUCCESS ? 2 : 0;
+        screen->Notify(&r);
+        frames(30);
+        EXPECT_EQ(dynamic_cast<eng::Label*>(UIBase::seekNodeByName(screen, "song_percent"))->getString(), "37 %");
+        EXPECT_NEAR(UIBase::seekNodeByName(screen, "song_fill")->getScaleX(), 0.37f, 1e-4);
+        const bool newBest = c.score == c.best;
+        EXPECT_EQ(shown(screen, "bestsp"), newBest);
+        EXPECT_EQ(shown(screen, c.bestLabel), !newBest) << "BEST said once";
+        if (c.reason) {
+            EXPECT_EQ(text(screen, "fail_hint"), c.reason);
+            ASSERT_NE(UIBase::seekNodeByName(screen, "star_row"), nullptr);
+        }
+        progress = 0.37f;
+        phase = PHASE_RUNNING;
+    }
+    seam.getProgress = savedProgress;
+    seam.getPhase = savedPhase;
 }
 
 TEST_F(Results, ShareTwiceCapturesOnceAndSharesTheSameFileTwice) {

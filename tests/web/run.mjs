@@ -162,8 +162,23 @@ test('--autoplay --level 1 ends with 3 stars; the battle has no black bands; the
   await new Promise((r) => setTimeout(r, 4000));
   const bands = await blackBands(page, path.join(shots, 'battle-390x844.png'));
   if (bands.top > 2 || bands.bottom > 2) throw new Error(`black bands in the battle: ${JSON.stringify(bands)}`);
-  const audio = await page.evaluate(() => ({ peak: window.nbAudio.peak, buffers: window.nbAudio.buffers,
-    states: window.nbAudio.contexts.map((c) => c.state) }));
+  // On an isolated page the notes go to the worklet output (noteblitzAudio), SDL's otherwise.
+  const audio = await page.evaluate(async () => {
+    const worklet = globalThis.noteblitzAudio;
+    if (!worklet) return { peak: window.nbAudio.peak, buffers: window.nbAudio.buffers,
+                           states: window.nbAudio.contexts.map((c) => c.state) };
+    const analyser = new AnalyserNode(worklet.context, { fftSize: 2048 });
+    worklet.node.connect(analyser);
+    const data = new Float32Array(analyser.fftSize);
+    let peak = 0;
+    for (const end = performance.now() + 3000; performance.now() < end;) {
+      await new Promise((r) => setTimeout(r, 20));
+      analyser.getFloatTimeDomainData(data);
+      for (const v of data) peak = Math.max(peak, Math.abs(v));
+    }
+    worklet.node.disconnect(analyser);
+    return { worklet: true, peak, states: [worklet.context.state], stats: worklet.stats() };
+  });
   if (!audio.states.includes('running')) throw new Error(`no running audio context: ${JSON.stringify(audio)}`);
   if (!(audio.peak > 0.01)) throw new Error(`the output is silent: ${JSON.stringify(audio)}`);
   const line = await log.waitFor(/autoplay: level 1: \d+ star/, 240000, 'the result');
@@ -221,6 +236,73 @@ test('storage refused: the game plays on and says progress will not be kept', as
   await log.waitFor(/progress will not be kept/, 15000, 'the notice');
   await log.waitFor(/game state: enter startup/, 20000, 'the title all the same');
   await page.screenshot({ path: path.join(shots, 'no-storage.png') });
+  await ctx.close();
+});
+
+// The notes' output. This browser lets pages start audio without a gesture; this keeps the rule
+// a visitor's browser keeps (a new context stays suspended until a touch or key).
+function audioWantsGesture() {
+  const Original = AudioContext;
+  window.AudioContext = class extends Original {
+    constructor(options) {
+      super(options);
+      this.suspend();
+    }
+  };
+}
+
+// The loudest level of the worklet output over `ms`, through an analyser beside the destination.
+function workletPeak(page, ms) {
+  return page.evaluate(async (ms) => {
+    const audio = globalThis.noteblitzAudio;
+    const analyser = new AnalyserNode(audio.context, { fftSize: 2048 });
+    audio.node.connect(analyser);
+    const data = new Float32Array(analyser.fftSize);
+    let peak = 0;
+    for (const end = performance.now() + ms; performance.now() < end;) {
+      await new Promise((r) => setTimeout(r, 20));
+      analyser.getFloatTimeDomainData(data);
+      for (const v of data) peak = Math.max(peak, Math.abs(v));
+    }
+    audio.node.disconnect(analyser);
+    return peak;
+  }, ms);
+}
+
+test('the notes play through the AudioWorklet output once a gesture has started it', async () => {
+  const { ctx, page, log } = await phone(390, 844);
+  await page.evaluateOnNewDocument(audioWantsGesture);
+  await page.goto(url('--autoplay=touch --level 1 --log-level info'));
+  await log.waitFor(/web audio: notes play through the AudioWorklet output/, 20000, 'the worklet output');
+  await log.waitFor(/waiting for the page's first touch or key/, 20000, 'the output waiting for a gesture');
+  const before = await page.evaluate(() => noteblitzAudio.stats());
+  if (before.state !== 'suspended' || before.checked !== 0) throw new Error(`sound before a gesture: ${JSON.stringify(before)}`);
+  // A key the game does not use: the gesture starts the audio and changes nothing else.
+  await page.keyboard.press('Shift');
+  await log.waitFor(/find nMostGap: 128 /, 20000, 'the gap measured as one quantum');
+  await log.waitFor(/game state: enter battle|enter Battle/i, 40000, 'the battle');
+  const peak = await workletPeak(page, 4000);
+  const after = await page.evaluate(() => noteblitzAudio.stats());
+  if (!(peak > 0.01) || after.state !== 'running' || after.checked === 0) {
+    throw new Error(`no sound through the worklet: peak ${peak}, ${JSON.stringify(after)}`);
+  }
+  if (log.lines.some((l) => /SDL's output/.test(l))) throw new Error('fell back to SDL\'s output');
+  await ctx.close();
+});
+
+test('a page that is not cross-origin isolated plays through SDL\'s output and says so', async () => {
+  const { ctx, page, log } = await phone(390, 844);
+  // Served isolated (the threads need it), the page tells the game it is not.
+  await page.evaluateOnNewDocument(() => Object.defineProperty(window, 'crossOriginIsolated', { get: () => false }));
+  await page.goto(url('--autoplay=touch --level 1 --log-level info'));
+  await log.waitFor(/web audio: the page is not cross-origin isolated \(no SharedArrayBuffer\): notes play through SDL's output/,
+                    20000, 'the fallback line');
+  await log.waitFor(/game state: enter battle|enter Battle/i, 40000, 'the battle');
+  await new Promise((r) => setTimeout(r, 4000));
+  const audio = await page.evaluate(() => ({ worklet: !!globalThis.noteblitzAudio, peak: window.nbAudio.peak,
+                                             states: window.nbAudio.contexts.map((c) => c.state) }));
+  if (audio.worklet) throw new Error('a worklet output on a page without isolation');
+  if (!audio.states.includes('running') || !(audio.peak > 0.01)) throw new Error(`SDL's output is silent: ${JSON.stringify(audio)}`);
   await ctx.close();
 });
 

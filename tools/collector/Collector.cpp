@@ -1,5 +1,8 @@
 #include "tools/collector/Collector.h"
 
+#include "engine/platform/FileUtil.h"
+#include "tools/collector/ConnectionPool.h"
+
 #include <httplib.h>
 #include <sys/socket.h>
 
@@ -30,14 +33,13 @@ bool parseReplyMode(const std::string& text, ReplyMode& mode) {
 }
 
 bool loadFormatFile(const std::string& path, KDataFormat& format, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + path;
+    // A pipe or /dev/zero given as the format file must give an error, not a hang or a heap
+    // that grows until the machine gives out.
+    std::string text;
+    if (eng::readRegularFile(path, eng::kReportFileLimit, text, &error) != eng::FileReadStatus::Ok) {
+        error = "format file " + error;
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
     if (!format.Parse(text.data(), text.size()) || format.GetTableCount() == 0) {
         error = "bad report format in " + path;
         return false;
@@ -103,18 +105,18 @@ bool Collector::init(const Options& options, std::string& error) {
     store_ = openStore(options.dbPath, error);
     if (!store_ || !store_->prepare(format_, error)) return false;
     committer_ = std::make_unique<Committer>(*store_);
-    // Every connection holds a thread while it is kept alive; senders beyond the pool would
-    // queue for a thread rather than for the store, which batches however many arrive.
-    server_->new_task_queue = [] { return new httplib::ThreadPool(64); };
+    // Idle and slow connections must not starve healthy senders (see ConnectionPool.h).
+    configureConnections(*server_);
     // No packet is larger than its 16-bit length field allows.
     server_->set_payload_max_length(kTrakkPacketMaxSize);
     // Rebinding right after a restart must not fail on the earlier connections' TIME_WAIT
     // sockets; SO_REUSEPORT stays off, so a second collector cannot share the port unseen.
     // A reply goes out as head and body; without this the body waits for the peer's delayed ACK.
     server_->set_tcp_nodelay(true);
-    server_->set_socket_options([](socket_t sock) {
+    server_->set_socket_options([this](socket_t sock) {
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        listenSocket_ = sock;
     });
     server_->Post("/c/", [this](const httplib::Request& req, httplib::Response& res) {
         ReplyMode mode = mode_.load();
@@ -163,6 +165,7 @@ bool Collector::init(const Options& options, std::string& error) {
         }
         port_ = options.port;
     }
+    raiseListenBacklog(listenSocket_);
     return true;
 }
 
@@ -170,6 +173,12 @@ bool parseKeyHeaders(const std::string& device, const std::string& records, Pack
                      std::string& error) {
     keys = PacketKeys();
     if (records.empty()) return true;
+    // Names without a device would be keyed "/name", shared by every sender that leaves the
+    // device out: one's record would pass for another's already stored and be dropped.
+    if (device.empty()) {
+        error = "the packet names its records but no device";
+        return false;
+    }
     if (device.size() > 256) {
         error = "device header too long";
         return false;

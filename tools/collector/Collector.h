@@ -94,6 +94,7 @@ private:
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     int port_ = 0;
+    int listenSocket_ = -1;   // set when the server binds
     std::atomic<ReplyMode> mode_{ReplyMode::Ok};
     std::atomic<int> accepted_{0};
     std::atomic<int> rejected_{0};

@@ -75,11 +75,20 @@ void failJobs(const std::vector<PacketJob*>& jobs, StoreFailure failure, const s
     }
 }
 
-std::unique_ptr<Store> openStore(const std::string& spec, std::string& error) {
+std::unique_ptr<Store> openStore(const std::string& spec, std::string& error, bool mustExist) {
     if (spec.rfind("postgresql://", 0) == 0 || spec.rfind("postgres://", 0) == 0)
         return openPostgresStore(spec, error);
-    if (spec.rfind("sqlite:", 0) == 0) return openSqliteStore(spec.substr(7), error);
-    return openSqliteStore(spec, error);
+    const std::string path = spec.rfind("sqlite:", 0) == 0 ? spec.substr(7) : spec;
+    if (path.empty()) {
+        error = "no store given (--store FILE, sqlite:FILE or postgresql://...)";
+        return nullptr;
+    }
+    if (path.find("://") != std::string::npos) {
+        error = "unknown kind of store " + spec.substr(0, spec.find("://") + 3) +
+                " (a file, sqlite:FILE or postgresql://...)";
+        return nullptr;
+    }
+    return openSqliteStore(path, error, mustExist);
 }
 
 bool isPlainIdentifier(const std::string& name) {
@@ -122,7 +131,7 @@ public:
         sqlite3_finalize(keyInsert_);
         if (db_) sqlite3_close(db_);
     }
-    bool open(const std::string& path, std::string& error);
+    bool open(const std::string& path, std::string& error, bool mustExist);
     bool prepare(const KDataFormat& format, std::string& error) override;
     void storePackets(const std::vector<PacketJob*>& jobs) override;
     bool dump(std::ostream& out, std::string& error) override;
@@ -144,17 +153,25 @@ private:
     sqlite3_stmt* keyInsert_ = nullptr;
 };
 
-bool SqliteStore::open(const std::string& path, std::string& error) {
+bool SqliteStore::open(const std::string& path, std::string& error, bool mustExist) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (sqlite3_open_v2(path.c_str(), &db_,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
-        error = db_ ? sqlite3_errmsg(db_) : "cannot open database";
+    const int flags = mustExist ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    if (sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+        error = path + ": " + (db_ ? sqlite3_errmsg(db_) : "cannot open database");
         if (db_) sqlite3_close(db_);
         db_ = nullptr;
         return false;
     }
     sqlite3_busy_timeout(db_, 5000);
+    // SQLite opens any file and fails only at the first query; a file that is no database
+    // (a mistyped name, /etc/hostname) must fail here, not look like an empty store.
+    if (sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        error = path + ": " + sqlite3_errmsg(db_);
+        sqlite3_close(db_);
+        db_ = nullptr;
+        return false;
+    }
+    if (mustExist) return true;
     // A reply of result=1 makes the sender delete its records: a commit must be on disk
     // before the reply goes out, so the log is synced at every commit.
     std::string ignored;
@@ -456,9 +473,9 @@ bool SqliteStore::dump(std::ostream& out, std::string& error) {
 
 }  // namespace
 
-std::unique_ptr<Store> openSqliteStore(const std::string& path, std::string& error) {
+std::unique_ptr<Store> openSqliteStore(const std::string& path, std::string& error, bool mustExist) {
     auto store = std::make_unique<SqliteStore>();
-    if (!store->open(path, error)) return nullptr;
+    if (!store->open(path, error, mustExist)) return nullptr;
     return store;
 }
 

@@ -76,9 +76,13 @@ bool checkJobKeys(PacketJob& job);
 void failJobs(const std::vector<PacketJob*>& jobs, StoreFailure failure, const std::string& error);
 
 // "sqlite:FILE", "postgresql://..." / "postgres://..." (a libpq connection URI), or a plain
-// path, taken as an SQLite file. Opens the connection; prepare() makes the schema.
-std::unique_ptr<Store> openStore(const std::string& spec, std::string& error);
-std::unique_ptr<Store> openSqliteStore(const std::string& path, std::string& error);
+// path, taken as an SQLite file. Opens the connection; prepare() makes the schema. An empty
+// spec (SQLite would make a temporary database that vanishes at exit, with every record
+// confirmed to its sender) and any other "scheme://" are refused. With `mustExist` (dump,
+// counting) an SQLite file is opened read-only and must already be a database: a mistyped
+// name must not leave an empty database behind.
+std::unique_ptr<Store> openStore(const std::string& spec, std::string& error, bool mustExist = false);
+std::unique_ptr<Store> openSqliteStore(const std::string& path, std::string& error, bool mustExist = false);
 std::unique_ptr<Store> openPostgresStore(const std::string& uri, std::string& error);
 
 // Table and column names come from the format file; only plain identifiers are accepted,

@@ -1,6 +1,9 @@
 #include "tools/collector/LoadGenerator.h"
 
 #include <httplib.h>
+#include <netdb.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -155,6 +158,27 @@ void runClient(const LoadOptions& o, const KDataFormat& format, const std::vecto
     shared.abandoned += abandoned;
 }
 
+// One packet of `count` game-show records from `device`, as the reporter builds it, with its
+// key headers.
+std::string buildPacket(const KDataFormat& format, const std::string& device, int product, long long firstId,
+                        int count, httplib::Headers& headers) {
+    KStreamWriter packet;
+    packet.WriteBinary(nullptr, kTrakkPacketHeadSize);
+    std::vector<uint8_t> pub = publicRecord(format, device);
+    packet.WriteBinary(pub.data(), pub.size());
+    std::string names;
+    for (int k = 0; k < count; ++k) {
+        std::vector<uint8_t> r = dataRecord(format, firstId + k);
+        uint32_t crc = CRC32(0, r.data(), r.size());
+        names += (names.empty() ? "" : " ") +
+                 KTrakkClient::MakeCacheFileName(3, crc, static_cast<uint32_t>(std::time(nullptr)), 1001 + k);
+        packet.WriteBinary(r.data(), r.size());
+    }
+    KWritePacketHead(packet, static_cast<uint8_t>(product), static_cast<uint16_t>(count + 1));
+    headers = {{kTrakkDeviceHeader, KHeaderSafe(device)}, {kTrakkRecordsHeader, names}};
+    return std::string(reinterpret_cast<const char*>(packet.GetStream()), packet.GetSize());
+}
+
 double percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -210,7 +234,7 @@ int runLoad(const LoadOptions& o) {
 
     long long stored = shared.confirmed, duplicates = -1;
     if (!o.storeSpec.empty()) {
-        std::unique_ptr<Store> store = openStore(o.storeSpec, error);
+        std::unique_ptr<Store> store = openStore(o.storeSpec, error, true);
         long long rows = 0, distinct = 0;
         if (!store || !store->countInRange("noteblitz2_gameshow", "installtime", firstId,
                                            firstId + o.records - 1, rows, distinct, error)) {
@@ -230,6 +254,70 @@ int runLoad(const LoadOptions& o) {
     std::fflush(stdout);
     bool exact = shared.abandoned == 0 && (o.storeSpec.empty() || (stored == o.records && duplicates == 0));
     return exact ? 0 : 3;
+}
+
+int runIdleProbe(const LoadOptions& o) {
+    Target target;
+    const std::string url = o.urls.substr(0, o.urls.find(','));
+    if (!parseUrl(url, target)) {
+        std::fprintf(stderr, "noteblitz-collector load: %s is not an http:// address\n", url.c_str());
+        return 2;
+    }
+    KDataFormat format;
+    std::string error;
+    if (!loadFormatFile(o.formatPath, format, error)) {
+        std::fprintf(stderr, "noteblitz-collector load: %s\n", error.c_str());
+        return 1;
+    }
+    struct rlimit files {};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+    // Connected and silent, as a half-open peer or a stalled client is.
+    std::vector<int> idle;
+    struct addrinfo hints {}, *found = nullptr;
+    hints.ai_socktype = SOCK_STREAM;
+    if (::getaddrinfo(target.host.c_str(), std::to_string(target.port).c_str(), &hints, &found) != 0 || !found) {
+        std::fprintf(stderr, "noteblitz-collector load: cannot resolve %s\n", target.host.c_str());
+        return 1;
+    }
+    for (int k = 0; k < o.idle; ++k) {
+        const int fd = ::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) break;
+        if (::connect(fd, found->ai_addr, found->ai_addrlen) != 0) {
+            ::close(fd);
+            break;
+        }
+        idle.push_back(fd);
+    }
+    ::freeaddrinfo(found);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));   // accepted and handed to workers
+
+    std::vector<double> ms;
+    bool allConfirmed = true;
+    const long long firstId = o.firstId >= 0 ? o.firstId : static_cast<long long>(std::time(nullptr)) * 1000000;
+    for (int k = 0; k < 5; ++k) {
+        httplib::Headers headers;
+        const std::string body =
+            buildPacket(format, "idle-probe-" + std::to_string(::getpid()), o.product, firstId + k, 1, headers);
+        httplib::Client client(target.host, target.port);
+        client.set_connection_timeout(std::chrono::milliseconds(o.timeoutMs));
+        client.set_read_timeout(std::chrono::milliseconds(o.timeoutMs));
+        const Clock::time_point start = Clock::now();
+        auto res = client.Post(target.path.c_str(), headers, body, "application/octet-stream");
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        KIniWrap ini;
+        allConfirmed = allConfirmed && res && res->status == 200 && ini.Parse(res->body.c_str()) &&
+                       ini.Read("common", "result", 0) == 1;
+    }
+    for (int fd : idle) ::close(fd);
+    // The slowest is the figure: the first packet meets every idle connection still open, while
+    // later ones may find some already timed out.
+    std::printf("RESULT idle_connections open=%zu answer_ms=%.1f median_ms=%.1f confirmed=%s\n", idle.size(),
+                *std::max_element(ms.begin(), ms.end()), percentile(ms, 0.5), allConfirmed ? "yes" : "no");
+    std::fflush(stdout);
+    return allConfirmed && static_cast<int>(idle.size()) == o.idle ? 0 : 3;
 }
 
 }  // namespace collector

@@ -18,7 +18,14 @@ struct LoadOptions {
     long long firstId = -1;  // the first record's id (its install time); < 0: derived from the clock
     long timeoutMs = 5000;   // per attempt
     long giveUpMs = 60000;   // per packet, then its records count as abandoned
+    int idle = 0;            // > 0: the idle-connection probe instead of the load
 };
+
+// The idle-connection probe: opens `idle` connections to the first URL that send nothing,
+// then times healthy packets sent beside them. Prints
+// RESULT idle_connections open=<n> answer_ms=<slowest of 5> median_ms=<median>; 0 when every
+// packet was confirmed.
+int runIdleProbe(const LoadOptions& options);
 
 // Prints the RESULT lines; 0 when every record was stored exactly once (or, with no store,
 // confirmed), 3 when not, 1-2 for set-up errors.

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "Report/KIniWrap.h"
+#include "engine/platform/FileUtil.h"
 #include "engine/platform/ResourceRoot.h"
 #include "tools/collector/Collector.h"
 #include "tools/collector/LoadGenerator.h"
@@ -25,6 +26,30 @@ void onSignal(int) {
     if (gRunning) gRunning->stop();
 }
 
+// An option error is one line on stderr and exit status 2, whatever the option.
+[[noreturn]] void optionError(const std::string& message) {
+    std::fprintf(stderr, "noteblitz-collector: %s\n", message.c_str());
+    std::exit(2);
+}
+
+// A whole decimal number in [lo, hi]; atoi's "abc" as 0 (a random port) or 99999 printed as
+// the port while another was bound are option errors.
+long long numberOption(const std::string& name, const std::string& text, long long lo, long long hi) {
+    const bool digits = !text.empty() && text.size() <= 18 &&
+                        text.find_first_not_of("0123456789", text[0] == '-' ? 1 : 0) == std::string::npos &&
+                        text != "-";
+    const long long v = digits ? std::strtoll(text.c_str(), nullptr, 10) : 0;
+    if (!digits || v < lo || v > hi)
+        optionError(name + " takes a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
+                    ", not \"" + text + "\"");
+    return v;
+}
+
+// Limits of the options that size what the collector or the load generator do.
+constexpr long long kMaxLoadClients = 1000;   // threads of one load run
+constexpr long long kMaxTimeoutMs = 600000;
+constexpr long long kMaxIdleProbe = 20000;    // connections the idle probe opens
+
 void usage(FILE* out) {
     std::fprintf(
         out,
@@ -32,7 +57,7 @@ void usage(FILE* out) {
         "                           [--control kctrl.dat | --product N] [--mode MODE]\n"
         "       noteblitz-collector dump --store STORE\n"
         "       noteblitz-collector load --url URL[,URL...] [--clients N] [--records M] [--store STORE]\n"
-        "                           [--first ID] [--timeout MS]\n\n"
+        "                           [--first ID] [--timeout MS] [--idle N]\n\n"
         "STORE is sqlite:FILE (the default, sqlite:collector.db), a plain FILE (SQLite), or a\n"
         "  PostgreSQL connection URI postgresql://[user[:password]@]host[:port]/dbname[?...]\n"
         "  (a password is better kept in ~/.pgpass or PGPASSWORD than on the command line).\n"
@@ -44,16 +69,16 @@ void usage(FILE* out) {
         "dump: prints every stored row as a JSON line {\"table\": ..., \"fields\": {...}}.\n"
         "load: N clients (default 8) post M records in all (default 20000) as report packets,\n"
         "  each retried on the next URL until confirmed; with --store, counts what was stored.\n"
-        "  Prints RESULT load clients=.. records=.. stored=.. duplicates=.. seconds=.. rate=..\n");
+        "  Prints RESULT load clients=.. records=.. stored=.. duplicates=.. seconds=.. rate=..\n"
+        "  --idle N: instead, opens N connections that send nothing and times healthy packets\n"
+        "  beside them: RESULT idle_connections open=N answer_ms=.. median_ms=.. confirmed=..\n");
 }
 
 int productFromControl(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return -2;
-    std::stringstream ss;
-    ss << in.rdbuf();
+    std::string text;
+    if (eng::readRegularFile(path, eng::kReportFileLimit, text) != eng::FileReadStatus::Ok) return -2;
     KIniWrap ini;
-    ini.Parse(ss.str().c_str());
+    ini.Parse(text.c_str());
     return ini.Read("common", "product", 0);
 }
 
@@ -90,45 +115,53 @@ int main(int argc, char** argv) {
             return 0;
         } else if (a == "--host") {
             options.host = value();
+            if (options.host.empty()) optionError("--host needs an address (127.0.0.1, ::1, 0.0.0.0)");
         } else if (a == "--port") {
-            options.port = std::atoi(value().c_str());
+            options.port = static_cast<int>(numberOption(a, value(), 0, 65535));
         } else if (a == "--db" || a == "--store") {
             options.dbPath = value();
             storeGiven = true;
+            // A blank setting in a service's environment must not become a temporary database.
+            if (options.dbPath.empty()) optionError(a + " needs a store (FILE, sqlite:FILE or postgresql://...)");
+            const size_t scheme = options.dbPath.find("://");
+            if (scheme != std::string::npos && options.dbPath.rfind("postgresql://", 0) != 0 &&
+                options.dbPath.rfind("postgres://", 0) != 0)
+                optionError("unknown kind of store " + options.dbPath.substr(0, scheme + 3) +
+                            " (FILE, sqlite:FILE or postgresql://...)");
         } else if (a == "--progress") {
             showProgress = true;
         } else if (a == "--url") {
             load.urls = value();
         } else if (a == "--clients") {
-            load.clients = std::atoi(value().c_str());
+            load.clients = static_cast<int>(numberOption(a, value(), 1, kMaxLoadClients));
         } else if (a == "--records") {
-            load.records = std::atoll(value().c_str());
+            load.records = numberOption(a, value(), 1, 1000000000000LL);
         } else if (a == "--first") {
-            load.firstId = std::atoll(value().c_str());
+            load.firstId = numberOption(a, value(), 0, 1LL << 60);
+        } else if (a == "--idle") {
+            load.idle = static_cast<int>(numberOption(a, value(), 1, kMaxIdleProbe));
         } else if (a == "--timeout") {
-            load.timeoutMs = std::atol(value().c_str());
+            load.timeoutMs = static_cast<long>(numberOption(a, value(), 1, kMaxTimeoutMs));
         } else if (a == "--format") {
             options.formatPath = value();
         } else if (a == "--control") {
             control = value();
         } else if (a == "--product") {
-            options.product = std::atoi(value().c_str());
+            // The packet head holds the product in one byte.
+            options.product = static_cast<int>(numberOption(a, value(), 0, 255));
             productGiven = true;
         } else if (a == "--mode") {
-            if (!collector::parseReplyMode(value(), options.mode)) {
-                std::fprintf(stderr, "noteblitz-collector: unknown mode\n");
-                return 2;
-            }
+            const std::string mode = value();
+            if (!collector::parseReplyMode(mode, options.mode))
+                optionError("unknown mode \"" + mode + "\" (ok, result0, 500, garbage, hang)");
         } else {
-            std::fprintf(stderr, "noteblitz-collector: unknown option %s\n", a.c_str());
-            usage(stderr);
-            return 2;
+            optionError("unknown option " + a + " (see --help)");
         }
     }
 
     if (command == "dump") {
         std::string error;
-        std::unique_ptr<collector::Store> store = collector::openStore(options.dbPath, error);
+        std::unique_ptr<collector::Store> store = collector::openStore(options.dbPath, error, true);
         if (!store || !store->dump(std::cout, error)) {
             std::fprintf(stderr, "noteblitz-collector: %s\n", error.c_str());
             return 1;
@@ -139,12 +172,9 @@ int main(int argc, char** argv) {
         load.formatPath = options.formatPath;
         if (productGiven) load.product = options.product;
         if (storeGiven) load.storeSpec = options.dbPath;
-        return collector::runLoad(load);
+        return load.idle > 0 ? collector::runIdleProbe(load) : collector::runLoad(load);
     }
-    if (command != "serve") {
-        usage(stderr);
-        return 2;
-    }
+    if (command != "serve") optionError("unknown command " + command + " (serve, dump, load; see --help)");
     if (!productGiven) {
         options.product = productFromControl(control);
         if (options.product == -2) {

@@ -499,6 +499,13 @@ int runRenderSong(const std::vector<std::string>& args) {
     }
     // The result is in the JSON; table, decoder and mixer chatter would only bury it.
     eng::setLogLevel(eng::LogLevel::Warn);
+    if (!o.live) {
+        // Found out before the song is played, and never by making folders nobody asked for.
+        const std::filesystem::path parent = std::filesystem::path(o.out).parent_path();
+        std::error_code ec;
+        if (!parent.empty() && !std::filesystem::is_directory(parent, ec))
+            return fail("the folder of " + o.out + " does not exist", o.song);
+    }
 
     const std::string scratch = makeTempDir();
     if (scratch.empty()) return fail("cannot create a scratch directory", o.song);

@@ -12,6 +12,7 @@
 #include "Report/KTrakkWarper.h"
 #include "engine/platform/FileUtil.h"
 #include "tools/tool/ToolCommand.h"
+#include "tools/tool/ToolHome.h"
 #include "tools/tool/ToolInput.h"
 
 namespace tool {
@@ -47,6 +48,15 @@ int runReport(const std::vector<std::string>& args) {
     auto& files = eng::FileUtil::instance();
     files.setResourceRoot(assets.empty() ? defaultResourceRoot() : assets);
     if (!home.empty()) files.setWritablePath(home);
+    std::string homeDir = files.getWritablePath();
+    if (homeDir.size() > 1 && homeDir.back() == '/') homeDir.pop_back();
+    host::HomeLock homeLock;
+    if (!lockHome(homeDir, homeLock, "report")) return 1;
+    // Records cached by the game and the tool's own go up under the home's id, never an empty
+    // one that two homes would share.
+    const std::string deviceId = homeDeviceId(homeDir);
+    KTrakkHostHooks().getUUID = [deviceId] { return deviceId; };
+    KTrakkHostHooks().getAndroidId = [deviceId] { return deviceId; };
 
     // A maintainer waits for one answer, not for the game's pacing between packets.
     KTrakkTimings timings;

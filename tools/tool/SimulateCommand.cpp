@@ -2,6 +2,7 @@
 // battle scene drive it (level gate, field set-up, the fixed 1/60 s battle clock, the command
 // queue, the note player), with a bot in place of the player's fingers. Level designers use it
 // to check that a level's star thresholds can be reached and how fast its tempo climbs.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +31,7 @@
 #include "engine/storage/Settings.h"
 #include "tools/tool/MusicJson.h"
 #include "tools/tool/ToolCommand.h"
+#include "tools/tool/ToolHome.h"
 #include "tools/tool/ToolInput.h"
 #include "tools/tool/ToolOptionParsers.h"
 
@@ -37,6 +39,7 @@ namespace tool {
 namespace {
 
 constexpr float kFrame = 1.0f / 60;
+constexpr double kMaxSimulatedSeconds = 86400;
 
 struct Options {
     std::string res = defaultResourceRoot();
@@ -118,7 +121,13 @@ bool parseArgs(const std::vector<std::string>& args, Options* o) {
         } else if (a == "--max-seconds") {
             char* end = nullptr;
             const double t = std::strtod(v.c_str(), &end);
-            if (end == v.c_str() || *end != '\0' || !(t >= 0)) return false;
+            // A day is beyond any song; a larger figure (or inf, nan) is a typing error, and
+            // would overflow the frame count.
+            if (end == v.c_str() || *end != '\0' || !std::isfinite(t) || !(t >= 0) || t > kMaxSimulatedSeconds) {
+                std::fprintf(stderr, "simulate: --max-seconds takes 0 to %.0f seconds, not %s\n", kMaxSimulatedSeconds,
+                             v.c_str());
+                return false;
+            }
             o->maxSeconds = static_cast<float>(t);
         } else {
             return false;
@@ -298,6 +307,8 @@ int runSimulate(const std::vector<std::string>& args) {
     files.setResourceRoot(o.res);
     files.addSearchPath("res");
     files.setWritablePath(home);
+    static host::HomeLock& lock = *new host::HomeLock;   // held to the process's end
+    if (!lockHome(home, lock, "simulate")) return 1;
     eng::Settings::instance().openFile(eng::joinPath(home, "settings.json"));
 
     CDataManager* data = CDataManager::GetInstance();

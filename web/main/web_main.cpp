@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <thread>
 
+#include "Game/Core/music/KWorkletAudioDevice.h"
 #include "Game/Engine/GameAppHooks.h"
 #include "desktop/GameWiring.h"
 #include "desktop/Host.h"
 #include "desktop/HostBackend.h"
 #include "desktop/HostOptions.h"
+#include "engine/base/Log.h"
 #include "desktop/RendererSetup.h"
 #include "engine/platform/FileUtil.h"
 #include "engine/render/Renderer.h"
@@ -29,6 +31,18 @@ void ended(int status) {
     std::printf("noteblitz: exited with status %d\n", status);
     std::fflush(stdout);
     MAIN_THREAD_EM_ASM({ if (Module.nbExited) Module.nbExited($0); }, status);
+}
+
+// The notes' output: the AudioWorklet where the page shares its memory with it (cross-origin
+// isolated), so the mixer writes straight into the buffer the browser plays; elsewhere SDL's,
+// which copies each period on the main thread. Set before the music manager starts the mixer.
+void chooseAudioOutput() {
+    if (KWorkletAudioDevice::available()) {
+        KAudioDevice::setCurrent(std::make_shared<KWorkletAudioDevice>());
+        eng::logNotice("web audio: notes play through the AudioWorklet output");
+        return;
+    }
+    eng::logNotice("web audio: the page is not cross-origin isolated (no SharedArrayBuffer): notes play through SDL's output");
 }
 
 int g_status = 0;
@@ -76,6 +90,7 @@ int main(int argc, char** argv) {
     if (options.homeDir.empty()) options.homeDir = host::kPersistentHome;
     host::applyLogOptions(options);
     host::readStorageState();
+    chooseAudioOutput();
     eng::setDurableCommitHook(&host::commitToIndexedDb);
     GameAppHooks::setNarrowestFilledRatio(9.f / 21.f);
     host::installGameHooks(options);

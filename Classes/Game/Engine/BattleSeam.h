@@ -37,3 +37,8 @@ struct BattleSeam {
 };
 
 BattleSeam& battleSeam();
+
+// Battles of this process that could not start because their song gave nothing to play (the
+// game then goes back to the map); a driver that chose the level learns of it here.
+int battleSetupFailures();
+void noteBattleSetupFailure();

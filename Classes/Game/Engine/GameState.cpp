@@ -249,6 +249,7 @@ void CGameBattleState::onEnter() {
     if (battle.setupField && !battle.setupField(info)) {
         // An empty battle would scroll blank rows until the player gives up; back to the map.
         eng::logError("battle: level %d has no music to play", level_);
+        noteBattleSetupFailure();
         if (CLogic* game = logic()) game->TouchHome();
         return;
     }

@@ -154,6 +154,7 @@ void CBattleSettlement::battleOver() {
     record.musicName = musicName_;
     if (profile_) {
         profile_->SetLevelRecord(&record);
+        record.saved = profile_->LastResultSaved();
         record.totalStars = profile_->GetTotalStar();
     }
 
@@ -168,6 +169,7 @@ void CBattleSettlement::battleOver() {
             CLevelRecord next;
             next.level = level_ + 1;
             profile_->SetLevelRecord(&next);
+            record.saved = record.saved && profile_->LastResultSaved();
         }
         eng::log(eng::LogLevel::Debug, "error:  UI, Success...1");
         if (screens_) {

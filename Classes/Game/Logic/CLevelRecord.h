@@ -14,4 +14,5 @@ struct CLevelRecord {
     int totalStars = 0;
     int lastKind = 0;
     int positionCode = 0;
+    bool saved = true;   // false when the profile could not write this result to disk
 };

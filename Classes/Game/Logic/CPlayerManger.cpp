@@ -1,5 +1,6 @@
 #include "Game/Logic/CPlayerManger.h"
 
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <ctime>
@@ -12,6 +13,9 @@
 #include "engine/base/Log.h"
 
 namespace {
+
+std::atomic<int> g_unsavedResults{0};
+
 
 constexpr int kRecordLevels = 20;
 constexpr int kOverflowLevel = 999;   // where values past the twentieth land
@@ -157,8 +161,15 @@ void CPlayerManger::SetLevelRecord(const CLevelRecord* record) {
     }
     // One flush for both texts: a kill between two would keep the score without the stars
     // that unlock the next level.
-    if (changed) userData()->SetLevelResult(RecordText(), LevelStarText());
+    lastResultSaved_ = true;
+    if (changed && !userData()->SetLevelResult(RecordText(), LevelStarText())) {
+        lastResultSaved_ = false;
+        g_unsavedResults.fetch_add(1);
+        eng::logError("the result of level %d could not be saved", record->level);
+    }
 }
+
+int CPlayerManger::UnsavedResults() { return g_unsavedResults.load(); }
 
 std::string CPlayerManger::RecordText() const {
     std::string text;

@@ -30,6 +30,10 @@ public:
     // level if it has no record); saves both record texts, in one flush, only when something
     // changed.
     void SetLevelRecord(const CLevelRecord* record);
+    // Whether the last SetLevelRecord that had something to save got it onto the disk.
+    bool LastResultSaved() const { return lastResultSaved_; }
+    // Results of this process that could not be saved (a full or read-only home).
+    static int UnsavedResults();
     int GetTotalStar() const;                  // sum of best stars now
 
     int GetGameTimes() const { return gameTimes_; }
@@ -67,6 +71,7 @@ private:
     CUserData* userData();
 
     std::map<int, std::unique_ptr<CLevelRecord>> records_;
+    bool lastResultSaved_ = true;
     int hp_ = 0;
     int coin_ = 0;
     int hpTime_ = 0;        // seconds since the epoch

@@ -1,7 +1,9 @@
 #include "Game/Logic/CUserData.h"
 
+#include <chrono>
 #include <ctime>
 
+#include "engine/base/Log.h"
 #include "engine/storage/Settings.h"
 
 namespace {
@@ -25,10 +27,18 @@ void putInt(const char* key, int v) {
 void CUserData::SetLevelRecord(const std::string& text) { putText("CurRecord", text); }
 std::string CUserData::GetLevelRecord() { return store().getString("CurRecord", ""); }
 void CUserData::SetLevelStar(const std::string& text) { putText("CurStar", text); }
-void CUserData::SetLevelResult(const std::string& records, const std::string& stars) {
+bool CUserData::SetLevelResult(const std::string& records, const std::string& stars) {
     store().setString("CurRecord", records);
     store().setString("CurStar", stars);
-    store().flushSoon();
+    // The frame that waits here may be late; a result shown as kept and then lost to a kill is worse.
+    switch (store().flushAndWait(std::chrono::milliseconds(kResultSaveBoundMs))) {
+        case eng::Settings::SaveResult::Saved: return true;
+        case eng::Settings::SaveResult::Failed: return false;
+        case eng::Settings::SaveResult::TimedOut: break;
+    }
+    eng::logError("the result was not on disk after %d ms; it is kept in memory and written when the disk answers",
+                  kResultSaveBoundMs);
+    return false;
 }
 std::string CUserData::GetLevelStar() { return store().getString("CurStar", ""); }
 void CUserData::SetTotalStar(int n) { putInt("TotalStar", n); }

@@ -17,8 +17,11 @@ public:
     std::string GetLevelRecord();
     void SetLevelStar(const std::string& text);     // "CurStar"
     // Both record texts in one flush: a level's best score and its stars (which unlock the
-    // next level) are kept together or not at all.
-    void SetLevelResult(const std::string& records, const std::string& stars);
+    // next level) are kept together or not at all. Written through before it returns (the
+    // result card that follows says the result is kept), waiting at most kResultSaveBound;
+    // false when the write failed or did not end in that time.
+    bool SetLevelResult(const std::string& records, const std::string& stars);
+    static constexpr int kResultSaveBoundMs = 2000;
     std::string GetLevelStar();
     void SetTotalStar(int n);                       // "TotalStar"
     int GetTotalStar();

@@ -21,6 +21,7 @@ public:
 
 private:
     eng::Label* label_ = nullptr;
+    eng::Node* backing_ = nullptr;   // sized to the text on each change
     float elapsed_ = 0.f;
     int frames_ = 0;
     std::string text_;

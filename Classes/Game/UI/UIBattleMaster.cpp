@@ -26,7 +26,7 @@ namespace {
 
 const char* const kScoreFont = "fonts/big_noodle_titling.ttf";
 const char* const kInfoFont = "fonts/Dax-Medium.otf";
-constexpr eng::Color3B kScoreColor{255, 82, 82};
+constexpr eng::Color3B kScoreColor = UIBattleMaster::kScoreColor;
 constexpr eng::Color3B kScoreLabelColor{166, 166, 166};
 constexpr float kInfoFileHeight = 405.f;   // the information panel's height in its file
 
@@ -38,7 +38,9 @@ constexpr StarRange kStarRanges[] = {{0, 60}, {70, 139}, {150, 219}};
 
 const char* const kStarPicture = "res/UI/Common/pictures/star.png";
 const char* const kStarSlotPicture = "res/UI/Common/pictures/star_slot.png";
-constexpr float kProgressHeight = 6.f;        // points: a line, not a bar
+using uikit::kPlatePicture;
+constexpr float kProgressHeight = 10.f;       // points: a bar a player sees at a glance
+constexpr float kPlatePad = 22.f;             // points of plate left and right of its content
 constexpr float kEarnedStarSize = 34.f;       // points across one small star
 constexpr float kEarnedOffset = 62.f;         // from the centre line to the first star, before a score
 constexpr float kEarnedGap = 10.f;            // points between the digits and the first star
@@ -49,7 +51,7 @@ const std::vector<std::string> kSceneFiles = {"BattleLayer.csb", "BattleInfo.csb
 }  // namespace
 
 std::vector<std::string> UIBattleMaster::Pictures() {
-    return CResourceManager::ScenePictures(kSceneFiles, {kStarPicture, kStarSlotPicture});
+    return CResourceManager::ScenePictures(kSceneFiles, {kStarPicture, kStarSlotPicture, kPlatePicture});
 }
 
 UIBattleMaster* UIBattleMaster::create() {
@@ -74,6 +76,15 @@ bool UIBattleMaster::init() {
         addChild(root_);
         root_->setContentSize(director->getVisibleSize());
         eng::doLayout(root_);
+        // The score stands on a plate of its own: a band across the whole top dimmed the sky
+        // unevenly and cut into the background's pictures.
+        if (auto* band = uikit::find<eng::Node>(root_, "topShade")) band->setVisible(false);
+        plate_ = eng::NineSliceSprite::create(kPlatePicture, eng::Rect(), eng::Rect(30, 30, 60, 20));
+        if (plate_) {
+            plate_->setAnchorPoint(eng::Vec2(0.f, 1.f));
+            plate_->setPosition(win.width / 2, win.height - kProgressHeight - 6);
+            root_->addChild(plate_, -1);
+        }
         if (auto* left = uikit::find<eng::Widget>(root_, "Button_left")) left->setVisible(false);
         if (auto* right = uikit::find<eng::Widget>(root_, "Button_right")) right->setVisible(false);
 
@@ -135,6 +146,7 @@ bool UIBattleMaster::init() {
     }
 
     buildProgressAndStars(win);
+    fitPlate();
 
     auto* keys = eng::EventListenerKeyboard::create();
     keys->onKeyReleased = [this](eng::KeyCode key, eng::Event* e) { onKeyReleased(key, e); };
@@ -155,7 +167,7 @@ bool UIBattleMaster::init() {
 }
 
 void UIBattleMaster::buildProgressAndStars(const eng::Size& win) {
-    auto* track = eng::ColorLayer::create(eng::Color4B(0, 0, 0, 90), win.width, kProgressHeight);
+    auto* track = eng::ColorLayer::create(eng::Color4B(18, 14, 44, 200), win.width, kProgressHeight);
     track->setPosition(0, win.height - kProgressHeight);
     addChild(track, 10);
     auto* fill = eng::ColorLayer::create(eng::Color4B(kScoreColor.r, kScoreColor.g, kScoreColor.b, 255), win.width,
@@ -187,6 +199,20 @@ void UIBattleMaster::buildProgressAndStars(const eng::Size& win) {
     }
 }
 
+eng::Node* UIBattleMaster::GetPlate() const { return plate_; }
+
+void UIBattleMaster::fitPlate() {
+    if (!plate_ || !scoreText_) return;
+    // Hugs the digits and the small stars right of them; the digits stay in the middle of
+    // the screen, so the plate reaches further to the right.
+    const float half = std::max(scoreText_->getContentSize().width * scoreText_->getScaleX() / 2, 12.f);
+    const float stars = kEarnedGap + 3 * (kEarnedStarSize + 2);
+    const float height = scoreText_->getContentSize().height * scoreText_->getScaleY() * 0.82f + 10;
+    plate_->setPreferredSize(eng::Size(2 * half + stars + 2 * kPlatePad, height));
+    plate_->setPositionX(scoreText_->getPositionX() - half - kPlatePad);
+    plate_->setVisible(scoreText_->isVisible() || (earnedRow_ && earnedRow_->isVisible()));
+}
+
 void UIBattleMaster::showEarned(int stars) {
     for (int i = 0; i < 3; ++i)
         if (earned_[i]) earned_[i]->setVisible(i < stars);
@@ -195,6 +221,10 @@ void UIBattleMaster::showEarned(int stars) {
 void UIBattleMaster::updateProgress(float) {
     const BattleSeam& battle = battleSeam();
     if (!battle.getProgress) return;
+    // Only while a run is on: before the first tap the field may still hold the last battle's
+    // distance, and once a run has ended the field forgets its rows while the result card
+    // reads what the bar showed last.
+    if (battle.getPhase && battle.getPhase() == PHASE_PREPARED) return;
     progress_ = std::clamp(battle.getProgress(), 0.f, 1.f);
     if (progressFill_) progressFill_->setScaleX(progress_);
 }
@@ -239,6 +269,7 @@ void UIBattleMaster::onCell(const HUDCell& cell) {
             earnedRow_->setPositionX(scoreText_->getPositionX() + half + kEarnedGap + kEarnedStarSize / 2);
         }
     }
+    fitPlate();
 
     if (cell.lastKind == kBigTileKind && (cell.touchPos.x != 0.f || cell.touchPos.y != 0.f)) showBurst(cell);
 }
@@ -263,6 +294,7 @@ void UIBattleMaster::showBurst(const HUDCell& cell) {
                                            : win.width - static_cast<float>(eng::random() % 90) - halfWidth;
     const float y = at.y + static_cast<float>(eng::random() % 200) + 30;
     label->setPosition(x, y);
+    uikit::backWithPlate(label);   // the sky may be as pale as the digits
     addChild(label);
     label->runAction(eng::Sequence::create({eng::ScaleTo::create(0.018f, 1.2f), eng::ScaleTo::create(0.2f, 1.f),
                                             eng::Spawn::create({eng::MoveBy::create(0.8f, eng::Vec2(0, 50)),

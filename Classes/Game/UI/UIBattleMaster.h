@@ -16,6 +16,7 @@
 #include "engine/ui/Widget.h"
 
 namespace eng {
+class NineSliceSprite;
 class Timeline;
 }
 struct HUDCell;
@@ -32,6 +33,9 @@ public:
     void showHighestScore(int level);
 
     static constexpr int kBigTileKind = 6;   // the block kind of a big-tile hit
+    // The score's colour: light enough to read at 4.5:1 or better on its plate whatever the
+    // sky beneath.
+    static constexpr eng::Color3B kScoreColor{255, 175, 165};
     static constexpr float kBurstLife = 2.f;  // seconds a burst stays on screen
 
     // For tests and the screens around it.
@@ -47,6 +51,8 @@ public:
     int GetStarsShown() const { return starsShown_; }
     eng::Node* GetEarnedStar(int i) const { return i >= 0 && i < 3 ? earned_[i] : nullptr; }   // lit when earned
     float GetProgress() const { return progress_; }
+    eng::Node* GetPlate() const;
+    eng::Node* GetProgressFill() const { return progressFill_; }
 
 private:
     void onCell(const HUDCell& cell);
@@ -56,6 +62,7 @@ private:
     void buildProgressAndStars(const eng::Size& win);
     void showEarned(int stars);
     void updateProgress(float dt);
+    void fitPlate();
 
     eng::Node* root_ = nullptr;         // children of this screen (or inside one): kept by the tree
     eng::Node* info_ = nullptr;
@@ -71,5 +78,6 @@ private:
     eng::Node* earnedRow_ = nullptr;        // the three small stars beside the score
     eng::Node* earned_[3] = {};             // lit stars, over their empty slots
     eng::Node* progressFill_ = nullptr;     // scaled in x from 0 to 1
+    eng::NineSliceSprite* plate_ = nullptr;  // the dark plate the score and its stars stand on
     float progress_ = 0.f;
 };

@@ -2,6 +2,7 @@
 
 #include "Game/Engine/CLogic.h"
 #include "Game/Engine/GameEngine.h"
+#include "Game/Logic/CBattleSettlement.h"
 #include "Game/UI/UIMenuKit.h"
 #include "Game/UI/UIScreenKit.h"
 #include "engine/base/Log.h"
@@ -71,7 +72,8 @@ bool UIFailure::init() {
     setFont(root_, "fail", kTextFont, 170);
     scoreText_ = setFont(root_, "score", kScoreFont, 320);
     bestText_ = setFont(root_, "Text_2", kScoreFont, 80);
-    setFont(root_, "Text_1", kTextFont);
+    bestLabel_ = setFont(root_, "Text_1", kTextFont);
+    reasonText_ = uikit::find<eng::Text>(root_, "fail_hint");
     for (const char* name : {"reward_num", "exp_num"}) {
         if (eng::Text* text = setFont(root_, name, kScoreFont, 122)) text->setVisible(false);
     }
@@ -98,13 +100,34 @@ void UIFailure::Notify(void* data) {
     if (scoreText_) scoreText_->setString(std::to_string(record_.score));
     if (bestText_) bestText_->setString(std::to_string(record_.bestScore > record_.score ? record_.bestScore : record_.score));
     if (bestMark_ && scoreText_ && record_.score == record_.bestScore) {
-        const eng::Size size = scoreText_->getContentSize();
-        bestMark_->setPosition(scoreText_->getPositionX() + size.width / 2 - 20,
-                               scoreText_->getPositionY() + size.height / 2 - 20);
+        uikit::placeBestMark(bestMark_, scoreText_);
         // A new best is worth saying even on a run without a star; a score of 0 is no best.
         bestMark_->setVisible(record_.score > 0);
     }
     levelId_ = record_.level;
+    uikit::attachNotSavedNotice(this, record_);
+
+    // What ended the run, as the judgement booked it; without a failure booked (a card shown
+    // by other means) the general rule stays.
+    if (reasonText_) {
+        CLogic* game = uikit::logic();
+        const CBattleSettlement* settlement = game ? game->GetBattleSettlement() : nullptr;
+        const CBlockCell* last = settlement && settlement->GetLastCell().fail ? &settlement->GetLastCell() : nullptr;
+        const char* reason = !last ? nullptr : last->text == "wrong" ? kWrongTile : last->text == "miss" ? kMissedTile : nullptr;
+        if (reason) {
+            reasonText_->setString(reason);
+            reasonText_->setFontSize(kReasonFontSize);
+        }
+    }
+    if (eng::Node* panel = uikit::find<eng::Node>(root_, "panel"); panel && !summary_) {
+        summary_ = true;
+        uikit::addStarRow(panel, kStarRowY, record_.stars);
+        uikit::addSongBar(panel, kSongBarY, uikit::battleProgress(), eng::Color4B(255, 110, 120, 255));
+    }
+    // A new best is the score itself: the ribbon says it, a second "BEST" would repeat it.
+    const bool newBest = record_.score == record_.bestScore && record_.score > 0;
+    if (bestLabel_) bestLabel_->setVisible(!newBest);
+    if (bestText_) bestText_->setVisible(!newBest);
 }
 
 void UIFailure::buttonEvent(eng::Ref* sender) {

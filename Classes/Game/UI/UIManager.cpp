@@ -6,6 +6,9 @@
 #include "Game/UI/UIBase.h"
 #include "Game/UI/UIBattleMaster.h"
 #include "engine/base/Log.h"
+#include "engine/render/Sprite.h"
+#include "engine/scene/Actions.h"
+#include "engine/scene/Director.h"
 
 void UIManager::init() { factory_ = std::make_unique<SimpleFactory>(); }
 
@@ -35,6 +38,13 @@ void UIManager::addMainUI(UIBase* screen) {
     GameEngine* engine = CSingleton<GameEngine>::GetInstance();
     engine->PopMainLayer();
     engine->RunMainLayer(screen);
+    // The screen before went out through black (the title fades itself out); the new one comes
+    // in from black instead of appearing at once.
+    const eng::Size win = eng::Director::getInstance()->getWinSize();
+    auto* veil = eng::ColorLayer::create(eng::Color4B(0, 0, 0, 255), win.width, win.height);
+    veil->setName(kFadeInName);
+    screen->addChild(veil, kFadeInZ);
+    veil->runAction(eng::Sequence::create({eng::FadeOut::create(kFadeInSeconds), eng::RemoveSelf::create()}));
 }
 
 void UIManager::addChildUI(UIBase* screen) {

@@ -23,9 +23,14 @@ public:
     void AddUI(eUI id);
     UIBase* getUI(eUI id, bool fresh);
     UIBase* createUI(eUI id, bool fresh);
+    // Puts `screen` in place of the main screen; it comes in from black over kFadeInSeconds.
     void addMainUI(UIBase* screen);
     void addChildUI(UIBase* screen);
     UIBase* GetUI(eUI id);
+
+    static constexpr float kFadeInSeconds = 0.25f;
+    static constexpr const char* kFadeInName = "fadeIn";   // the black veil, while it fades
+    static constexpr int kFadeInZ = 100000;                // over everything the screen holds
 
     // Replaces the factory (tests).
     void setFactory(std::unique_ptr<AbstractFactory> factory) { factory_ = std::move(factory); }

@@ -49,4 +49,30 @@ void setGameEndSink(GameEndSink sink);
 // "Stage X  name" for the last stage (999), otherwise "Stage N  name".
 std::string stageText(const CLevelRecord& record);
 
+// A result card whose result could not be written to disk says so, on a band across its
+// foot: the player must not leave believing the run is kept. The band, or null when saved.
+constexpr const char* kNotSavedText = "Not saved \u2014 the game cannot write to its home folder";
+constexpr int kNotSavedTag = 4713;
+eng::Node* attachNotSavedNotice(eng::Node* screen, const CLevelRecord& record);
+
+// How much of the song the battle under the result card played, 0 to 1, as the HUD's bar
+// last showed it (0 without a HUD).
+float battleProgress();
+
+// The result cards' summary, built into a card's panel (file units, the card centred on 0):
+// a bar with "Song" and the percentage played, at height `y`; named "song_bar" (the track),
+// "song_fill" (scaled in x by `progress`) and "song_percent" (the text).
+void addSongBar(eng::Node* panel, float y, float progress, const eng::Color4B& fill);
+// Puts a dark rounded plate behind a label (as its child, fading with it), so light text reads
+// on any background.
+void backWithPlate(eng::Node* label, float pad = 14.f);
+inline constexpr const char* kPlatePicture = "res/UI/UIBattleMaster/pictures/plate.png";
+
+// Puts the new-best ribbon just right of the score digits, inside the card.
+void placeBestMark(eng::Node* mark, eng::Node* score);
+// Three stars at height `y`, the first `stars` lit; named "star_row".
+void addStarRow(eng::Node* panel, float y, int stars);
+// "37 %": the percentage a progress of 0 to 1 shows (rounded down, so 100 % means all of it).
+std::string percentText(float progress);
+
 }  // namespace uikit

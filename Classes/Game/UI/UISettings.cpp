@@ -4,6 +4,7 @@
 
 #include "Game/Core/music/KNoteOutput.h"
 #include "Game/Engine/CLogic.h"
+#include "Game/Logic/PlayHints.h"
 #include "Game/Logic/PlayerPrefs.h"
 #include "Game/UI/UIManager.h"
 #include "Game/UI/UIMenuKit.h"
@@ -17,7 +18,10 @@
 
 namespace {
 
-constexpr float kRowHeight = 78.f;
+constexpr float kRowHeight = 78.f;   // at most
+constexpr float kGroupGap = 18.f;    // between the volumes, the keys and the switches
+constexpr float kFirstRowFromTop = 200.f;
+constexpr float kBottomArea = 190.f;  // the message line and the Back button under the rows
 constexpr float kMargin = 36.f;
 constexpr float kSliderWidth = 150.f;
 constexpr const char* kTextFont = "fonts/Dax-Medium.otf";
@@ -85,23 +89,28 @@ bool UISettings::init() {
     addChild(title);
 
     rows_.resize(kRowCount);
-    const char* titles[kRowCount] = {"Note volume",  "Effects volume", "Column 1 key",
-                                     "Column 2 key", "Column 3 key",   "Column 4 key",
-                                     "Full screen",  "Frame rate",     ""};
-    float y = win.height - 200;
+    const char* titles[kRowCount] = {"Note volume",  "Effects volume", "Column 1 key", "Column 2 key",
+                                     "Column 3 key", "Column 4 key",   "Full screen",  "Frame rate",
+                                     "Play hints",   ""};
+    // Rows shrink (never grow) so that the last of them, the message line and Back fit.
+    const float room = win.height - kFirstRowFromTop - kBottomArea - 2 * kGroupGap;
+    rowHeight_ = std::fmin(kRowHeight, room / static_cast<float>(kBack - 1));
+    float y = win.height - kFirstRowFromTop;
     for (int row = 0; row < kBack; ++row) {
         buildRow(row, titles[row], y);
-        y -= kRowHeight + (row == kEffectsVolume || row == kKey4 ? 18.f : 0.f);
+        if (row + 1 < kBack) y -= rowHeight_ + (row == kEffectsVolume || row == kKey4 ? kGroupGap : 0.f);
     }
-    eng::Button* back = menukit::createButton("Back", true, win.width * 0.5f, 96.f, [this] { Close(); });
-    back->setPosition(win.width / 2, y - 40);
-    addChild(back);
-    rows_[kBack].node = back;
-
+    // Right under the rows, where it is seen: a refused key says why here.
     message_label_ = eng::Label::createWithTTF("", kTextFont, 26);
-    message_label_->setPosition(win.width / 2, y - 130);
+    message_label_->setPosition(win.width / 2, y - rowHeight_ / 2 - 30);
     message_label_->setTextColor(eng::Color4B(255, 210, 120, 255));
     addChild(message_label_);
+
+    eng::Button* back = menukit::createButton("Back", true, win.width * 0.5f, 96.f, [this] { Close(); });
+    back->setPosition(win.width / 2, std::fmax(y - rowHeight_ / 2 - 112, 56.f));
+    back->setName("settings_back");
+    addChild(back);
+    rows_[kBack].node = back;
 
     auto* keys = eng::EventListenerKeyboard::create();
     keys->onKeyPressed = [this](eng::KeyCode key, eng::Event* e) { onKeyPressed(key, e); };
@@ -118,26 +127,27 @@ void UISettings::buildRow(int row, const std::string& title, float y) {
     const float width = win.width - 2 * kMargin;
     RowView& view = rows_[static_cast<size_t>(row)];
 
-    eng::ColorLayer* band = eng::ColorLayer::create(eng::Color4B(40, 44, 70, 255), width, kRowHeight - 10);
-    band->setPosition(kMargin, y - (kRowHeight - 10) / 2);
+    const float bandHeight = rowHeight_ - 10;
+    eng::ColorLayer* band = eng::ColorLayer::create(eng::Color4B(40, 44, 70, 255), width, bandHeight);
+    band->setPosition(kMargin, y - bandHeight / 2);
     addChild(band);
     view.node = band;
 
     eng::Label* name = eng::Label::createWithTTF(title, kTextFont, 30);
     name->setAnchorPoint(eng::Vec2(0.f, 0.5f));
-    name->setPosition(20, (kRowHeight - 10) / 2);
+    name->setPosition(20, bandHeight / 2);
     band->addChild(name);
 
     view.value = eng::Label::createWithTTF("", kTextFont, 30);
     view.value->setAnchorPoint(eng::Vec2(1.f, 0.5f));
-    view.value->setPosition(width - 20, (kRowHeight - 10) / 2);
+    view.value->setPosition(width - 20, bandHeight / 2);
     band->addChild(view.value);
 
     if (isVolumeRow(row)) {
         // Track and fill, between the name and the value.
         const float x = width - 20 - 90 - kSliderWidth;
         eng::ColorLayer* track = eng::ColorLayer::create(eng::Color4B(90, 90, 120, 255), kSliderWidth, 14);
-        track->setPosition(x, (kRowHeight - 10) / 2 - 7);
+        track->setPosition(x, bandHeight / 2 - 7);
         band->addChild(track);
         eng::ColorLayer* fill = eng::ColorLayer::create(eng::Color4B(250, 200, 60, 255), kSliderWidth, 14);
         fill->setAnchorPoint(eng::Vec2(0.f, 0.f));
@@ -184,6 +194,7 @@ void UISettings::refresh() {
         set(kKey1 + c, rebinding_ == c ? "press a key..." : v.keys[static_cast<size_t>(c)]);
     set(kFullscreen, onOff(v.fullscreen));
     set(kFrameRate, onOff(v.showFrameRate));
+    set(kHints, onOff(PlayHints::enabled()));
     rows_[kNoteVolume].fill->setScaleX(v.noteVolume);
     rows_[kEffectsVolume].fill->setScaleX(v.effectsVolume);
 }
@@ -229,7 +240,7 @@ void UISettings::adjust(int row, int direction) {
     if (isVolumeRow(row)) {
         const float now = row == kNoteVolume ? v.noteVolume : v.effectsVolume;
         setVolume(row, std::round(now / kVolumeStep + static_cast<float>(direction)) * kVolumeStep);
-    } else if (row == kFullscreen || row == kFrameRate) {
+    } else if (row == kFullscreen || row == kFrameRate || row == kHints) {
         activate(row);
     }
 }
@@ -244,6 +255,8 @@ void UISettings::activate(int row) {
         PlayerPrefs::setFullscreen(!v.fullscreen);
     } else if (row == kFrameRate) {
         PlayerPrefs::setShowFrameRate(!v.showFrameRate);
+    } else if (row == kHints) {
+        PlayHints::setEnabled(!PlayHints::enabled());
     } else if (row == kBack) {
         Close();
         return;

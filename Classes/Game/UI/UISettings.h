@@ -2,8 +2,9 @@
 // The settings screen, opened from the level select: note volume and effects volume (sliders;
 // each change plays a note at the new level at once), the four column keys (choose one, then
 // press the key it should be; a key that another column or the game already uses is refused),
-// full screen on/off and the frame-rate display on/off. Every change is stored at once
-// (PlayerPrefs).
+// full screen on/off, the frame-rate display on/off and the new player's hints in battle on/off.
+// Every change is stored at once (PlayerPrefs, PlayHints). What a key press did (a key refused
+// and why, a key taken) is said in a line above the Back button.
 //
 // Keys: Up/Down move between the rows, Left/Right move a slider or flip a switch, Return (or
 // the controller's A) starts a rebinding or flips a switch, Escape closes the screen (or
@@ -32,6 +33,7 @@ public:
         kKey4,
         kFullscreen,
         kFrameRate,
+        kHints,
         kBack,
         kRowCount
     };
@@ -51,6 +53,7 @@ public:
     int GetFocus() const { return focus_; }
     int GetRebinding() const { return rebinding_; }  // the column waiting for a key, or -1
     const std::string& GetMessage() const { return message_; }
+    eng::Label* GetMessageLabel() const { return message_label_; }
     std::string GetRowText(int row) const;  // the value shown on a row
     void Close();
 
@@ -72,6 +75,7 @@ private:
     std::vector<RowView> rows_;
     eng::Label* message_label_ = nullptr;
     std::string message_;
+    float rowHeight_ = 78.f;   // fitted so every row, the message line and Back fit the screen
     int focus_ = 0;
     int rebinding_ = -1;
     bool closed_ = false;

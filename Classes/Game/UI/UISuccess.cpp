@@ -136,27 +136,22 @@ void UISuccess::Notify(void* data) {
         }
     }
     levelId_ = record_.level;
-    if (bestMark_ && record_.score == record_.bestScore && record_.score > 0) {
+    uikit::attachNotSavedNotice(this, record_);
+    const bool newBest = record_.score == record_.bestScore && record_.score > 0;
+    if (bestMark_ && newBest) {
         placeBestMark();
         bestMark_->setVisible(true);
     }
+    // The ribbon already says the score is the best: one "BEST" on the card is enough.
+    for (const char* name : {"Text_2", "Text_3"})
+        if (eng::Node* node = uikit::find<eng::Node>(root_, name)) node->setVisible(!newBest);
+    if (eng::Node* panel = uikit::find<eng::Node>(root_, "panel"); panel && !summary_) {
+        summary_ = true;
+        uikit::addSongBar(panel, kSongBarY, uikit::battleProgress(), eng::Color4B(255, 210, 63, 255));
+    }
 }
 
-void UISuccess::placeBestMark() {
-    if (!bestMark_ || !scoreText_ || bestMark_->getParent() != scoreText_->getParent()) return;
-    // Beside the digits, never over them: the ribbon starts just right of the score, level with
-    // the upper half of the digits (the stars sit above them, the best score below). A score
-    // too wide for the card pushes it to the card's edge rather than over the number.
-    const eng::Size text = scoreText_->getContentSize();
-    const eng::Size ribbon = bestMark_->getContentSize();
-    float left = scoreText_->getPositionX() + text.width / 2 + 12;
-    if (eng::Node* card = uikit::find<eng::Node>(bestMark_->getParent(), "card")) {
-        const float edge = card->getPositionX() + card->getContentSize().width / 2 - 30;
-        left = std::min(left, edge - ribbon.width);
-    }
-    bestMark_->setAnchorPoint(eng::Vec2(0, 0.5f));
-    bestMark_->setPosition(left, scoreText_->getPositionY() + text.height / 4);
-}
+void UISuccess::placeBestMark() { uikit::placeBestMark(bestMark_, scoreText_); }
 
 void UISuccess::buttonEvent(eng::Ref* sender) {
     auto* widget = dynamic_cast<eng::Node*>(sender);

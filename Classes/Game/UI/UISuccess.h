@@ -32,6 +32,7 @@ public:
     void _onSocialShare(bool succeeded, std::string fileName);
 
     static constexpr int kLastLevel = 20;   // the last numbered level; after it comes the hall
+    static constexpr float kSongBarY = 112.f;   // file units, on the card, under the stars
 
     eng::Node* GetRoot() const { return root_; }
     const CLevelRecord& GetRecord() const { return record_; }
@@ -50,6 +51,7 @@ private:
     eng::Text* scoreText_ = nullptr;
     eng::Text* bestText_ = nullptr;
     eng::Node* bestMark_ = nullptr;   // "bestsp", the new-best ribbon
+    bool summary_ = false;            // the song bar, built with the first record
     CLevelRecord record_;
     int levelId_ = 0;
     bool screenshotTaken_ = false;

@@ -6,7 +6,7 @@
 // Thread contract: the mixer calls init, supportDetect, detectLastCrash,
 // startDetectCrashThisTime and getInterfaceProto from the thread that runs KWaveMixEngine::Init;
 // onNoCrash, onError and onSuccess also from the mixing thread (once, after the gap measurement);
-// getFilesDir and getMusicVersion from the preload and save threads. After init the policy's
+// getFilesDir, getCacheDir and getMusicVersion from the preload and save threads. After init the policy's
 // facts do not change, so those reads need no lock.
 
 #include <functional>
@@ -48,6 +48,9 @@ public:
     virtual int getInterfaceProto(int id) = 0;
     // The app's files directory (the decoded-note cache lives below it).
     virtual std::string getFilesDir() = 0;
+    // Where the decoded-note cache lives: a cache, so apart from the files a player keeps
+    // where the platform has such a place; the files directory where it has none.
+    virtual std::string getCacheDir() { return getFilesDir(); }
     // The music asset version that names the cache folder.
     virtual std::string getMusicVersion() = 0;
 };

@@ -39,6 +39,7 @@ void KMixPolicy::SetReportSink(ReportSink sink) { reportSink() = std::move(sink)
 void KMixPolicy::getDeviceInfo() {
     filesDir_ = javaText("getFilesDir");
     if (filesDir_.empty()) filesDir_ = eng::FileUtil::instance().getWritablePath();
+    cacheDir_ = javaText("getCacheDir");
     model_ = javaText("getModel");
     device_ = javaText("getDevice");
     display_ = javaText("getDisplay");

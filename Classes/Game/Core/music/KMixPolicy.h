@@ -53,6 +53,7 @@ public:
     void onSuccess(int gap, int fillGap, int outputSampleRate, int posAhead) override;
     int getInterfaceProto(int id) override;
     std::string getFilesDir() override { return filesDir_; }
+    std::string getCacheDir() override { return cacheDir_.empty() ? filesDir_ : cacheDir_; }
     std::string getMusicVersion() override { return musicConfig_.getVersion(); }
 
     const KMusicConfig& getMusicCfg() const { return musicConfig_; }
@@ -75,6 +76,7 @@ private:
     KMusicConfig musicConfig_;
     const KPhoneCfgItem* matched_ = nullptr;  // owned by phoneConfig_
     std::string filesDir_;
+    std::string cacheDir_;   // "getCacheDir"; empty: the cache stays in the files directory
     std::string model_;
     std::string device_;
     std::string display_;

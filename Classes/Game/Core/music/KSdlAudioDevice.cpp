@@ -17,27 +17,20 @@ KSdlAudioDevice::~KSdlAudioDevice() { close(); }
 
 void KSdlAudioDevice::close() {
     std::lock_guard<std::mutex> guard(openLock_);
-    if (id_ != 0) {
-        SDL_CloseAudioDevice(id_);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
+    if (id_ != 0) SDL_CloseAudioDevice(id_);
+    if (id_ != 0 || suspended_) SDL_QuitSubSystem(SDL_INIT_AUDIO);   // the open's init, once
     id_ = 0;
     tried_ = true;   // stays closed
     suspended_ = false;
 }
 
 void KSdlAudioDevice::setActive(bool active) {
-    std::lock_guard<std::mutex> guard(openLock_);
 #ifdef __EMSCRIPTEN__
-    // In a browser SDL's callback runs on the page's main thread, not on an audio thread that a
-    // close waits for: closing from the mixing thread would free the device under a running
-    // callback. The device is paused instead (the callback then only writes silence).
-    if (id_ != 0) {
-        SDL_PauseAudioDevice(id_, active ? 0 : 1);
-        suspended_ = !active;
-    }
-    return;
-#endif
+    // A browser's audio device is opened from the page's own thread; the mixing thread may not
+    // open it again, so it stays open there.
+    (void)active;
+#else
+    std::lock_guard<std::mutex> guard(openLock_);
     if (!active && id_ != 0) {
         SDL_CloseAudioDevice(id_);
         id_ = 0;
@@ -45,13 +38,11 @@ void KSdlAudioDevice::setActive(bool active) {
     } else if (active && suspended_) {
         if (openDevice(false)) suspended_ = false;
     }
+#endif
 }
 
 bool KSdlAudioDevice::isActive() {
     std::lock_guard<std::mutex> guard(openLock_);
-#ifdef __EMSCRIPTEN__
-    return id_ != 0 && !suspended_;
-#endif
     return id_ != 0;
 }
 

@@ -119,7 +119,7 @@ void KVirtualAudioDevice::run() {
             lastDeadlineNs_.store(std::chrono::duration_cast<std::chrono::nanoseconds>(next.time_since_epoch()).count(),
                                   std::memory_order_release);
             next += interval;
-        } else if (!registry_->anyPlaying()) {
+        } else if (!active_.load() || !registry_->anyPlaying()) {
             // Nothing to keep up with: idle instead of spinning.
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }

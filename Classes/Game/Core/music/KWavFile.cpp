@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Base/CLog.h"
+#include "engine/platform/FileUtil.h"
 
 namespace {
 
@@ -129,21 +130,17 @@ bool KWavFile::LoadFromWaveBuffer(const uint8_t* buffer, int size, const std::st
 }
 
 bool KWavFile::LoadWav(const std::string& path, const std::string& name) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || st.st_size <= 0 || st.st_size > 0x7ffffffe) return false;
-    const int size = static_cast<int>(st.st_size);
+    // A pipe, a device or a runaway file at a cache name is no cache of ours.
+    std::string bytes;
+    std::string error;
+    if (eng::readRegularFile(path, eng::kNoteCacheFileLimit, bytes, &error) != eng::FileReadStatus::Ok) {
+        if (!error.empty()) CLog::log("load wave failed: %s", error.c_str());
+        return false;
+    }
+    if (bytes.empty()) return false;
+    const int size = static_cast<int>(bytes.size());
     auto* buffer = new uint8_t[static_cast<size_t>(size) + 1]();
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        delete[] buffer;
-        return false;
-    }
-    const size_t got = std::fread(buffer, 1, static_cast<size_t>(size), file);
-    std::fclose(file);
-    if (got < static_cast<size_t>(size)) {
-        delete[] buffer;
-        return false;
-    }
+    std::memcpy(buffer, bytes.data(), bytes.size());
     if (!LoadFromWaveBuffer(buffer, size, name)) {
         delete[] buffer;
         return false;
@@ -154,17 +151,9 @@ bool KWavFile::LoadWav(const std::string& path, const std::string& name) {
 }
 
 bool KWavFile::Save(const std::string& path) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        if (!CreateFileDirs(path)) {
-            CLog::log("create dir failed: %d", errno);
-            return false;
-        }
-        file = std::fopen(path.c_str(), "wb");
-        if (file == nullptr) {
-            CLog::log("open file failed: %d", errno);
-            return false;
-        }
+    if (!CreateFileDirs(path)) {
+        CLog::log("create dir failed: %d", errno);
+        return false;
     }
     uint8_t header[12];
     std::memcpy(header, "RIFF", 4);
@@ -173,13 +162,19 @@ bool KWavFile::Save(const std::string& path) {
     std::memcpy(header + 8, "WAVE", 4);
     FormatChunk format = format_;
     format.size = 16;
-    bool ok = std::fwrite(header, 1, sizeof header, file) == sizeof header &&
-              std::fwrite(&format, 1, sizeof format, file) == sizeof format &&
-              std::fwrite(&data_, 1, sizeof data_, file) == sizeof data_ &&
-              (data_.size == 0 || std::fwrite(samples_, 1, data_.size, file) == data_.size);
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok) {
-        CLog::log("open file failed: %d", errno);
+    std::string bytes;
+    bytes.reserve(sizeof header + sizeof format + sizeof data_ + data_.size);
+    bytes.append(reinterpret_cast<const char*>(header), sizeof header);
+    bytes.append(reinterpret_cast<const char*>(&format), sizeof format);
+    bytes.append(reinterpret_cast<const char*>(&data_), sizeof data_);
+    if (data_.size > 0) bytes.append(reinterpret_cast<const char*>(samples_), data_.size);
+    // Written beside the old file and renamed over it: a link planted at the name is replaced,
+    // never written through, and a kill leaves the old note or the new one, never half of one.
+    std::string error;
+    eng::DurableWriteStep failed;
+    if (!eng::writeFileDurably(path, bytes.data(), bytes.size(), error, 0644, &failed) &&
+        failed != eng::DurableWriteStep::DirectorySync) {
+        CLog::log("open file failed: %s", error.c_str());
         return false;
     }
     CLog::log("save wave success");

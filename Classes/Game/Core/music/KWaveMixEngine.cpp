@@ -176,7 +176,7 @@ bool KWaveMixEngine::Init(eng::AssetManager* assetManager) {
     }
     // Known before the first preload, which decodes at this rate while the gap is measured.
     outputSampleRate_.store(outputTrack_->outputSampleRate());
-    filesDir_ = policy_->getFilesDir();
+    filesDir_ = policy_->getCacheDir();
     musicVersion_ = policy_->getMusicVersion();
 
     running_.store(true);
@@ -245,6 +245,14 @@ int KWaveMixEngine::DetectGap() {
 }
 
 void KWaveMixEngine::DoPlay3() {
+    const int gap = StartOutput();
+    if (gap > 0) MixUntilStopped(gap);
+}
+
+// The mixing thread's start: its priority, the output's period measured, the timing derived
+// from it and reported to the policy, and the looped track started. The period in frames, or 0
+// when there is none to mix to (the policy has been told why) or the engine stopped meanwhile.
+int KWaveMixEngine::StartOutput() {
     // The thread renders each period just before the device takes it; under full load a plain
     // thread may be woken too late. Ask for a real-time (lowest FIFO) priority where the system
     // grants one; elsewhere the declared lead is what keeps it safe.
@@ -269,10 +277,10 @@ void KWaveMixEngine::DoPlay3() {
     // period not yet taken).
     if (!realtime && lead >= 0) lead = std::max(lead, rate / 100);
     policy_->onNoCrash();
-    if (stop_.load()) return;   // shut down while measuring: not a device failure
+    if (stop_.load()) return 0;   // shut down while measuring: not a device failure
     if (gap < 1) {
         policy_->onError(MixStartError::kNoUsableGap, 0);
-        return;
+        return 0;
     }
     const Timing t = ComputeTiming(gap, rate, lead);
     if (t.loopEnd < t.fillSize + t.posAhead) {
@@ -280,7 +288,7 @@ void KWaveMixEngine::DoPlay3() {
         // frames being played.
         CLog::log("gap too large for the loop: %d", gap);
         policy_->onError(MixStartError::kNoUsableGap, 0);
-        return;
+        return 0;
     }
     policy_->onSuccess(gap, t.fillGap, rate, t.posAhead);
 
@@ -301,6 +309,14 @@ void KWaveMixEngine::DoPlay3() {
     outputTrack_->setLoop(0, loopEnd);
     outputTrack_->start();
     CLog::log("start end");
+    return gap;
+}
+
+// The mixing loop, from the track's start until Stop: each period the device takes is filled
+// a lead ahead, new sounds may be rendered early, and a silent loop sleeps until a note comes.
+void KWaveMixEngine::MixUntilStopped(int gap) {
+    const Timing t = timing_;
+    const uint32_t loopEnd = static_cast<uint32_t>(t.loopEnd);
     uint32_t last = outputTrack_->getPosition();
     fillOrigin_ = last;
     silentSince_ = -1;

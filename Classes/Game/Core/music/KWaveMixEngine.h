@@ -142,7 +142,10 @@ public:
 private:
     static void _ThreadProcPlay(KWaveMixEngine* engine);
     static void _ThreadProcSave(KWaveMixEngine* engine);
+    // The mixing thread's body: StartOutput, then MixUntilStopped. REQUIRES: the mixing thread.
     void DoPlay3();
+    int StartOutput();   // the period in frames, or 0 when nothing can be mixed
+    void MixUntilStopped(int gap);
     int DetectGap();
     void ProcessPause();
     // Moves the mix clock by `step` and renders `count` frames into the loop from `writePos`,
@@ -192,6 +195,6 @@ private:
     Timing timing_;                 // written by the mixing thread before ready_ is set
     std::atomic<int> clipCount_{0};
     std::atomic<int> clipsLogged_{0};
-    std::string filesDir_;          // fixed by Init
+    std::string filesDir_;          // fixed by Init: the policy's cache directory
     std::string musicVersion_;      // fixed by Init
 };

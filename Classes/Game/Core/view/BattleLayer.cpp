@@ -31,6 +31,28 @@ float BattleLayer::rowHeight() {
 
 namespace battleview {
 
+namespace {
+constexpr int kPlateTag = 732;
+constexpr const char* kPlatePicture = "res/UI/UIBattleMaster/pictures/plate.png";
+constexpr float kPlatePad = 12.f;
+}  // namespace
+
+void fitPlate(eng::Node* label) {
+    if (!label) return;
+    auto* plate = dynamic_cast<eng::NineSliceSprite*>(label->getChildByTag(kPlateTag));
+    if (!plate) {
+        plate = eng::NineSliceSprite::create(kPlatePicture, eng::Rect(), eng::Rect(30, 30, 60, 20));
+        if (!plate) return;
+        plate->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
+        label->addChild(plate, -1, kPlateTag);
+        label->setCascadeOpacityEnabled(true);
+    }
+    const eng::Size text = label->getContentSize();
+    const float height = text.height * 0.8f + kPlatePad;
+    plate->setPreferredSize(eng::Size(std::max(text.width + 2 * kPlatePad, height), height));
+    plate->setPosition(text.width / 2, text.height / 2);
+}
+
 eng::Node* pictureOf(eng::Node* item) {
     return item ? item->getChildByTag(spriteTag) : nullptr;
 }

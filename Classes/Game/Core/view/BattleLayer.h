@@ -17,6 +17,7 @@ class BattleNode;
 
 namespace eng {
 class Node;
+class FiniteTimeAction;
 }
 
 // Every pooled tile item holds its picture as the child with this tag.
@@ -59,6 +60,17 @@ eng::Node* pictureOf(eng::Node* item);
 bool setItemFrame(eng::Node* item, const char* frameName);
 // Opacity of the item's picture; nothing for a missing item or picture.
 void setPictureOpacity(eng::Node* item, float opacity);
+
+// The end-of-run pictures: a white cell tapped by mistake, and a black tile let through.
+inline constexpr const char* kWrongCellFrame = "Block_Frame/1/tile_miss.png";
+inline constexpr const char* kMissedTileFrame = "Block_Frame/1/tile_missed.png";
+inline constexpr float kMissLitShare = 0.75f;   // of each blink's period, the picture is lit
+// `times` blinks over `duration`, each lit first; the target stays lit at the end.
+eng::FiniteTimeAction* missBlink(float duration, int times = 4);
+
+// A dark rounded plate behind a label (its child, fading with it), refitted to the label's
+// text on every call: light text over a pale sky or a white cell reads only on a plate.
+void fitPlate(eng::Node* label);
 
 inline void show(eng::Node* n, bool visible) {
     if (n) n->setVisible(visible);

@@ -16,6 +16,7 @@
 #include "Game/Core/view/BattleRowLayer.h"
 #include "Game/Core/view/BattleTableLayer.h"
 #include "Game/Core/view/ColumnKeyInput.h"
+#include "Game/Core/view/PlayHintLayer.h"
 #include "Game/Engine/BattleSeam.h"
 #include "Game/Engine/CAnimationManager.h"
 #include "engine/render/Label.h"
@@ -61,6 +62,8 @@ bool BattleMainLayer::init() {
     table_->setTouchesQueuedHook([this] { judgeQueuedTouches(); });
     addChild(table_, 20);
     addChild(ColumnKeyInput::create(table_));
+    playHints_ = PlayHintLayer::create(table_);
+    addChild(playHints_, 30);
 
     loopLayer_ = eng::Layer::create();
     transitionLayer_ = eng::Layer::create();
@@ -74,6 +77,9 @@ bool BattleMainLayer::init() {
         eng::Node* animation = animations()->PlayerAnimation(loopLayer_, id, true);
         tinted_ = getAnimSprite(animation);
         currentAnim_ = id;
+        fitCellsTo(animation);
+    } else {
+        fitCellsTo(nullptr);
     }
     scheduleUpdate();
     return true;
@@ -176,6 +182,9 @@ void BattleMainLayer::TimeAlignment() {
     for (const PosTypeData& tile : table_->getPosTypeData()) {
         const float size = tile.type == ROW_LONG ? 60.0f : 80.0f;
         eng::Label* label = eng::Label::createWithTTF("START", BattleTableLayer::kFont, size);
+        // As on the first tile: the word sits inside its tile, clear of the edges.
+        const float wide = label->getContentSize().width;
+        if (wide > 0) label->setScale(std::min(1.f, 0.68f * cw / wide));
         if (tile.type == ROW_LONG)
             label->setPosition(tile.x + cw / 2, tile.y + label->getContentSize().height / 2 + 10);
         else if (tile.type == ROW_BIG)
@@ -218,6 +227,7 @@ void BattleMainLayer::checkBGAnimation() {
         eng::Node* animation = animations()->PlayerAnimation(loopLayer_, task->getCSBID(), true);
         tinted_ = getAnimSprite(animation);
         currentAnim_ = task->getCSBID();
+        fitCellsTo(animation);
         return;
     }
     animations()->PlayerAnimation(transitionLayer_, task->getCSBID(), false);
@@ -226,6 +236,13 @@ void BattleMainLayer::checkBGAnimation() {
     const float length = info ? info->getLength() : 0.0f;
     runAction(eng::Sequence::create(
         {eng::DelayTime::create(length), eng::CallFunc::create([this] { transitionPlaying_ = false; })}));
+}
+
+void BattleMainLayer::fitCellsTo(eng::Node* loop) {
+    // A loop drawn as a dark sky says so with a node named "darkField"; the white cells are
+    // then drawn thinner, so the sky stays dark instead of washing out to grey.
+    const bool dark = loop && eng::findNodeByName(loop, "darkField");
+    BattleRowLayer::setCellOpacity(dark ? BattleRowLayer::kDarkFieldCells : 255);
 }
 
 AniEffectInfo* BattleMainLayer::currentEntry() const {

@@ -17,6 +17,7 @@
 
 class AniEffectInfo;
 class BattleTableLayer;
+class PlayHintLayer;
 
 namespace eng {
 class Scene;
@@ -57,11 +58,13 @@ public:
     bool isTransitionPlaying() const { return transitionPlaying_; }
     eng::Node* getTintedNode() const { return tinted_.get(); }
     const std::vector<eng::Node*>& getHintLabels() const { return hints_; }
+    PlayHintLayer* getPlayHints() const { return playHints_; }
     eng::Node* getLoopLayer() const { return loopLayer_; }
     eng::Node* getTransitionLayer() const { return transitionLayer_; }
 
 private:
     BattleMainLayer() = default;
+    void fitCellsTo(eng::Node* loop);
     AniEffectInfo* currentEntry() const;
     void tintTo(const eng::Color3B& color);
 
@@ -80,6 +83,7 @@ private:
     int bonusLevel_ = 0;
     float levelStart_ = 0.0f;
     std::vector<eng::Node*> hints_;  // children of this layer
+    PlayHintLayer* playHints_ = nullptr;   // a child of this layer
 };
 
 // Plugs the battle field and the battle scene into every entry of the shell's battle seam that

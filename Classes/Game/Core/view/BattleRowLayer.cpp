@@ -21,10 +21,27 @@ constexpr float kAnimFrameSeconds = 0.0333f;
 
 }  // namespace
 
+eng::FiniteTimeAction* battleview::missBlink(float duration, int times) {
+    // Lit for most of each blink and lit first: the end of a run must read at a glance, and a
+    // picture that starts hidden looks like nothing happened. It stays lit afterwards, until
+    // the result card covers it.
+    const float period = duration / static_cast<float>(std::max(times, 1));
+    auto* once = eng::Sequence::create({eng::Show::create(), eng::DelayTime::create(period * kMissLitShare),
+                                        eng::Hide::create(), eng::DelayTime::create(period * (1 - kMissLitShare))});
+    return eng::Sequence::create({eng::Repeat::create(once, static_cast<unsigned>(std::max(times, 1))), eng::Show::create()});
+}
+
 std::map<int, std::vector<BattleRowLayer*>>& BattleRowLayer::buffer() {
     static auto* views = new std::map<int, std::vector<BattleRowLayer*>>();
     return *views;
 }
+
+namespace {
+uint8_t g_cellOpacity = 255;
+}  // namespace
+
+void BattleRowLayer::setCellOpacity(uint8_t opacity) { g_cellOpacity = opacity; }
+uint8_t BattleRowLayer::getCellOpacity() { return g_cellOpacity; }
 
 size_t BattleRowLayer::bufferedCount(RowType type) {
     auto it = buffer().find(type);
@@ -116,6 +133,7 @@ void BattleRowLayer::setupHeight() {
 
 void BattleRowLayer::sizeWhiteTile(size_t i) {
     if (i >= whiteTiles_.size() || !row_) return;
+    whiteTiles_[i]->setOpacity(g_cellOpacity);
     whiteTiles_[i]->setPreferredSize(
         eng::Size(whiteScale_ * columnWidth(), whiteScale_ * row_->getHeight() * rowHeight()));
 }
@@ -196,11 +214,21 @@ void BattleRowLayer::deadWink(int lattice, float duration) {
         const float cw = columnWidth();
         for (int i = 0; i < 32; ++i)
             if (lattice & (1 << i)) deadTile_->setPositionX(static_cast<float>(i) * cw + cw / 2);
-        battleview::setItemFrame(deadTile_, "Block_Frame/1/tile_miss.png");
-        deadTile_->runAction(eng::Blink::create(duration, 4));
+        battleview::setItemFrame(deadTile_, battleview::kWrongCellFrame);
+        deadTile_->setVisible(true);   // on this frame already: the action starts on the next
+        deadTile_->runAction(battleview::missBlink(duration));
         return;
     }
-    if (blackTile_) blackTile_->runAction(eng::Blink::create(duration, 4));
+    for (eng::Node* tile : missedTiles()) {
+        battleview::setItemFrame(tile, battleview::kMissedTileFrame);
+        tile->setVisible(true);
+        tile->runAction(battleview::missBlink(duration));
+    }
+}
+
+std::vector<eng::Node*> BattleRowLayer::missedTiles() {
+    if (!blackTile_) return {};
+    return {blackTile_};
 }
 
 std::vector<PosTypeData> BattleRowLayer::getPosTypeData() {
@@ -311,6 +339,17 @@ void DoubleRowLayer::updateAnim(float time) {
     }
     for (int k = 0; k < 2; ++k)
         if (untapped[k]) resetAnim(pair[k]);
+}
+
+std::vector<eng::Node*> DoubleRowLayer::missedTiles() {
+    std::vector<eng::Node*> out;
+    if (!row_) return out;
+    const unsigned lattice = static_cast<unsigned>(row_->getLattice());
+    const unsigned tapped = static_cast<unsigned>(row_->getResultLat());
+    const unsigned low = lattice & (~lattice + 1);   // blackTile_ shows the lower column
+    if (blackTile_ && !(tapped & low)) out.push_back(blackTile_);
+    if (blackTile2_ && !(tapped & (lattice & ~low))) out.push_back(blackTile2_);
+    return out;
 }
 
 void DoubleRowLayer::setSpritePos() {

@@ -37,6 +37,8 @@ public:
     virtual void bindBattleNode(RowNode* row);
     virtual void removeIntoBuffer();
     virtual void setSpritePos();
+    // The end of a run: a wrong tap blinks the red cross cell where it landed; a tile that
+    // scrolled away untouched turns red and blinks itself. Four blinks over `duration`.
     virtual void deadWink(int lattice, float duration);
     virtual void resetLayer() {}
     virtual std::vector<PosTypeData> getPosTypeData();
@@ -68,8 +70,16 @@ public:
     // Idle views of a kind (tests look).
     static size_t bufferedCount(RowType type);
 
+    // How opaque the white cells are drawn, 0 to 255, for every view: a dark background would
+    // drown under cells drawn at full strength (the battle sets it as its background changes).
+    static void setCellOpacity(uint8_t opacity);
+    static uint8_t getCellOpacity();
+    static constexpr uint8_t kDarkFieldCells = 120;   // over a night sky
+
 protected:
     BattleRowLayer() = default;
+    // The tiles a miss turns red: the row's tiles not yet tapped.
+    virtual std::vector<eng::Node*> missedTiles();
     // Gives white cell i its size for the bound row.
     void sizeWhiteTile(size_t i);
     void sizeWhiteTiles();
@@ -125,6 +135,7 @@ public:
 
 protected:
     DoubleRowLayer() = default;
+    std::vector<eng::Node*> missedTiles() override;
     eng::Node* blackTile2_ = nullptr;
 };
 

@@ -252,12 +252,20 @@ void BattleTableLayer::pushBackBlackTile(eng::Node* item) {
     pools_[kBlack].push_back(item);
 }
 
+namespace {
+constexpr float kStartLabelShare = 0.68f;   // of the column width, the START word's width
+}  // namespace
+
 void BattleTableLayer::setupRow(BattleRowLayer* row) {
     row->setDeadTile(takeItem(kBlack));
     switch (row->getRowType()) {
         case ROW_SINGLE:
             if (row->getBindNode() && row->getBindNode()->getMusicIndex() == -1) {
                 eng::Label* label = eng::Label::createWithTTF("START", kFont, 80);
+                // Set in from the tile's edges, so it reads as a word on a tile and not as a
+                // bar across it.
+                const float wide = label->getContentSize().width;
+                if (wide > 0) label->setScale(std::min(1.f, kStartLabelShare * columnWidth() / wide));
                 addChild(label, 999);
                 row->setStartLabel(label);
             }
@@ -277,7 +285,9 @@ void BattleTableLayer::setupRow(BattleRowLayer* row) {
             if (row->getRowType() == ROW_ACCOMPANY)
                 static_cast<AccompnyRowLayer*>(row)->setupNotes(notesLayer_);
             eng::Label* label = eng::Label::createWithTTF("1", kFont, 80);
-            label->setColor(eng::Color3B(0, 156, 238));
+            // Light blue on its own dark plate: the label stands over the sky or white cells.
+            label->setColor(eng::Color3B(150, 215, 255));
+            battleview::fitPlate(label);
             addChild(label, 999);
             tile->setNumber(label);
             break;

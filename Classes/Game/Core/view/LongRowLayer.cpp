@@ -17,6 +17,7 @@ using battleview::show;
 namespace {
 
 constexpr float kBodyUnitsPerRow = 480.0f;  // the body picture's height of one row
+constexpr float kHeldPointsScale = 0.6f;    // the running count while held, smaller than the final pop
 constexpr float kLightGap = 26.0f;          // the light column stops this far below the hold
 
 void scaleY(eng::Node* n, float s) {
@@ -99,6 +100,7 @@ void LongRowLayer::updateStick(eng::ColorLayer*, float time) {
     if (!row_) return;
     const float h = row_->getHeight();
     if (!row_->getIsTouched()) {
+        heldPoints_ = -1;
         show(tileLight_, false);
         scaleY(tileLight_, 0.0f);
         for (eng::Node* n :
@@ -120,9 +122,9 @@ void LongRowLayer::updateStick(eng::ColorLayer*, float time) {
 
     if (held < h) {
         for (eng::Node* n : {blackTile_, light_, tileLight_}) show(n, true);
-        for (eng::Node* n : {head_, finish_, perfect1_, perfect2_, static_cast<eng::Node*>(number_)})
-            show(n, false);
+        for (eng::Node* n : {head_, finish_, perfect1_, perfect2_}) show(n, false);
         holdOffset_ = (held - 1.0f) * rh;
+        showHeldPoints(held);
         // Never below zero: a negative scale would turn the column down past the tile's end.
         scaleY(tileLight_, std::max(held - kLightGap / rh, 0.0f));
         battleview::setPictureOpacity(tileLight_, 255.0f);
@@ -134,11 +136,14 @@ void LongRowLayer::updateStick(eng::ColorLayer*, float time) {
         held = h;
         // The judgement leaves the press as the row's only task; the completion is recorded
         // here once, and its time drives the flash.
+        heldPoints_ = -1;
         if (row_->getTasks().size() <= 1) {
             row_->add_task(RowTaskNode::create(time));
             if (number_) {
                 number_->setOpacity(255);
+                number_->setScale(1.0f);
                 number_->setString("+" + std::to_string(static_cast<int>(h + 1.0f)));
+                battleview::fitPlate(number_);
                 number_->runAction(eng::Spawn::create(
                     {eng::FadeOut::create(0.5f), eng::Sequence::create({eng::ScaleTo::create(0.1f, 1.2f),
                                                                         eng::ScaleTo::create(0.4f, 1.0f)})}));
@@ -195,17 +200,52 @@ void LongRowLayer::setSpritePos() {
     setY(light_, p + holdOffset_);
     setY(addLight_, p + markOffset_);
     setY(deadTile_, p + height_ / 2);
-    if (number_) number_->setPositionY(p + height_ + number_->getContentSize().height / 2);
+    if (!number_) return;
+    if (heldPoints_ >= 0) {
+        // Rides just above the finger's hold, where the player is looking.
+        const float top = p + std::max(holdOffset_ + rowHeight(), 0.0f);
+        number_->setPositionY(top + number_->getContentSize().height * number_->getScaleY() / 2 + 10);
+    } else {
+        number_->setPositionY(p + height_ + number_->getContentSize().height / 2);
+    }
+}
+
+void LongRowLayer::showHeldPoints(float held) {
+    // What the hold is worth so far, as the judgement books it on release (half rows round
+    // up), and after an early release what it was worth; none until it is worth a point.
+    const int points = static_cast<int>(std::floor(held + 0.5f));
+    if (!number_ || points < 1) {
+        show(number_, false);
+        heldPoints_ = -1;
+        return;
+    }
+    if (points != heldPoints_) {
+        heldPoints_ = points;
+        number_->stopAllActions();
+        number_->setOpacity(230);
+        number_->setScale(kHeldPointsScale);
+        number_->setString("+" + std::to_string(points));
+        battleview::fitPlate(number_);
+    }
+    show(number_, true);
 }
 
 void LongRowLayer::deadWink(int lattice, float duration) {
-    if (lattice != 0) {
+    if (lattice != 0 || !row_) {
         BattleRowLayer::deadWink(lattice, duration);
         return;
     }
-    eng::Blink* blink = eng::Blink::create(duration, 4);
-    if (blackTile_) blackTile_->runAction(blink->clone());
-    if (head_) head_->runAction(blink);
+    // The body is a stretched picture of its own sheet: the red tile is the miss item, sized
+    // to the whole tile, with the body and head out of its way.
+    show(blackTile_, false);
+    show(head_, false);
+    if (!deadTile_) return;
+    const float cw = columnWidth();
+    for (int i = 0; i < 32; ++i)
+        if (row_->getLattice() & (1 << i)) deadTile_->setPositionX(static_cast<float>(i) * cw + cw / 2);
+    battleview::setItemFrame(deadTile_, battleview::kMissedTileFrame);
+    deadTile_->setVisible(true);
+    deadTile_->runAction(battleview::missBlink(duration));
 }
 
 // ---- Accompaniment -------------------------------------------------------------------------

@@ -54,6 +54,7 @@ public:
 
 protected:
     LongRowLayer() = default;
+    void showHeldPoints(float held);
 
     eng::Node* head_ = nullptr;
     eng::Node* light_ = nullptr;
@@ -63,6 +64,7 @@ protected:
     eng::Node* perfect1_ = nullptr;
     eng::Node* perfect2_ = nullptr;
     eng::Label* number_ = nullptr;
+    int heldPoints_ = -1;   // the running count the label shows while held, or -1
     float holdOffset_ = 0.0f;
     float markOffset_ = 0.0f;
     float halfHeight_ = 0.0f;

@@ -32,13 +32,14 @@ int readPackFile(const std::string& path, unsigned char* out, int& outLength) {
 
 int writePackFile(const std::string& path, const unsigned char* data, int length) {
     eng::logInfo("writePackPath %s", path.c_str());
-    FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) return 1;
-    size_t n = length > 0 ? static_cast<size_t>(length) : 0;
-    bool ok = n == 0 || std::fwrite(data, 1, n, f) == n;
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok) eng::logError("writePackFile: short write to %s", path.c_str());
-    return ok ? 0 : 1;
+    const size_t n = length > 0 ? static_cast<size_t>(length) : 0;
+    std::string error;
+    eng::DurableWriteStep failed;
+    if (!eng::writeFileDurably(path, data, n, error, 0644, &failed) && failed != eng::DurableWriteStep::DirectorySync) {
+        eng::logError("writePackFile: %s", error.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 std::vector<uint8_t> makePackData(const uint8_t* content, size_t size) {

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "Base/CSingleton.h"
@@ -22,9 +23,12 @@
 #include "Game/UI/UIFailure.h"
 #include "Game/UI/UIManager.h"
 #include "Game/UI/UIMaster.h"
+#include "Game/UI/UIShelf.h"
+#include "Game/Core/music/AuthorSongs.h"
 #include "Game/UI/UIStartup.h"
 #include "Game/UI/UISuccess.h"
 #include "desktop/HostBackend.h"
+#include "desktop/TestPlay.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
 
@@ -128,7 +132,7 @@ eng::Vec2 centreOf(eng::Node* node) {
 }
 
 const char* screenName(int screen) {
-    static const char* names[] = {"nothing",    "the title",          "the level select",
+    static const char* names[] = {"nothing",    "the title",          "the level select", "the shelf",
                                   "the battle", "the success screen", "the failure screen"};
     return names[screen];
 }
@@ -153,7 +157,9 @@ std::unique_ptr<PressInjector> createInjector(HostOptions::Autoplay mode, HostBa
 
 Autoplay::Autoplay(const HostOptions& options, std::unique_ptr<PressInjector> injector)
     : all_(options.autoplayAll),
-      level_(options.level),
+      level_(options.playPath.empty() ? options.level : testPlayLevel()),
+      testPlay_(!options.playPath.empty()),
+      shelfSong_(options.shelfSong),
       injector_(std::move(injector)),
       fingers_(kFingers),
       setupFailures_(battleSetupFailures()) {}
@@ -172,6 +178,7 @@ Autoplay::Screen Autoplay::currentScreen(BattleMainLayer** battle) const {
         if (*battle) return Screen::Battle;
     }
     if (dynamic_cast<UIStartup*>(ui->GetUI(UI_STARTUP))) return Screen::Title;
+    if (dynamic_cast<UIShelf*>(ui->GetUI(UI_SHELF))) return Screen::Shelf;
     if (dynamic_cast<UIMaster*>(ui->GetUI(UI_MASTER))) return Screen::LevelSelect;
     return Screen::None;
 }
@@ -200,6 +207,9 @@ void Autoplay::afterFrame(long frame) {
         case Screen::LevelSelect:
             playLevelSelect();
             break;
+        case Screen::Shelf:
+            playShelf();
+            break;
         case Screen::Battle:
             playBattle(battle);
             break;
@@ -219,6 +229,7 @@ void Autoplay::onScreenChanged(Screen screen) {
     screenSince_ = frame_;
     nextAction_ = frame_ + kSettleFrames;
     scrollSteps_ = 0;
+    dragged_ = false;
     stopped_ = false;
     for (int f = 0; f < kFingers; ++f)
         if (fingers_[static_cast<size_t>(f)].down) release(f);
@@ -275,7 +286,8 @@ void Autoplay::finish(int status, const std::string& message) {
 }
 
 void Autoplay::playTitle() {
-    if (frame_ < nextAction_) return;
+    // A test-play goes into its battle by itself; a tap here would ask for the map instead.
+    if (testPlay_ || frame_ < nextAction_) return;
     const eng::Size design = eng::Director::getInstance()->getVisibleSize();
     tapScreen(eng::Vec2(design.width / 2, design.height / 2));
     nextAction_ = frame_ + 60;  // the fade takes 22 frames; tap again only if it did not start
@@ -284,7 +296,18 @@ void Autoplay::playTitle() {
 void Autoplay::playLevelSelect() {
     auto* master = dynamic_cast<UIMaster*>(CSingleton<UIManager>::GetInstance()->GetUI(UI_MASTER));
     CLogic* game = logic();
-    if (!master || !game || frame_ < nextAction_) return;
+    if (testPlay_ || !master || !game || frame_ < nextAction_) return;
+    if (!shelfSong_.empty()) {
+        // The way to the shelf is the panel's button.
+        eng::Node* shelf = UIBase::seekNodeByName(master, "shelf");
+        if (!shelf) {
+            finish(1, "the level select has no button for the shelf");
+            return;
+        }
+        tapScreen(centreOf(shelf));
+        nextAction_ = frame_ + 60;
+        return;
+    }
 
     if (level_ != kHallLevel && (level_ < 1 || level_ > kLastNumberedLevel)) {
         finish(2, "there is no level " + std::to_string(level_) + " (levels 1 to 20, and 999 for the hall)");
@@ -305,7 +328,8 @@ void Autoplay::playLevelSelect() {
         return;
     }
     const eng::Size design = eng::Director::getInstance()->getVisibleSize();
-    const float margin = design.height * 0.15f;
+    // Clear of the header above and of the level panel (and the sound notice) below.
+    const float low = UIMaster::kPanelHeight + UIMaster::kNoticeHeight + 60.f, high = design.height - 180.f;
     if (scrollSteps_ > 0) {
         // A drag in progress: one step a frame, then lift the finger.
         for (int f = 0; f < kFingers; ++f) {
@@ -323,7 +347,12 @@ void Autoplay::playLevelSelect() {
         return;
     }
     const eng::Vec2 at = centreOf(button);
-    if (at.y >= margin && at.y <= design.height - margin) {
+    // A button the map cannot bring further in (the hall's, at its very end in a tall window)
+    // is tapped where it stands once a drag no longer moves it, if it is clear of the panel.
+    const bool stuckInView = dragged_ && std::fabs(at.y - draggedFrom_) < 1.f &&
+                             at.y > UIMaster::kPanelHeight + UIMaster::kNoticeHeight && at.y < design.height;
+    if ((at.y >= low && at.y <= high) || stuckInView) {
+        dragged_ = false;
         tapScreen(at);
         nextAction_ = frame_ + 120;  // the battle state takes over; tap again only if it did not
         return;
@@ -335,8 +364,34 @@ void Autoplay::playLevelSelect() {
     const int f = freeFinger();
     if (f < 0) return;
     press(f, eng::Vec2(design.width / 2, design.height / 2 - stroke / 2), -1, nullptr, -1);
+    dragged_ = true;
+    draggedFrom_ = at.y;
     scrollSteps_ = 10;
     scrollStep_ = stroke / 10;
+}
+
+void Autoplay::playShelf() {
+    auto* shelf = dynamic_cast<UIShelf*>(CSingleton<UIManager>::GetInstance()->GetUI(UI_SHELF));
+    if (!shelf || frame_ < nextAction_) return;
+    for (int row = 0; row < shelf->GetRowCount(); ++row) {
+        const AuthorSongs::Song* song = shelf->GetSong(row);
+        if (!song || song->key != shelfSong_) continue;
+        if (!song->music) {
+            const SongIssue* error = song->source.firstError();
+            finish(2, "the shelf song " + shelfSong_ + " cannot be played: " + (error ? error->format() : "no music"));
+            return;
+        }
+        eng::Node* node = shelf->GetRowNode(row);
+        if (!node) {
+            finish(1, "the shelf song " + shelfSong_ + " is not among the rows on show");
+            return;
+        }
+        level_ = song->level;
+        tapScreen(centreOf(node));
+        nextAction_ = frame_ + 120;
+        return;
+    }
+    finish(2, "there is no song " + shelfSong_ + " on the shelf (" + AuthorSongs::instance().shelfFolder() + ")");
 }
 
 void Autoplay::playBattle(BattleMainLayer* battle) {
@@ -405,7 +460,8 @@ void Autoplay::playResult(bool success) {
     CLevelRecord record;
     if (auto* s = dynamic_cast<UISuccess*>(ui->GetUI(UI_SUCCESS))) record = s->GetRecord();
     if (auto* f = dynamic_cast<UIFailure*>(ui->GetUI(UI_FAILURE))) record = f->GetRecord();
-    const std::string summary = "level " + std::to_string(level_) + ": " + std::to_string(record.stars) +
+    const std::string what = testPlay_ || !shelfSong_.empty() ? "\"" + record.musicName + "\"" : "level " + std::to_string(level_);
+    const std::string summary = what + ": " + std::to_string(record.stars) +
                                 " star(s), score " + std::to_string(record.score) + ", best " +
                                 std::to_string(record.bestScore);
     if (!record.saved) {
@@ -416,7 +472,7 @@ void Autoplay::playResult(bool success) {
         finish(1, summary + " -- short of every star");
         return;
     }
-    if (!all_ || level_ == kHallLevel) {
+    if (!all_ || level_ == kHallLevel || testPlay_ || !shelfSong_.empty()) {
         finish(0, summary);
         return;
     }

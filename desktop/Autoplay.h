@@ -56,7 +56,7 @@ public:
     int exitStatus() const { return status_; }
 
 private:
-    enum class Screen { None, Title, LevelSelect, Battle, Success, Failure };
+    enum class Screen { None, Title, LevelSelect, Shelf, Battle, Success, Failure };
     struct Finger {
         bool down = false;
         eng::Vec2 at;
@@ -70,6 +70,7 @@ private:
     void tapScreen(const eng::Vec2& at);
     void playTitle();
     void playLevelSelect();
+    void playShelf();
     void playBattle(BattleMainLayer* battle);
     void playResult(bool success);
     void releaseDue();
@@ -80,6 +81,8 @@ private:
 
     bool all_;
     int level_;  // the level being played or to be started
+    bool testPlay_;  // --play: the battle comes by itself, and its result ends the run
+    std::string shelfSong_;  // --shelf NAME: the song of the shelf to play, by its file name
     std::unique_ptr<PressInjector> injector_;
     std::vector<Finger> fingers_;
     long frame_ = 0;
@@ -88,6 +91,8 @@ private:
     long nextAction_ = 0;   // no new screen tap before this frame
     int scrollSteps_ = 0;   // the level-select drag in progress (frames left)
     float scrollStep_ = 0;
+    bool dragged_ = false;     // a drag towards the level's button was made
+    float draggedFrom_ = 0;    // where the button stood before it
     bool stopped_ = false;  // the battle's stars are earned: no more taps
     bool finished_ = false;
     int status_ = 0;

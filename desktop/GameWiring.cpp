@@ -19,6 +19,7 @@
 #include "desktop/Host.h"
 #include "desktop/JavaSide.h"
 #include "desktop/RequiredResources.h"
+#include "desktop/TestPlay.h"
 #include "engine/audio/AudioOutput.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
@@ -29,7 +30,7 @@ void installGameHooks(const HostOptions& options) {
     if (appHooks().launched) return;
     const bool headless = options.headless;
     AppHooks hooks;
-    hooks.launched = [headless] {
+    hooks.launched = [headless, options] {
         // A damaged shipped file ends the game here, named, rather than as an empty screen.
         if (std::string error; !checkRequiredResources(error)) {
             showFatalMessage(headless, error);
@@ -72,6 +73,7 @@ void installGameHooks(const HostOptions& options) {
         if (eng::Node* screen = CSingleton<GameEngine>::GetInstance()->GetScreen()) {
             screen->addChild(FrameRateLabel::create(), 10000);
         }
+        if (started && !options.playPath.empty()) return beginTestPlay(options);
         return started;
     };
     // Leaving the window pauses a battle: coming back then waits for Resume.
@@ -83,7 +85,10 @@ void installGameHooks(const HostOptions& options) {
         GameAppHooks::onEnterForeground();
         UIPause::KeepQuietWhileShown();
     };
-    hooks.exiting = [] { GameAppHooks::onExiting(); };
+    hooks.exiting = [] {
+        endTestPlay();
+        GameAppHooks::onExiting();
+    };
     setAppHooks(std::move(hooks));
 }
 

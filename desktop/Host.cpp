@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Game/Logic/CPlayerManger.h"
+#include "desktop/AlsaQuiet.h"
 #include "desktop/Autoplay.h"
 #include "desktop/FatalMessage.h"
 #include "desktop/FrameStats.h"
@@ -68,12 +69,19 @@ struct FrameTracer {
 
 HostBackend* activeBackend() { return g_backend; }
 
+void HostBackend::waitForInput(eng::EventDispatcher& queue) {
+    pollEvents(queue);
+    queue.dispatchQueued();
+}
+
 void setAppHooks(AppHooks hooks) { g_hooks = std::move(hooks); }
 const AppHooks& appHooks() { return g_hooks; }
 void setScreenshotHook(ScreenshotHook hook) { g_screenshot = std::move(hook); }
 void setFrameHook(FrameHook hook) { g_frameHook = std::move(hook); }
 
 void enterBackground() {
+    // What the game shows on the way out (the pause overlay) is drawn even on a still screen.
+    eng::Director::getInstance()->requestRedraw();
     eng::Director::getInstance()->getEventDispatcher()->cancelAllTouches();
     if (g_hooks.enterBackground) {
         g_hooks.enterBackground();
@@ -83,6 +91,7 @@ void enterBackground() {
 }
 
 void enterForeground() {
+    eng::Director::getInstance()->requestRedraw();
     if (g_hooks.enterForeground) {
         g_hooks.enterForeground();
     } else {
@@ -112,6 +121,7 @@ struct HostLoop::State {
     double dt = 1.0 / 60;
     long frame = 0;
     bool finished = false;
+    bool mayIdle = false;    // the loop may sleep until input while nothing moves
 
     State(const HostOptions& o, std::vector<ScriptEvent> script, double frameInterval, bool paced)
         : options(o), player(std::move(script)), interval(frameInterval), stats(frameInterval, paced ? 0.001 : 0.0),
@@ -171,6 +181,7 @@ int HostLoop::start(const HostOptions& options, const BackendFactory& makeBacken
                      home.c_str(), error.c_str());
         break;
     }
+    quietAlsaUnlessDebug();
     std::unique_ptr<HostBackend> backend = makeBackend(options);
     if (!backend) {
         std::fprintf(stderr,
@@ -207,6 +218,11 @@ int HostLoop::start(const HostOptions& options, const BackendFactory& makeBacken
     s.frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     s.tracer.lateMs = (s.interval + (s.backend->paced() ? 0.001 : 0.0)) * 1000.0;
     g_backend = s.backend.get();
+    // A paced host draws only frames that change (Director.h), and the window sleeps while
+    // nothing moves. A run that counts frames (--frames, a script still to play, the bot,
+    // screenshots) keeps them coming, since its frame numbers must pass in real time.
+    if (s.backend->paced()) director->setDrawOnChange(true);
+    s.mayIdle = s.backend->paced() && options.frames < 0 && !s.bot && options.screenshots.empty();
     return kRunning;
 }
 
@@ -252,7 +268,7 @@ bool HostLoop::runFrame() {
                 s.status = 1;
             }
         }
-        {
+        if (director->lastFrameDrawn()) {
             eng::frametrace::Scope t("present");
             s.backend->presentFrame();
         }
@@ -269,6 +285,15 @@ bool HostLoop::runFrame() {
 
 void HostLoop::waitForNextFrame() {
     State& s = *state_;
+    eng::Director* director = eng::Director::getInstance();
+    if (s.mayIdle && s.player.finished() && !s.backend->wantsQuit() && !director->isEnded() &&
+        (!director->isAnimating() || !director->needsNextFrame())) {
+        s.backend->waitForInput(*director->getEventDispatcher());
+        // A frame followed by a sleep of any length says nothing of the pacing: not counted.
+        s.frameStart = 0;
+        s.dt = s.interval;   // nothing moved meanwhile: what the input starts begins with one step
+        return;
+    }
     const double waitStart = s.tracer.on ? eng::frametrace::nowMs() : 0;
     s.dt = s.backend->waitForNextFrame(*eng::Director::getInstance()->getEventDispatcher(), s.interval);
     if (s.tracer.on) s.waitMs = eng::frametrace::nowMs() - waitStart;

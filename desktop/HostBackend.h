@@ -8,6 +8,7 @@
 //   Director::drawFrame(dt)      (only while animating)
 //   presentFrame
 //   waitForNextFrame             paces the window; input is dispatched the moment it arrives
+//   (or waitForInput             when nothing on screen moves: sleeps until input)
 // It ends when wantsQuit() or the director has ended.
 //
 // Both backends read SDL's event queue, so an event pushed into it from anywhere (the autoplay
@@ -42,6 +43,11 @@ public:
     // backend does not wait: it dispatches what is queued and returns `interval` (a software
     // clock); the window keeps 60 frames a second (FrameClock.h).
     virtual double waitForNextFrame(eng::EventDispatcher& queue, double interval) = 0;
+    // Nothing on screen moves (Director::needsNextFrame is false) or the app is in the
+    // background: sleeps until an event arrives or a worker posts to the main thread,
+    // dispatches what came, and starts the frame schedule afresh from then. Only a paced
+    // backend is asked to; the default just takes what is queued.
+    virtual void waitForInput(eng::EventDispatcher& queue);
     // Shows the frame just drawn (no-op headless).
     virtual void presentFrame() = 0;
     // The app goes to the background or comes back (the window's focus, a script).

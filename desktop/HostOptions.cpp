@@ -58,6 +58,54 @@ OptionResult parseHostOption(const std::vector<std::string>& args, size_t& index
         return true;
     };
 
+    if (arg == "--watch") {
+        if (hasInline) {
+            error = arg + " takes no value";
+            return OptionResult::Error;
+        }
+        out.playWatch = true;
+        ++index;
+        return OptionResult::Consumed;
+    }
+    if (arg == "--shelf") {
+        std::string v;
+        if (!value(v)) return OptionResult::Error;
+        if (v.empty() || v.find('/') != std::string::npos) {
+            error = "--shelf needs the file or folder name of a song on the shelf, not \"" + v + "\"";
+            return OptionResult::Error;
+        }
+        out.shelfSong = v;
+        ++index;
+        return OptionResult::Consumed;
+    }
+    if (arg == "--play" || arg == "--section" || arg == "--speed") {
+        std::string v;
+        if (!value(v)) return OptionResult::Error;
+        if (arg == "--play") {
+            if (v.empty()) {
+                error = "--play needs a song file or a folder holding one";
+                return OptionResult::Error;
+            }
+            out.playPath = v;
+        } else if (arg == "--section") {
+            long n = 0;
+            if (!parseCount(v, n) || n < 1 || n > 14) {
+                error = "--section needs a section number, 1 to 14, not \"" + v + "\"";
+                return OptionResult::Error;
+            }
+            out.playSection = static_cast<int>(n);
+        } else {
+            char* end = nullptr;
+            const double x = std::strtod(v.c_str(), &end);
+            if (v.empty() || *end != '\0' || !(x >= 0.5 && x <= 1.5)) {
+                error = "--speed needs a tempo factor from 0.5 to 1.5, not \"" + v + "\"";
+                return OptionResult::Error;
+            }
+            out.playSpeed = x;
+        }
+        ++index;
+        return OptionResult::Consumed;
+    }
     if (arg == "--version" || arg == "--stats" || arg == "--autoplay-all") {
         if (hasInline) {
             error = arg + " takes no value";
@@ -215,6 +263,20 @@ bool parseHostOptions(int argc, char** argv, HostOptions& out, std::string& erro
         error = "--size sets the headless frame size; it needs --headless (the window's size is --window WxH)";
         return false;
     }
+    if (parsed.playPath.empty() &&
+        (parsed.playSection != 1 || parsed.playSpeed != 1.0 || parsed.playWatch)) {
+        error = "--section, --speed and --watch go with --play FILE";
+        return false;
+    }
+    if (!parsed.playPath.empty() && (parsed.levelGiven || parsed.autoplayAll)) {
+        error = "--play plays its own song: --level and --autoplay-all do not go with it";
+        return false;
+    }
+    if (!parsed.shelfSong.empty() &&
+        (parsed.autoplay == HostOptions::Autoplay::Off || parsed.levelGiven || !parsed.playPath.empty())) {
+        error = "--shelf NAME chooses the shelf song --autoplay plays; it needs --autoplay, and not --level or --play";
+        return false;
+    }
     if (parsed.levelGiven && parsed.autoplay == HostOptions::Autoplay::Off) {
         error = "--level chooses the level --autoplay plays; it needs --autoplay";
         return false;
@@ -246,6 +308,12 @@ std::string hostOptionsHelp() {
            "  --log-level LEVEL      debug, info, warn or error (default: warnings, errors, start-up lines)\n"
            "  --window WxH           window size in pixels (default: the last size, or one that fits the screen)\n"
            "  --fullscreen           start in full screen (F11 or Alt+Enter toggles)\n"
+           "  --play FILE|DIR        test-play a song file (or the folder holding one) at once; its\n"
+           "                         results touch no record of the campaign (--autoplay: the bot plays it)\n"
+           "  --section N            the section the test-play starts at (default 1)\n"
+           "  --speed X              the test-play's tempo times X, 0.5 to 1.5 (default 1)\n"
+           "  --watch                read the song again when its file changes, back at the same section\n"
+           "  --shelf NAME           with --autoplay: play the shelf song NAME (its file or folder name)\n"
            "  --help                 this text\n";
 }
 

@@ -20,6 +20,13 @@
 //   --log-level L          debug, info, warn or error (default: warnings, errors, start-up lines)
 //   --window WxH           open the window at this size (pixels) instead of the remembered one
 //   --fullscreen           start in full screen
+//   --play FILE|DIR        test-play a song file (or the folder holding one) at once, as a
+//                          level of its own; its results touch no record of the campaign
+//   --section N            the section the test-play starts at (default 1)
+//   --speed X              the test-play's tempo times X, 0.5 to 1.5 (default 1)
+//   --watch                read the song again when its file changes, back at the same section
+//   --shelf NAME           with --autoplay: the bot opens the shelf from the map and plays the
+//                          song NAME (its file or folder name) instead of a level
 //
 // Bad options are reported with a message naming the option; nothing is half-applied.
 
@@ -57,6 +64,13 @@ struct HostOptions {
     int windowWidth = 0;       // 0: the remembered or fitted size
     int windowHeight = 0;
     bool fullscreen = false;
+
+    // --- test-play of an author's song ---------------------------------------------------
+    std::string playPath;      // empty: the campaign
+    int playSection = 1;
+    double playSpeed = 1.0;
+    bool playWatch = false;
+    std::string shelfSong;     // --shelf NAME
 };
 
 enum class OptionResult { Consumed, NotMine, Error };

@@ -1,6 +1,9 @@
 #include "desktop/RequiredResources.h"
 
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "Base/CSingleton.h"
 #include "Game/Core/music/CMusicDeduce.h"
@@ -8,6 +11,7 @@
 #include "Game/Core/music/KMusicBlockBuilder.h"
 #include "Game/Logic/CLevelManager.h"
 #include "engine/platform/FileUtil.h"
+#include "engine/render/Fonts.h"
 #include "engine/ui/SceneFile.h"
 
 namespace host {
@@ -44,6 +48,37 @@ bool checkRequiredResources(std::string& error) {
         eng::SceneDesc desc;
         if (!eng::parseSceneFile(bytes.data(), bytes.size(), desc, why)) {
             error = "a file the game needs is damaged: " + path + " (" + why + ")";
+            return false;
+        }
+    }
+    return checkFonts(error);
+}
+
+bool checkFonts(std::string& error) {
+    // Without its fonts the game would draw no text at all and look fine to itself.
+    constexpr size_t kFontFileLimit = size_t{32} << 20;
+    const eng::FileUtil& files = eng::FileUtil::instance();
+    for (const char* font : {eng::kTextFontFile, eng::kDisplayFontFile}) {
+        const std::string path = eng::joinPath(files.resourceRoot(), font);
+        std::string bytes, why;
+        const eng::FileReadStatus status = eng::readRegularFile(path, kFontFileLimit, bytes, &why);
+        std::error_code ec;
+        if (status != eng::FileReadStatus::Ok) {
+            error = "cannot load the font " + path + ": " + (why.empty() ? eng::fileReadStatusText(status) : why);
+            if (std::filesystem::is_symlink(path, ec)) {
+                const std::string target = std::filesystem::read_symlink(path, ec).string();
+                error += "; it is a link to " + target +
+                         ", which is not there: copy the game's resources with cp -rL (which copies what links "
+                         "point to), not cp -r";
+            }
+            return false;
+        }
+        // TrueType (0x00010000 or "true") or OpenType with CFF outlines ("OTTO").
+        const bool isFont = bytes.size() >= 4 && (std::memcmp(bytes.data(), "\0\1\0\0", 4) == 0 ||
+                                                std::memcmp(bytes.data(), "OTTO", 4) == 0 ||
+                                                std::memcmp(bytes.data(), "true", 4) == 0);
+        if (!isFont) {
+            error = "cannot load the font " + path + ": not a TrueType or OpenType file";
             return false;
         }
     }

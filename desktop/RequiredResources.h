@@ -11,9 +11,13 @@ namespace host {
 // Resource names, relative to the resource root.
 const std::vector<std::string>& requiredSceneFiles();
 
-// True when every required scene file is there and parses. Otherwise `error` names the first
-// bad file (its path under the resource root) and what is wrong with it.
+// True when every required scene file is there and parses, and the fonts load (checkFonts).
+// Otherwise `error` names the first bad file (its path under the resource root) and what is
+// wrong with it.
 bool checkRequiredResources(std::string& error);
+// The text and display fonts are readable font files; a dangling link (a copy made with cp -r
+// of an installed game, whose fonts link to the system's) says how to copy instead.
+bool checkFonts(std::string& error);
 
 // True when the tables, once loaded, give the first level something to play: an empty or
 // damaged music or level table would otherwise leave every level bouncing back to the map,

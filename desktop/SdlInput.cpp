@@ -1,5 +1,8 @@
 #include "desktop/SdlInput.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "desktop/Host.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Event.h"
@@ -84,7 +87,7 @@ void SdlInput::cancelAll(eng::EventDispatcher& queue) {
 bool SdlInput::handle(const SDL_Event& e, eng::EventDispatcher& queue) {
     switch (e.type) {
     case SDL_KEYDOWN:
-        if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) {
+        if (e.key.keysym.sym == SDLK_BACKSPACE || e.key.keysym.sym == SDLK_AC_BACK) {
             if (!e.key.repeat) queue.queueKey(eng::kKeyBack, true);
             return true;
         }
@@ -92,7 +95,7 @@ bool SdlInput::handle(const SDL_Event& e, eng::EventDispatcher& queue) {
         if (!e.key.repeat) queueNamedKey(queue, SDL_GetKeyName(e.key.keysym.sym), true);
         return true;
     case SDL_KEYUP:
-        if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) {
+        if (e.key.keysym.sym == SDLK_BACKSPACE || e.key.keysym.sym == SDLK_AC_BACK) {
             queue.queueKey(eng::kKeyBack, false);
             return true;
         }
@@ -125,6 +128,18 @@ bool SdlInput::handle(const SDL_Event& e, eng::EventDispatcher& queue) {
         queue.queueTouch(eng::TouchPhase::Ended, kMouseTouchId,
                          toDesign(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
         return true;
+    case SDL_MOUSEWHEEL: {
+        // A notch of the wheel is a key of its own: the screens that scroll by steps (the level
+        // select, the shelf) take it like Up and Down, and nothing else hears of it.
+        const int y = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+        if (y == 0) return true;
+        const char* name = y > 0 ? "Wheel Up" : "Wheel Down";
+        for (int notch = 0; notch < std::min(std::abs(y), 5); ++notch) {
+            queueNamedKey(queue, name, true);
+            queueNamedKey(queue, name, false);
+        }
+        return true;
+    }
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {

@@ -5,7 +5,8 @@
 //
 //   mouse (left button)      touch id 0, while the button is down
 //   finger n                 touch ids from 1 up, in the order the fingers went down
-//   Escape, AC Back          the back key (pressed on key down, released on key up)
+//   Backspace, AC Back       the phone's back key (pressed on key down, released on key up);
+//                            Escape is a named key of its own (it pauses a battle)
 //   any other key            a named key (engine/scene/KeyNames.h) by SDL's key name ("D",
 //                            "Left", "Space"); key repeats are dropped
 //   controller buttons       named keys "Pad A", "Pad B", "Pad X", "Pad Y", "Pad Start"; the

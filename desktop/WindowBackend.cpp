@@ -16,6 +16,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -34,6 +35,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/base/FrameTrace.h"
 #include "engine/base/Log.h"
+#include "engine/base/MainThread.h"
 #include "engine/base/ThreadPriority.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Event.h"
@@ -77,6 +79,7 @@ public:
     void pollEvents(eng::EventDispatcher& queue) override;
     void handleEvent(const SDL_Event& e, eng::EventDispatcher& queue) override;
     double waitForNextFrame(eng::EventDispatcher& queue, double interval) override;
+    void waitForInput(eng::EventDispatcher& queue) override;
     void presentFrame() override;
     void setBackground(bool background) override;
     void shutdown() override;
@@ -108,7 +111,12 @@ private:
     std::vector<double> wakeUs_;    // how long after its deadline each waited-for frame began
     long overran_ = 0;              // frames whose work ran past their deadline (no wait)
     bool presented_ = false;        // a frame was presented since the last wait
+    Uint32 wakeEvent_ = 0;          // the event a worker's post pushes to end an idle wait
 };
+
+// True while the loop sleeps in waitForInput: only then does a worker's post push an event
+// to wake it (a busy loop takes posted tasks on its next frame anyway).
+std::atomic<bool> g_idleWaiting{false};
 
 bool WindowBackend::init(const HostOptions& options) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -164,6 +172,16 @@ bool WindowBackend::init(const HostOptions& options) {
     clock_ = FrameClock(SDL_GetPerformanceFrequency(), eng::Director::getInstance()->getAnimationInterval());
     lastFrame_ = vsyncSince_ = SDL_GetPerformanceCounter();
     clock_.start(lastFrame_);
+    wakeEvent_ = SDL_RegisterEvents(1);
+    if (wakeEvent_ != static_cast<Uint32>(-1)) {
+        const Uint32 type = wakeEvent_;
+        eng::MainThread::setWakeHook([type] {
+            if (!g_idleWaiting.exchange(false)) return;
+            SDL_Event e{};
+            e.type = type;
+            SDL_PushEvent(&e);
+        });
+    }
     return true;
 }
 
@@ -262,6 +280,10 @@ void WindowBackend::handleEvent(const SDL_Event& e, eng::EventDispatcher& queue)
             break;
         case SDL_WINDOWEVENT_MOVED:
             rememberWindow();
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            // Uncovered: the last frame is shown again even on a screen that stands still.
+            eng::Director::getInstance()->requestRedraw();
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -376,6 +398,31 @@ double WindowBackend::waitForNextFrame(eng::EventDispatcher& queue, double inter
     return std::min(elapsed, 0.25);
 }
 
+void WindowBackend::waitForInput(eng::EventDispatcher& queue) {
+    eng::frametrace::Scope t("wait: idle");
+    SDL_Event e;
+    // The flag first, then the check: a post that came before the flag was set is seen here,
+    // one after it pushes the wake event.
+    g_idleWaiting = true;
+    if (!eng::MainThread::hasPending() && !quit_) {
+        if (wakeEvent_ == static_cast<Uint32>(-1)) {
+            // No wake event to be had: look for posted work now and then.
+            if (SDL_WaitEventTimeout(&e, 100)) handleEvent(e, queue);
+        } else if (SDL_WaitEvent(&e)) {
+            handleEvent(e, queue);
+        }
+    }
+    g_idleWaiting = false;
+    while (SDL_PollEvent(&e)) handleEvent(e, queue);
+    queue.dispatchQueued();
+    // A fresh schedule from now: the frame that follows is not late for having slept.
+    const Uint64 now = SDL_GetPerformanceCounter();
+    clock_.start(now);
+    lastFrame_ = vsyncSince_ = now;
+    vsyncFrames_ = 0;
+    presented_ = false;
+}
+
 void WindowBackend::presentFrame() {
     presented_ = true;
     if (eng::Renderer* renderer = attachedRenderer()) renderer->present();
@@ -383,6 +430,7 @@ void WindowBackend::presentFrame() {
 
 void WindowBackend::shutdown() {
     PlayerPrefs::setFullscreenHook(nullptr);
+    eng::MainThread::setWakeHook(nullptr);
     if (window_) {
         rememberWindow();
         eng::Settings& settings = eng::Settings::instance();

@@ -10,6 +10,7 @@
 #include "Game/Core/music/KMusicBlockBuilder.h"
 #include "Game/Core/music/KMusicCell.h"
 #include "Game/Core/music/KMusicMark.h"
+#include "Game/Core/music/ScoreCheck.h"
 #include "engine/base/Log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -24,6 +25,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<KMusicMark*> marks;
     bool ok = KMusicBlockBuilder::parseMusicCells(text, cells, marks);
     if (!ok && (!cells.empty() || !marks.empty())) std::abort();
+    // The author's strict reading never passes what the game refuses, counts the same cells,
+    // and places every problem and cell inside the text.
+    std::vector<ScoreIssue> issues;
+    ScoreShape shape;
+    const bool strict = checkScore(text, issues, &shape);
+    if (strict && (!ok || shape.cellOffsets.size() != cells.size())) std::abort();
+    for (const ScoreIssue& issue : issues)
+        if (issue.offset > text.size() || issue.message.empty()) std::abort();
+    for (size_t offset : shape.cellOffsets)
+        if (offset >= text.size()) std::abort();
     for (const KMusicMark* m : marks)
         if (m->GetStartPos() > cells.size() || m->GetEndPos() > cells.size()) std::abort();
     KMusicBlockBuilder::releaseCells(cells);

@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs. Non-interactive and idempotent:
-# when everything is already present it only asks dpkg and returns.
+# Installs the Debian packages the project needs, in lists by purpose. Non-interactive and
+# idempotent: when everything is already present it only asks dpkg and returns.
 set -euo pipefail
 
-PACKAGES=(
+# What building and playing the game needs (scripts/run.sh installs only these).
+PLAY_PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
   libmpg123-dev zlib1g-dev rapidjson-dev libpugixml-dev
-  libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev
-  libpq-dev postgresql
-  libgtest-dev libgmock-dev libbenchmark-dev
-  clang-14 libclang-rt-14-dev
+  libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev libpq-dev
   fonts-bebas-neue fonts-lato
+)
+# What the test suite needs on top (scripts/test.sh).
+TEST_PACKAGES=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # the fuzz build and its sanitizer runtime
+  clang-14 libclang-rt-14-dev
+  # the collector campaigns' database server
+  postgresql
+  # window tests and benchmarks under a virtual X server
   xvfb xauth
   # the sound-server benchmarks: their own PulseAudio, and its client library to read the sink
   pulseaudio libpulse-dev
@@ -24,15 +31,21 @@ GENERATOR_PACKAGES=(fluidsynth fluid-soundfont-gm lame librsvg2-bin)
 # libraries' Debian source packages (fetched through a deb-src entry for the configured mirror).
 WEB_PACKAGES=(emscripten chromium dpkg-dev xz-utils)
 
-want=("${PACKAGES[@]}")
+# setup.sh [--play] [--generators] [--web]: everything to build and test by default; --play
+# for what building and playing needs only.
+want=()
+play_only=0
 web=0
 for arg in "$@"; do
   case "$arg" in
+    --play) play_only=1 ;;
     --generators) want+=("${GENERATOR_PACKAGES[@]}") ;;
     --web) want+=("${WEB_PACKAGES[@]}"); web=1 ;;
-    *) echo "setup: unknown option $arg (use --generators or --web)" >&2; exit 2 ;;
+    *) echo "setup: unknown option $arg (use --play, --generators or --web)" >&2; exit 2 ;;
   esac
 done
+want+=("${PLAY_PACKAGES[@]}")
+if ((play_only == 0)); then want+=("${TEST_PACKAGES[@]}"); fi
 
 SUDO=""
 if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi

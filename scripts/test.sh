@@ -21,6 +21,9 @@ if [[ "${NB_SKIP_RELEASE:-0}" != 1 ]]; then
   cmake --build --preset release -j "$jobs"
   ctest --preset release -j "$jobs"
 
+  echo "== the bot wins levels 1 to 20 and the last stage with every star (headless, about 3 min)"
+  scripts/check_autoplay.sh build/release
+
   echo "== packaging: staged install, desktop entry, metainfo, manual pages, .deb and lintian"
   scripts/check_package.sh build/release
 fi

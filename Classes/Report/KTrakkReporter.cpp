@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -411,6 +412,10 @@ bool KHttpClient::Post(const char* url, const uint8_t* bytes, int length, long c
     return true;
 }
 
+namespace {
+std::atomic<bool> g_uploadFailureWarned{false};   // an upload failure was warned of this run
+}  // namespace
+
 void KHttpClient::onHttpRequestCompleted(const Response* response) {
     if (!response || !response->present) return;
     responseText_.clear();
@@ -419,13 +424,18 @@ void KHttpClient::onHttpRequestCompleted(const Response* response) {
     for (const std::string& piece : KTrakkFile::split(response->tag, "&"))
         if (!piece.empty()) last_.files.push_back(piece);
     if (!response->succeeded) {
-        // One line per attempt: an unreachable server is a normal state of a phone's network.
-        eng::log(eng::LogLevel::Warn, "ktrakk: report upload to %s failed: %s", last_.url.c_str(),
-                 response->error.c_str());
+        // An unreachable server is a normal state of a phone's network, and the reports wait in
+        // the cache: one warning a run is enough (again after an upload got through), the
+        // other attempts at debug level.
+        const bool first = !g_uploadFailureWarned.exchange(true);
+        eng::log(first ? eng::LogLevel::Warn : eng::LogLevel::Debug, "ktrakk: report upload to %s failed: %s%s",
+                 last_.url.c_str(), response->error.c_str(),
+                 first ? " (the reports stay cached; later failures are logged at debug level)" : "");
         last_.error = response->error;
         return;
     }
     last_.transferred = true;
+    g_uploadFailureWarned = false;
     responseText_ = response->body;
     if (ini_.Parse(responseText_.c_str()) && ini_.Read("common", "result", 0) == 1) {
         std::string dir = KFunction::GetTrakkCacheDirectory(0) + "/";

@@ -11,11 +11,27 @@ std::mutex g_mutex;
 std::vector<std::function<void()>> g_tasks;
 std::atomic<bool> g_marked{false};
 std::thread::id g_mainId;
+std::function<void()> g_wake;   // guarded by g_mutex; called outside it
 }  // namespace
 
 void post(std::function<void()> task) {
+    std::function<void()> wake;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_tasks.push_back(std::move(task));
+        wake = g_wake;
+    }
+    if (wake) wake();
+}
+
+bool hasPending() {
     std::lock_guard<std::mutex> lock(g_mutex);
-    g_tasks.push_back(std::move(task));
+    return !g_tasks.empty();
+}
+
+void setWakeHook(std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_wake = std::move(hook);
 }
 
 void markCurrent() {

@@ -13,6 +13,12 @@ void post(std::function<void()> task);
 // REQUIRES: main thread. Runs the tasks posted before the call, in posting order; tasks they
 // post run on the next call. Returns how many ran.
 int runPending();
+// Whether tasks wait to run (any thread).
+bool hasPending();
+// Called (on the posting thread, after the task is queued) by every post: a host whose loop
+// sleeps while nothing changes wakes itself here. Set it on the main thread before workers
+// start posting; null for none.
+void setWakeHook(std::function<void()> hook);
 // True on the thread that first called runPending or markCurrent (the main thread).
 bool isMainThread();
 void markCurrent();

@@ -34,6 +34,8 @@ bool Renderer::readPixels(Image& out) const {
 
 void Renderer::requestCapture(const std::string& path, CaptureCompletion completion) {
     captures_.emplace_back(path, std::move(completion));
+    // A screen that stands still draws no frames; the capture needs one.
+    Director::getInstance()->requestRedraw();
 }
 
 void Renderer::runCaptures() {

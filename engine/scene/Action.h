@@ -32,6 +32,9 @@ public:
     // Called when the action ends or is removed; the target stays where the action left it.
     virtual void stop();
     virtual bool isDone() const = 0;
+    // A running action that moves nothing for now (a timeline that stopped playing and stays
+    // on its node): its steps neither keep frames coming nor make one worth drawing.
+    virtual bool isResting() const { return false; }
     // Advances by dt seconds of frame time.
     virtual void step(float dt) = 0;
     // Applies progress t in [0, 1] (1 is the end state).

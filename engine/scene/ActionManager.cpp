@@ -167,9 +167,19 @@ void ActionManager::purge() {
     for (Node* n : released) n->autorelease();
 }
 
+bool ActionManager::hasRunningActions() const {
+    for (const auto& e : entries_) {
+        if (e->paused || e->removed) continue;
+        for (const auto& s : e->slots)
+            if (!s.removed && !s.action->isResting()) return true;
+    }
+    return false;
+}
+
 void ActionManager::update(float dt) {
     const uint64_t tag = frameTag_;
     updating_ = true;
+    didWork_ = false;
     // Index loops: entries and slots appended during the loop are skipped (new entries by
     // count, new slots by their tag).
     const size_t entryCount = entries_.size();
@@ -183,6 +193,7 @@ void ActionManager::update(float dt) {
             Action* action = e->slots[si].action;
             const bool fresh = e->slots[si].addedTag == tag;
             if (fresh) e->slots[si].addedTag = 0;
+            if (!action->isResting()) didWork_ = true;
             action->step(fresh ? 0.f : dt);
             if (!e->slots[si].removed && action->isDone()) e->slots[si].removed = true;
             if (e->paused) break;   // the step paused its own target

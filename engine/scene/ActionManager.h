@@ -40,6 +40,10 @@ public:
     bool isTargetPaused(const Node* target) const;
 
     void update(float dt);
+    // Whether an action of a target that is not paused is running (the next frame moves
+    // something), and whether the last update() stepped one.
+    bool hasRunningActions() const;
+    bool didWork() const { return didWork_; }
 
     // Director::drawFrame calls this first thing: actions added between here and update()
     // (from a scheduler callback in the same frame) are started at their initial state this
@@ -57,6 +61,7 @@ private:
     uint64_t frameTag_ = 1;
     bool inFrameBeforeUpdate_ = false;
     bool updating_ = false;
+    bool didWork_ = false;
 };
 
 }  // namespace eng

@@ -41,6 +41,7 @@ void Director::setDesignResolutionSize(float width, float height) {
 void Director::setFrameSize(float widthPx, float heightPx) {
     frameSize_ = Size(std::max(1.f, widthPx), std::max(1.f, heightPx));
     updateScale();
+    redraw_ = true;
 }
 
 void Director::updateScale() {
@@ -128,13 +129,15 @@ void Director::drawFrame(float dt) {
     scheduler_->beginFrame();
     actionManager_->beginFrame();
 
+    bool changed = redraw_ || nextScene_ != nullptr;
+    redraw_ = false;
     {
         frametrace::Scope t("scene change");
         setNextScene();
     }
     {
         frametrace::Scope t("posted tasks");
-        MainThread::runPending();
+        if (MainThread::runPending() > 0) changed = true;
     }
     {
         frametrace::Scope t("scheduler");
@@ -148,7 +151,11 @@ void Director::drawFrame(float dt) {
         frametrace::Scope t("dispatch");
         eventDispatcher_->dispatchQueued();
     }
-    if (renderer_ && beginFrame_) {
+    // Read every frame, so activity is never carried over to a later frame.
+    if (eventDispatcher_->takeActivity()) changed = true;
+    if (scheduler_->didWork() || actionManager_->didWork()) changed = true;
+    lastDrawn_ = changed || !drawOnChange_;
+    if (renderer_ && beginFrame_ && lastDrawn_) {
         frametrace::Scope t("draw");
         beginFrame_(*renderer_);
         if (runningScene_) runningScene_->visit(*renderer_, AffineTransform::identity());
@@ -169,6 +176,11 @@ void Director::drawFrame(float dt) {
     }
 }
 
+bool Director::needsNextFrame() const {
+    return !drawOnChange_ || redraw_ || nextScene_ || endRequested_ || scheduler_->hasPendingWork() ||
+           actionManager_->hasRunningActions() || MainThread::hasPending() || eventDispatcher_->queuedCount() > 0;
+}
+
 void Director::reset() {
     purgeScene();
     scheduler_->unscheduleAll();
@@ -186,6 +198,9 @@ void Director::reset() {
     animating_ = true;
     endRequested_ = false;
     ended_ = false;
+    drawOnChange_ = false;
+    redraw_ = true;
+    lastDrawn_ = false;
     totalFrames_ = 0;
     lastDt_ = 0.f;
 }

@@ -71,6 +71,26 @@ public:
 
     void drawFrame(float dt);
     uint64_t getTotalFrames() const { return totalFrames_; }
+
+    // --- drawing only what changed ----------------------------------------------------------
+    // With draw-on-change on (a window), drawFrame still steps everything but draws only when
+    // the frame may look different from the last one drawn: a scene change, a posted task, a
+    // timer that fired or a per-frame update that is not quiet, an action stepped, an event
+    // delivered (in the frame or since the last one), or requestRedraw. A static screen then
+    // costs no drawing, and when needsNextFrame() is false the host may sleep until input
+    // arrives or a worker posts (MainThread::setWakeHook). Off (the default: headless runs,
+    // tests), every frame is drawn.
+    void setDrawOnChange(bool on) { drawOnChange_ = on; }
+    bool isDrawOnChange() const { return drawOnChange_; }
+    // The next frame is drawn whatever changed: the window was resized or exposed, a capture
+    // waits for a frame.
+    void requestRedraw() { redraw_ = true; }
+    // Whether the last drawFrame drew (and the host has a frame to show).
+    bool lastFrameDrawn() const { return lastDrawn_; }
+    // Whether anything will move without new input: a running action, a per-frame update that
+    // is not quiet or a timer (of targets not paused), a task posted, a scene or redraw
+    // pending. Always true with draw-on-change off.
+    bool needsNextFrame() const;
     float getDeltaTime() const { return lastDt_; }
 
     // --- scenes -----------------------------------------------------------------------------
@@ -132,6 +152,9 @@ private:
     bool animating_ = true;
     bool endRequested_ = false;
     bool ended_ = false;
+    bool drawOnChange_ = false;
+    bool redraw_ = true;      // the first frame is always drawn
+    bool lastDrawn_ = false;
     uint64_t totalFrames_ = 0;
     float lastDt_ = 0.f;
 };

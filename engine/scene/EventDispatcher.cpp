@@ -125,6 +125,7 @@ void EventDispatcher::dispatchEvent(Event* event) {
 }
 
 void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
+    activity_ = true;
     // References held for the whole event: a handler may remove listeners or nodes.
     std::vector<RefPtr<EventListener>> oneByOne;
     for (EventListener* l : orderedListeners(EventListener::Type::TouchOneByOne)) oneByOne.emplace_back(l);
@@ -184,6 +185,7 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
 }
 
 void EventDispatcher::dispatchKeyboardEvent(EventKeyboard* event) {
+    activity_ = true;
     std::vector<RefPtr<EventListener>> listeners;
     for (EventListener* l : orderedListeners(EventListener::Type::Keyboard)) listeners.emplace_back(l);
     for (auto& ref : listeners) {

@@ -66,6 +66,13 @@ public:
     // Ends every active touch with "cancelled" (the app going to the background) and drops
     // the queue.
     void cancelAllTouches();
+    // Whether any event was delivered since the last call (a listener may have changed what
+    // is on screen); clears it.
+    bool takeActivity() {
+        const bool was = activity_;
+        activity_ = false;
+        return was;
+    }
 
 private:
     struct RawEvent {
@@ -85,6 +92,7 @@ private:
     RefVector<EventListener> listeners_;
     std::map<int, Touch*> activeTouches_;   // retained
     std::vector<RawEvent> queue_;
+    bool activity_ = false;   // an event was delivered since takeActivity
     uint64_t nextOrder_ = 0;
 };
 

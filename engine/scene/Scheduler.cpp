@@ -35,6 +35,7 @@ struct Scheduler::UpdateEntry {
 
 struct Scheduler::TargetEntry {
     bool paused = false;
+    bool quiet = false;
     std::shared_ptr<UpdateEntry> update;
     std::unordered_map<std::string, std::shared_ptr<Timer>> timers;
 };
@@ -203,6 +204,21 @@ bool Scheduler::isTargetPaused(const Ref* target) const {
     return it != targets_.end() && it->second->paused;
 }
 
+void Scheduler::setQuiet(Ref* target, bool quiet) {
+    auto it = targets_.find(target);
+    if (it != targets_.end()) it->second->quiet = quiet;
+}
+
+bool Scheduler::hasPendingWork() const {
+    for (const auto& [target, entry] : targets_) {
+        if (entry->paused || entry->quiet) continue;
+        if (entry->update && !entry->update->removed) return true;
+        for (const auto& [key, t] : entry->timers)
+            if (!t->removed) return true;
+    }
+    return false;
+}
+
 // --- the frame -----------------------------------------------------------------------------
 
 void Scheduler::purgeRemoved() {
@@ -221,9 +237,15 @@ void Scheduler::update(float dt) {
     };
 
     // Snapshots: what is scheduled from inside a callback waits for the next frame.
+    didWork_ = false;
+    auto quiet = [this](const Ref* target) {
+        auto it = targets_.find(target);
+        return it != targets_.end() && it->second->quiet;
+    };
     const auto updates = updates_;
     for (const auto& u : updates) {
         if (u->removed || u->addedTag == tag || paused(u->target)) continue;
+        if (!quiet(u->target)) didWork_ = true;
         u->func(dt);
     }
 
@@ -235,6 +257,7 @@ void Scheduler::update(float dt) {
         const uint64_t generation = t.generation;
         // Runs the callback once; false when the timer must not fire again this frame.
         auto fire = [&](double arg) {
+            if (!quiet(t.target)) didWork_ = true;
             ++t.fired;
             const bool last = !t.forever() && t.fired > t.repeat;
             t.func(static_cast<float>(arg));

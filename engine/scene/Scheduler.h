@@ -78,6 +78,19 @@ public:
     void resumeTarget(Ref* target);
     bool isTargetPaused(const Ref* target) const;
 
+    // A target whose scheduled work only keeps books, or only follows what something else
+    // moves (a progress bar that follows the battle, which draws frames of its own), is quiet:
+    // its per-frame update and timers still run in every frame that is stepped, but they
+    // neither keep frames coming nor make one worth drawing. Call it after scheduling; it
+    // lasts while the target has anything scheduled.
+    void setQuiet(Ref* target, bool quiet);
+
+    // Whether a frame stepped now could change anything: a per-frame update or a timer of a
+    // target neither paused nor quiet. False lets the host sleep until input arrives.
+    bool hasPendingWork() const;
+    // Whether the last update() ran a per-frame update or fired a timer of a target not quiet.
+    bool didWork() const { return didWork_; }
+
     void update(float dt);
 
     // Director::drawFrame calls this first thing, so that work scheduled before the
@@ -103,6 +116,7 @@ private:
     uint64_t frameTag_ = 1;        // names the current frame; bumped at the end of update()
     bool inFrame_ = false;         // between beginFrame() and the end of update()
     bool updating_ = false;
+    bool didWork_ = false;
 };
 
 }  // namespace eng

@@ -49,6 +49,7 @@ float ScrollView::minInnerY() const {
 }
 
 void ScrollView::setInnerContainerPosition(const Vec2& position) {
+    unschedule("spring");
     inner_->setPosition(Vec2(0, std::clamp(position.y, minInnerY(), 0.f)));
 }
 
@@ -90,6 +91,7 @@ void ScrollView::interceptTouch(TouchPhase phase, Widget* sender, Touch* touch) 
 }
 
 void ScrollView::beginTracking(Touch* touch, Widget* sender) {
+    unschedule("spring");   // caught mid-spring: the finger holds the content where it is
     tracked_ = touch;
     pressedWidget_ = sender;
     scrolling_ = false;
@@ -116,7 +118,14 @@ void ScrollView::trackMove(Touch* touch) {
 
 void ScrollView::moveInnerBy(float dy) {
     const float before = inner_->getPositionY();
-    setInnerContainerPosition(Vec2(0, before + dy));
+    if (bounce_ && tracked_) {
+        const float low = minInnerY(), over = getContentSize().height * kMaxOverscroll;
+        // Past an end (or going there) the content lags the finger, as if on a rubber band.
+        if (before + dy > 0.f || before + dy < low) dy *= kRubber;
+        inner_->setPosition(Vec2(0, std::clamp(before + dy, low - over, over)));
+    } else {
+        setInnerContainerPosition(Vec2(0, before + dy));
+    }
     const float after = inner_->getPositionY();
     if (after == before) return;
     if (scrollCallback_) {
@@ -133,7 +142,21 @@ void ScrollView::endTracking(Touch* touch) {
     tracked_ = nullptr;
     pressedWidget_.reset();
     scrolling_ = false;
+    const float y = inner_->getPositionY();
+    if (y > 0.f || y < minInnerY()) schedule([this](float dt) { springBack(dt); }, "spring", 0.f);
     if (wasScrolling && scrollCallback_) scrollCallback_(this, ScrollEventType::ScrollingEnded);
+}
+
+void ScrollView::springBack(float dt) {
+    const float y = inner_->getPositionY();
+    const float target = std::clamp(y, minInnerY(), 0.f);
+    const float gap = target - y;
+    if (std::fabs(gap) < 0.5f) {
+        setInnerContainerPosition(Vec2(0, target));   // also ends the spring
+    } else {
+        inner_->setPosition(Vec2(0, y + gap * (1.f - std::exp(-kSpringRate * dt))));
+    }
+    if (scrollCallback_) scrollCallback_(this, ScrollEventType::Scrolling);
 }
 
 }  // namespace eng

@@ -4,6 +4,9 @@
 // (view height - inner height), showing the top of the content, to 0, showing its bottom.
 // Content belongs in the inner container (getInnerContainer()->addChild).
 //
+// With bounce on (the default), a drag past either end moves the content at a fraction of the
+// finger's speed, up to a fifth of the view, and the content springs back when the finger lifts.
+//
 // A press becomes a scroll once it has moved more than kScrollStartDistance points; from then
 // on every change of the inner position reports Scrolling (4), and a widget inside that was
 // pressed by the same touch is told its press was cancelled.
@@ -35,7 +38,7 @@ public:
     void jumpToTop();
     void jumpToBottom();
     bool isScrolling() const { return scrolling_; }
-    void setBounceEnabled(bool enabled) { bounce_ = enabled; }   // kept for the file format; no bounce is drawn
+    void setBounceEnabled(bool enabled) { bounce_ = enabled; }
     bool isBounceEnabled() const { return bounce_; }
 
     void setContentSize(const Size& size) override;
@@ -54,6 +57,10 @@ private:
     void endTracking(Touch* touch);
     void moveInnerBy(float dy);
     float minInnerY() const;
+    void springBack(float dt);
+    static constexpr float kRubber = 0.35f;       // share of a drag past an end the content follows
+    static constexpr float kMaxOverscroll = 0.2f; // of the view's height
+    static constexpr float kSpringRate = 14.f;    // per second: the gap closes as 1 - exp(-rate t)
 
     Node* inner_ = nullptr;          // a child of this node, kept for its life
     ScrollCallback scrollCallback_;

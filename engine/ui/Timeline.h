@@ -25,6 +25,7 @@ public:
 
     void startWithTarget(Node* target) override;
     bool isDone() const override { return false; }
+    bool isResting() const override { return !playing_; }
     void step(float dt) override;
     // Shows the frame at progress t of the whole timeline (0 the first, 1 the last frame).
     void update(float t) override;

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "RenderFixture.h"
+#include "engine/scene/Director.h"
 #include "engine/scene/EventDispatcher.h"
+#include "engine/scene/Scheduler.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Widget.h"
 
@@ -100,6 +102,7 @@ protected:
 };
 
 TEST_F(ScrollViewTest, ADragOverAButtonScrollsAndCancelsThePress) {
+    view->setBounceEnabled(false);   // the content stops dead at its ends
     EXPECT_EQ(view->getInnerContainerPosition().y, -800.f);
     touch(TouchPhase::Began, 100, 100);
     touch(TouchPhase::Moved, 100, 96);
@@ -117,6 +120,7 @@ TEST_F(ScrollViewTest, ADragOverAButtonScrollsAndCancelsThePress) {
 }
 
 TEST_F(ScrollViewTest, AStillPressClicksAndDragsOnEmptyPartsScrollToo) {
+    view->setBounceEnabled(false);
     touch(TouchPhase::Began, 100, 100);
     touch(TouchPhase::Moved, 100, 103);
     touch(TouchPhase::Ended, 100, 103);
@@ -137,6 +141,30 @@ TEST_F(ScrollViewTest, AStillPressClicksAndDragsOnEmptyPartsScrollToo) {
     touch(TouchPhase::Began, 100, 190);
     touch(TouchPhase::Ended, 100, 190);
     EXPECT_TRUE(events.empty());
+}
+
+// Past an end the content follows the finger at a fraction of its speed, no further than a
+// fifth of the view, and springs back once the finger lifts; a new press catches it mid-way.
+TEST_F(ScrollViewTest, ADragPastAnEndSpringsBack) {
+    eng::Scheduler* scheduler = eng::Director::getInstance()->getScheduler();
+    touch(TouchPhase::Began, 20, 100);
+    touch(TouchPhase::Moved, 20, 80);    // starts the scroll: 20 points down past the top
+    const float pulled = view->getInnerContainerPosition().y;
+    EXPECT_LT(pulled, -800.f) << "past the top";
+    EXPECT_GT(pulled, -800.f - 20.f) << "by less than the finger moved";
+    touch(TouchPhase::Moved, 20, -4000);
+    EXPECT_FLOAT_EQ(view->getInnerContainerPosition().y, -800.f - 200.f * 0.2f) << "at most a fifth of the view";
+    touch(TouchPhase::Ended, 20, -4000);
+    scheduler->update(1.f / 60);
+    const float moving = view->getInnerContainerPosition().y;
+    EXPECT_GT(moving, -840.f) << "on its way back";
+    EXPECT_LT(moving, -800.f);
+    for (int frame = 0; frame < 60; ++frame) scheduler->update(1.f / 60);
+    EXPECT_EQ(view->getInnerContainerPosition().y, -800.f) << "back at the top within a second";
+
+    view->setInnerContainerPosition(Vec2(0, -400));   // within the range: nothing springs
+    scheduler->update(1.f / 60);
+    EXPECT_EQ(view->getInnerContainerPosition().y, -400.f);
 }
 
 }  // namespace

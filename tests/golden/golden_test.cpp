@@ -50,7 +50,7 @@ TEST_F(GoldenGame, LevelSelectScrolledToTheHall) {
     game()->TouchHome();
     frames(2);
     for (int drag = 0; drag < 3; ++drag) {
-        eng::Vec2 at(320, 150);
+        eng::Vec2 at(320, 200);   // above the level panel, which takes its own touches
         press(1, at);
         frames(1);
         for (int step = 0; step < 12; ++step) {

@@ -93,6 +93,9 @@ TEST_F(HostRun, ATableWithNoPlayableLevelIsRefused) {
         fs::remove_all(root);
         fs::remove_all(dir / "home");
         fs::create_directories(root / "res" / "DB");
+        // Everything else as shipped (the fonts too: a game without them stops at once).
+        for (const auto& e : fs::directory_iterator(shipped.parent_path()))
+            if (e.path().filename() != "res") fs::create_symlink(e.path(), root / e.path().filename());
         for (const auto& e : fs::directory_iterator(shipped))
             if (e.path().filename() != "DB") fs::create_symlink(e.path(), root / "res" / e.path().filename());
         for (const auto& e : fs::directory_iterator(shipped / "DB"))
@@ -151,7 +154,7 @@ TEST_F(HostRun, ScriptKeysAndFocusTakeTheWindowsPath) {
     ASSERT_TRUE(std::regex_search(r.out, m, kStatsLine)) << r.out;
     EXPECT_EQ(m[1], "49") << r.out;
 
-    // Escape on the level select is the back key, which ends the game.
+    // Escape on the level select goes back, which there ends the game.
     std::ofstream(dir / "back.txt")
         << "10 down 1 320 300\n12 up 1 320 300\n80 press Escape\n81 release Escape\n";
     r = run("--headless --frames 400 --stats --input " + (dir / "back.txt").string());

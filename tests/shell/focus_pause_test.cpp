@@ -22,7 +22,7 @@ TEST(FocusPause, LosingTheFocusInABattlePausesItUntilResumed) {
     fs::create_directories(dir);
     // Title tap, the first level's button, then focus away and back in the battle, then P.
     std::ofstream(dir / "script.txt") << "10 down 1 320 300\n12 up 1 320 300\n"
-                                         "70 down 1 320 810\n72 up 1 320 810\n"
+                                         "70 down 1 320 480\n72 up 1 320 480\n"
                                          "120 background\n140 foreground\n160 press P\n161 release P\n";
     const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 " + std::string(NB_HOST_PATH) +
                             " --headless --log-level info --frames 180 --home " + (dir / "home").string() +

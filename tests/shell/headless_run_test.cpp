@@ -112,10 +112,10 @@ size_t pixelsChanged(const std::string& a, const std::string& b) {
 }
 
 TEST_F(HeadlessGame, FirstLevelStartsItsBattleAndAnUnplayedSongFails) {
-    // Title tap; level 1 sits at the top of a new player's level select; the start tile is in
+    // Title tap; level 1 sits in the middle of a new player's level select; the start tile is in
     // the third column of the lowest row.
     std::ofstream(dir / "play.txt") << "10 down 1 320 300\n12 up 1 320 300\n"
-                                       "100 down 1 320 810\n103 up 1 320 810\n"
+                                       "100 down 1 320 480\n103 up 1 320 480\n"
                                        "180 down 1 400 360\n183 up 1 400 360\n";
     const std::string before = (dir / "before.png").string();
     const std::string rolling = (dir / "rolling.png").string();

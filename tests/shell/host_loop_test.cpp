@@ -11,10 +11,12 @@
 #include "desktop/HostBackend.h"
 #include "desktop/HostOptions.h"
 #include "desktop/InputScript.h"
+#include "desktop/SdlInput.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/EventDispatcher.h"
 #include "engine/scene/EventListener.h"
+#include "engine/scene/KeyNames.h"
 
 namespace {
 
@@ -107,6 +109,43 @@ TEST(InputScript, KeyPressesAndFocusChangesReachTheBackend) {
     EXPECT_EQ(queue.queuedCount(), 1u) << "the engine key code stays a queued key release";
     queue.cancelAllTouches();
     EXPECT_TRUE(player.finished());
+}
+
+TEST(SdlInputKeys, EscapeIsAKeyOfItsOwnAndBackspaceAndTheControllersBackAreTheBackKey) {
+    eng::Director::getInstance()->reset();
+    eng::EventDispatcher& queue = *eng::Director::getInstance()->getEventDispatcher();
+    std::vector<eng::KeyCode> got;
+    auto* listener = eng::EventListenerKeyboard::create();
+    listener->onKeyPressed = [&got](eng::KeyCode key, eng::Event*) { got.push_back(key); };
+    queue.addEventListenerWithFixedPriority(listener, 1);
+    host::SdlInput input;
+    struct Case {
+        const char* name;
+        SDL_Event event;
+        eng::KeyCode expected;
+    };
+    auto keyDown = [](SDL_Keycode sym) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = sym;
+        return e;
+    };
+    SDL_Event pad{};
+    pad.type = SDL_CONTROLLERBUTTONDOWN;
+    pad.cbutton.button = SDL_CONTROLLER_BUTTON_BACK;
+    const Case cases[] = {
+        {"Escape", keyDown(SDLK_ESCAPE), eng::keyCodeForName("Escape")},
+        {"Backspace", keyDown(SDLK_BACKSPACE), eng::kKeyBack},
+        {"AC Back", keyDown(SDLK_AC_BACK), eng::kKeyBack},
+        {"the controller's Back", pad, eng::kKeyBack},
+    };
+    for (const Case& c : cases) {
+        got.clear();
+        ASSERT_TRUE(input.handle(c.event, queue)) << c.name;
+        queue.dispatchQueued();
+        EXPECT_EQ(got, std::vector<eng::KeyCode>{c.expected}) << c.name;
+    }
+    eng::Director::getInstance()->reset();
 }
 
 TEST(InputScript, BadKeyAndFocusLinesNameTheirLine) {

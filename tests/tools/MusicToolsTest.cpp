@@ -4,6 +4,7 @@
 #include <rapidjson/document.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -68,7 +69,23 @@ TEST(ScoreTool, FailureExitsWithTheParserMessage) {
     EXPECT_EQ(run.status, 1);
     auto doc = parseJson(run);
     EXPECT_FALSE(doc["ok"].GetBool());
-    EXPECT_STREQ(doc["error"].GetString(), "parse error: x1[K]");
+    EXPECT_STREQ(doc["error"].GetString(),
+                 "score:1:7: error: unknown note \"x1\": expected a note name such as c1, #f1 or A-1 (no flats)");
+    EXPECT_NE(run.err.find("score:1:7: error:"), std::string::npos) << run.err;
+}
+
+// A score file of several lines: the error names the file, the line and the column, and a
+// text the game's parser takes silently (a note of 0 ticks) fails the same way.
+TEST(ScoreTool, FileErrorsNameLineAndColumn) {
+    const std::string path = ::testing::TempDir() + "noteblitz-score-lines.txt";
+    std::ofstream(path) << "c2[K], d2[K];\n  e2[K],\n  c2[Z];\n";
+    ToolRun run = runTool({"score", "--file", path});
+    EXPECT_EQ(run.status, 1);
+    auto doc = parseJson(run);
+    EXPECT_FALSE(doc["ok"].GetBool());
+    EXPECT_EQ(std::string(doc["error"].GetString()),
+              path + ":3:6: error: unknown duration letter \"Z\": expected H I J K L M N O P");
+    std::remove(path.c_str());
 }
 
 TEST(SongTool, FirstSongMatchesTheReferenceSection) {
@@ -125,7 +142,8 @@ TEST(SongTool, BrokenSectionFailsWithItsMessage) {
     auto doc = parseJson(bad);
     EXPECT_FALSE(doc["ok"].GetBool());
     EXPECT_EQ(doc["song"].GetInt(), 2);
-    EXPECT_STREQ(doc["error"].GetString(), "section 202: parse error: (c1.e1)x[K]");
+    EXPECT_EQ(std::string(doc["error"].GetString()),
+              root + "/res/DB/music.csv:5:26: error: Touch: expected \"[\" and a duration right after the group's \")\"");
 
     EXPECT_EQ(runTool({"song", "--res", root, "7"}).status, 1);  // no such song
 }
@@ -152,4 +170,70 @@ TEST(SongTool, EveryShippedSongParses) {
         for (const auto& b : doc["builders"].GetArray())
             EXPECT_GT(b["blocks"].Size(), 0u) << "song " << song << " section " << b["id"].GetInt();
     }
+}
+
+// The preview draws one strip a section from the song's blocks: its height follows the rows
+// (16 one-row tiles; then a held tile of 3 rows, a group of 1 and a long tile of 2), and a
+// song with errors draws nothing.
+TEST(PreviewTool, OneStripASectionSizedByItsRows) {
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "noteblitz-preview";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "song.csv")
+        << "Id,TID,BPM,Name,Touch,Accompany,Desc,BaseBeats,AniID,BridgeAniID\n"
+           "101,1,120,\"Strip\",\"c1[K],d1[K],e1[K],f1[K],g1[K],a1[K],b1[K],c2[K],c2[K],b1[K],a1[K],g1[K],f1[K],e1[K],"
+           "d1[K],c1[K]\",\"c[I],g[I],c[I],g[I]\",\"\",1.0,1,11\n"
+           "102,1,120,\"Strip\",\"6<c1[J],e1[K]>,2<g1[L],g1[L]>,c1[J]\",\"c[I],c[J]\",\"\",1.0,1,11\n";
+    ToolRun run = runTool({"preview", (dir / "song.csv").string(), "--out", (dir / "out").string()});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    auto doc = parseJson(run);
+    ASSERT_EQ(doc["strips"].Size(), 2u);
+    // 48 pixels a row and a column, 8 of margin around the board.
+    const struct {
+        const char* file;
+        int rows;
+    } strips[] = {{"section-1.png", 16}, {"section-2.png", 6}};
+    for (const auto& strip : strips) {
+        std::ifstream png(dir / "out" / strip.file, std::ios::binary);
+        unsigned char header[24] = {};
+        png.read(reinterpret_cast<char*>(header), sizeof header);
+        ASSERT_TRUE(png) << strip.file;
+        const int width = (header[16] << 24) | (header[17] << 16) | (header[18] << 8) | header[19];
+        const int height = (header[20] << 24) | (header[21] << 16) | (header[22] << 8) | header[23];
+        EXPECT_EQ(width, 4 * 48 + 16) << strip.file;
+        EXPECT_EQ(height, strip.rows * 48 + 16) << strip.file;
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir / "out" / "index.html"));
+
+    std::ofstream(dir / "bad.csv") << "Id,TID,BPM,Name,Touch,Accompany,Desc,BaseBeats,AniID,BridgeAniID\n"
+                                      "101,1,120,\"Bad\",\"c1[Z]\",\"\",\"\",1.0,1,11\n";
+    ToolRun bad = runTool({"preview", (dir / "bad.csv").string(), "--out", (dir / "bad").string()});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("bad.csv:2:21: error: Touch: unknown duration letter"), std::string::npos) << bad.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "bad" / "section-1.png"));
+    EXPECT_EQ(runTool({"preview", (dir / "song.csv").string()}).status, 2) << "--out is needed";
+    std::filesystem::remove_all(dir);
+}
+
+// The level table against the music table: a level whose song is not there, and stars that
+// fall, each named at its line; the shipped tables pass.
+TEST(SongTool, LevelsCheckNamesAMissingSongAndFallingStars) {
+    EXPECT_EQ(runTool({"song", "--levels"}).status, 0) << "the shipped tables";
+    const std::filesystem::path root = std::filesystem::path(::testing::TempDir()) / "noteblitz-levels";
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "res" / "DB");
+    std::filesystem::copy_file(std::string(NB_TEST_DATA_DIR) + "/song/res/DB/music.csv", root / "res" / "DB" / "music.csv");
+    std::ofstream(root / "res" / "DB" / "level.csv") << "Id,Name,bgm,StarOne,StarTwo,StarThree\n"
+                                                         "1,Level 1,1,1,2,3\n"
+                                                         "3,Level 3,3,1,2,3\n"
+                                                         "1,Again,1,2,1,3\n";
+    ToolRun run = runTool({"song", "--res", root.string(), "--levels"});
+    EXPECT_EQ(run.status, 1) << run.out;
+    const std::string level = (root / "res" / "DB" / "level.csv").string();
+    EXPECT_NE(run.err.find(level + ":3:1: error: Id: level 3 plays song 3, which has no section"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(level + ":4:11: error: StarOne, StarTwo, StarThree: expected passes from 1 up"),
+              std::string::npos)
+        << run.err;
+    std::filesystem::remove_all(root);
 }

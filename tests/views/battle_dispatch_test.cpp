@@ -192,6 +192,63 @@ TEST_F(BetweenFrames, AWrongTapEndsTheRunInTheSameFrame) {
     EXPECT_NEAR(between.shownAt - between.fatalStamp, 1.0f / 60, 1e-4);
 }
 
+// START and the row after it pressed at the same instant (a player's two fingers, or a key
+// and the next column's): the first tap starts the battle and the second is judged right
+// after it, the same whichever way the touches are delivered. A double row taken before the
+// table has moved used to lose its first half and scroll away.
+TEST_F(BetweenFrames, StartAndTheNextRowPressedAtOnceAreBothTaken) {
+    struct Case {
+        const char* name;
+        std::string song;
+        RowType next;
+    };
+    const Case cases[] = {
+        {"a single row next", kSingles, ROW_SINGLE},
+        {"a double row next", std::string("5<c1[L],e1[L]>;") + kSingles, ROW_DOUBLE},
+    };
+    for (const Case& c : cases) {
+        for (const bool betweenFrames : {false, true}) {
+            const std::string name = std::string(c.name) + (betweenFrames ? ", between frames" : ", in the frame");
+            SetUp();
+            start(Song().add(c.song, "", 120, 0.5f, 0, 0, 1000));
+            showScene();
+            frames(2);
+            std::vector<int> rows;
+            for (int i = 0; i < table()->getSize() && rows.size() < 2; ++i)
+                if (!row(i)->getIsTouched()) rows.push_back(i);
+            ASSERT_EQ(rows.size(), 2u) << name;
+            std::vector<eng::TouchPoint> points;
+            // The row after START high in its cell: its middle lies within the reach an
+            // untouched START row has above it.
+            for (int i : rows)
+                for (int k = 0; k < 4; ++k)
+                    if (row(i)->getLattice() & (1u << k))
+                        points.push_back({static_cast<int>(points.size()) + 1,
+                                          cellCentre(i, k) + eng::Vec2(0, i == rows[0] ? 0.f : rh() * 0.4f)});
+            // Held: the rows scroll away and leave the table while the run goes on.
+            eng::RefPtr<RowNode> first(row(rows[0]));
+            eng::RefPtr<RowNode> second(row(rows[1]));
+            ASSERT_EQ(second->getType(), c.next) << name;
+            eng::EventDispatcher* input = director()->getEventDispatcher();
+            if (betweenFrames) {
+                frames(1);
+                input->queueTouches(eng::TouchPhase::Began, points);
+                input->dispatchQueued();
+            } else {
+                input->queueTouches(eng::TouchPhase::Began, points);
+            }
+            frames(1);
+            input->queueTouches(eng::TouchPhase::Ended, points);
+            frames(30);
+            EXPECT_FALSE(field()->getIsDead()) << name;
+            EXPECT_TRUE(first->getIsTouched()) << name << ": START";
+            EXPECT_TRUE(second->getIsTouched()) << name << ": the row after it";
+            EXPECT_EQ(field()->getPhase(), PHASE_RUNNING) << name;
+            TearDown();
+        }
+    }
+}
+
 // The pause overlay pauses the battle's layer and stops its clock. A touch that still reaches
 // the table then must wait for the update that resumes the battle: judged between frames, it
 // would run at a clock that no longer moves and sound its note under the overlay.

@@ -40,7 +40,7 @@ protected:
             EXPECT_EQ(v->getRowType(), row(i)->getType()) << i;
             EXPECT_NEAR(v->getPositionY(), bottom, 1e-3) << i;
             if (row(i)->getType() == ROW_SINGLE && v->getBlackTile()) {
-                EXPECT_NEAR(v->getBlackTile()->getPositionX(), (columnOf(row(i)) + 0.5f) * cw(), 1e-3) << i;
+                EXPECT_NEAR(v->getBlackTile()->getPositionX(), (static_cast<float>(columnOf(row(i))) + 0.5f) * cw(), 1e-3) << i;
                 EXPECT_NEAR(v->getBlackTile()->getPositionY(), bottom + v->getHeight() / 2, 1e-3) << i;
             }
             bottom += v->getHeight();
@@ -99,7 +99,7 @@ TEST_F(BattleScene, AWrongTapBlinksTheCellAndEndsTheBattleAfterTheDisplay) {
     for (BattleRowLayer* v : tableView()->getRows())
         if (v->getBindNode() == target) view = v;
     ASSERT_NE(view, nullptr);
-    EXPECT_NEAR(view->getDeadTile()->getPositionX(), (wrong + 0.5f) * cw(), 1e-3);
+    EXPECT_NEAR(view->getDeadTile()->getPositionX(), (static_cast<float>(wrong) + 0.5f) * cw(), 1e-3);
     const float y = tableView()->getPositionY();
     frames(60);  // 1 s: still showing, the table stays where it was
     EXPECT_EQ(tableView()->getPositionY(), y);
@@ -138,7 +138,7 @@ TEST_F(BattleScene, ReturnFromTheBackgroundRealignsTheClockAndShowsHints) {
     auto* hint = dynamic_cast<eng::Label*>(main_->getHintLabels()[0]);
     ASSERT_NE(hint, nullptr);
     EXPECT_EQ(hint->getString(), "START");
-    EXPECT_NEAR(hint->getPositionX(), (columnOf(row(0)) + 0.5f) * cw(), 1e-3);
+    EXPECT_NEAR(hint->getPositionX(), (static_cast<float>(columnOf(row(0))) + 0.5f) * cw(), 1e-3);
     const float clock = main_->getClock();
     frames(5);
     EXPECT_EQ(main_->getClock(), clock);  // waits for the tap

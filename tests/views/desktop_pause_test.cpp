@@ -116,6 +116,40 @@ TEST_F(PauseOverlay, ButtonsAndKeysOfTheOverlay) {
     EXPECT_EQ(pendingState(), "home") << "the back key goes to the level select, as it does in a battle";
 }
 
+TEST_F(PauseOverlay, EscapePausesAndLeavesFromTheOverlayWhileTheBackKeyLeavesAtOnce) {
+    auto back = [this] {
+        director()->getEventDispatcher()->queueKey(eng::kKeyBack, true);
+        director()->getEventDispatcher()->queueKey(eng::kKeyBack, false);
+        frames(1);
+    };
+    // Before the first tap, while running, and while the board waits after a resume.
+    key("Escape");
+    ASSERT_NE(UIPause::Shown(), nullptr) << "Escape before the first tap pauses";
+    EXPECT_EQ(pendingState(), "") << "the release of the Escape that opened the overlay leaves it up";
+    key("P");
+    playNext();
+    frames(3);
+    ASSERT_EQ(field()->getPhase(), PHASE_RUNNING);
+    key("Escape");
+    ASSERT_NE(UIPause::Shown(), nullptr) << "Escape in a running battle pauses";
+    key("P");
+    frames(2);
+    ASSERT_EQ(field()->getPhase(), PHASE_ALIGNED) << "resumed: the board waits for the next tap";
+    key("Escape");
+    ASSERT_NE(UIPause::Shown(), nullptr) << "Escape while the board waits pauses";
+    EXPECT_EQ(pendingState(), "");
+    key("Escape");
+    EXPECT_EQ(pendingState(), "home") << "Escape on the overlay goes to the level select";
+
+    frames(10);
+    game()->TouchLevel(1);
+    frames(10);
+    ASSERT_NE(battle(), nullptr);
+    back();
+    EXPECT_EQ(UIPause::Shown(), nullptr);
+    EXPECT_EQ(pendingState(), "home") << "the back key (Backspace, the controller's Back) leaves the battle";
+}
+
 TEST_F(PauseOverlay, LevelsGoesHomeAndTheLevelSelectHasNoPause) {
     key("P");
     ASSERT_NE(UIPause::Shown(), nullptr);

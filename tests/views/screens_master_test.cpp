@@ -9,6 +9,9 @@
 #include "Game/Engine/BattleSeam.h"
 #include "Game/UI/UIMaster.h"
 #include "ScreensFixture.h"
+#include "desktop/SdlInput.h"
+#include "engine/platform/FileUtil.h"
+#include "engine/scene/KeyNames.h"
 
 namespace {
 
@@ -45,6 +48,22 @@ protected:
         return n && n->isVisible();
     }
     static bool bright(eng::Node* root, const std::string& name) { return uikit::isBright(UIBase::seekNodeByName(root, name)); }
+    void key(const char* name) {
+        director()->getEventDispatcher()->queueKey(eng::keyCodeForName(name), true);
+        director()->getEventDispatcher()->queueKey(eng::keyCodeForName(name), false);
+        frames(1);
+    }
+    // The shipped level and music tables, for what the panel says of a level.
+    void loadTables() {
+        eng::FileUtil::instance().addSearchPath("res");
+        CDataManager::GetInstance()->LoadData(DB_LEVEL, "level.csv");
+        CDataManager::GetInstance()->LoadData(DB_MUSIC, "music.csv");
+    }
+    void TearDown() override {
+        CDataManager::GetInstance()->UnloadData(DB_LEVEL);
+        CDataManager::GetInstance()->UnloadData(DB_MUSIC);
+        ScreensTest::TearDown();
+    }
 };
 
 TEST_F(LevelSelect, ReachedLevelsStartWithATapLockedOnesDoNot) {
@@ -57,7 +76,7 @@ TEST_F(LevelSelect, ReachedLevelsStartWithATapLockedOnesDoNot) {
         tapNode(screen->GetLevelButton(level));
         EXPECT_EQ(pendingState(), level == 2 ? "battle:2" : "") << "level " << level;
         EXPECT_EQ(shown(screen, "lock_" + std::to_string(level)), level == 5);
-        EXPECT_EQ(shown(screen, "num_" + std::to_string(level)), level == 2) << "the lock hides the number";
+        EXPECT_TRUE(shown(screen, "num_" + std::to_string(level))) << "a locked level keeps its number";
         GameStateController::shared()->reset();
         game()->TouchHome();
         screen = open();
@@ -82,20 +101,91 @@ TEST_F(LevelSelect, StarsShowTheBestEarnedAndPlayedLevelsDimTheirMarkers) {
     EXPECT_TRUE(bright(root, "level0_3")) << "not played yet";
 }
 
-TEST_F(LevelSelect, ScrollPositionStartsAtTheDefaultAndSurvivesTheNextVisit) {
+// Where a button stands on screen, in the scroll view's own units: 0 at its lower edge.
+float shownAt(UIMaster* screen, int level) {
+    return screen->GetLevelButton(level)->getPositionY() + screen->GetScrollView()->getInnerContainerPosition().y;
+}
+
+TEST_F(LevelSelect, TheMapOpensAtTheMarkedLevelAndKeepsWhereItWasLeft) {
     UIMaster* screen = open();
     ASSERT_NE(screen, nullptr);
-    EXPECT_FLOAT_EQ(screen->GetScrollView()->getInnerContainerPosition().y, UIMaster::kDefaultPos);
+    const float view = screen->GetScrollView()->getContentSize().height;
+    EXPECT_GT(shownAt(screen, 1), view * 0.2f) << "level 1 in view for a new player";
+    EXPECT_LT(shownAt(screen, 1), view * 0.8f);
 
-    drag(eng::Vec2(320, 300), 240);
+    drag(eng::Vec2(320, 400), 120);
     const float moved = screen->GetScrollView()->getInnerContainerPosition().y;
-    EXPECT_GT(moved, UIMaster::kDefaultPos + 100);
     EXPECT_FLOAT_EQ(eng::Settings::instance().getFloat(UIMaster::kPosKey, 0), moved);
     eng::Settings::instance().openFile((dir() / "settings.json").string());   // what is on disk
     EXPECT_FLOAT_EQ(eng::Settings::instance().getFloat(UIMaster::kPosKey, 0), moved);
-
     screen = open();
-    EXPECT_FLOAT_EQ(screen->GetScrollView()->getInnerContainerPosition().y, moved);
+    EXPECT_FLOAT_EQ(screen->GetScrollView()->getInnerContainerPosition().y, moved) << "level 1 still shows";
+
+    // With levels 1 to 11 won the map comes to level 12, wherever it was left.
+    levels()->SetMaxLevel(12);
+    for (int level = 1; level <= 11; ++level) giveRecord(level, 100, 3);
+    giveRecord(12, 0, 0);
+    CLevelInfo info;
+    levels()->LoadLeve(11, info);   // the current level is the last one played
+    screen = open();
+    EXPECT_EQ(screen->GetSelectedLevel(), 12);
+    EXPECT_GT(shownAt(screen, 12), view * 0.2f);
+    EXPECT_LT(shownAt(screen, 12), view * 0.8f);
+    levels()->LoadLeve(1, info);
+}
+
+// Up and Down, the Page keys and the wheel move the selection along the road of levels, the
+// panel says what the selected level is, and Return plays it only when it is open.
+TEST_F(LevelSelect, KeysMoveTheSelectionAndReturnPlaysIt) {
+    loadTables();
+    levels()->SetMaxLevel(3);
+    CLevelInfo info;
+    levels()->LoadLeve(1, info);
+    UIMaster* screen = open();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->GetSelectedLevel(), 1);
+    EXPECT_NE(screen->GetPanelText().find("Level 1  Brother John"), std::string::npos) << screen->GetPanelText();
+    EXPECT_NE(screen->GetPanelText().find("Easy"), std::string::npos) << screen->GetPanelText();
+    struct Step {
+        const char* key;
+        int selected;
+    } steps[] = {{"Down", 2}, {"Wheel Down", 3}, {"PageDown", 8}, {"Up", 7}, {"PageUp", 2}, {"Wheel Up", 1},
+                 {"Up", 1}};
+    for (const Step& step : steps) {
+        key(step.key);
+        EXPECT_EQ(screen->GetSelectedLevel(), step.selected) << step.key;
+    }
+    for (int i = 0; i < 30; ++i) key("PageDown");
+    EXPECT_EQ(screen->GetSelectedLevel(), UIMaster::kHallLevel) << "the hall ends the road";
+    EXPECT_NE(screen->GetPanelText().find("Locked: reach level 20"), std::string::npos) << screen->GetPanelText();
+    key("Return");
+    EXPECT_EQ(pendingState(), "") << "a locked level does not start";
+    for (int i = 0; i < 30; ++i) key("PageUp");
+    key("Down");
+    key("Return");
+    EXPECT_EQ(pendingState(), "battle:2");
+}
+
+// The mouse wheel reaches the map as the desktop delivers it: each notch a step.
+TEST_F(LevelSelect, WheelNotchesFromSdlMoveTheSelection) {
+    levels()->SetMaxLevel(3);
+    CLevelInfo info;
+    levels()->LoadLeve(1, info);
+    UIMaster* screen = open();
+    ASSERT_NE(screen, nullptr);
+    host::SdlInput input;
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = -3;   // three notches towards the player: down the road
+    wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    EXPECT_TRUE(input.handle(wheel, *director()->getEventDispatcher()));
+    frames(1);
+    EXPECT_EQ(screen->GetSelectedLevel(), 4);
+    wheel.wheel.y = 1;
+    wheel.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;   // a flipped wheel's sign is turned back
+    input.handle(wheel, *director()->getEventDispatcher());
+    frames(1);
+    EXPECT_EQ(screen->GetSelectedLevel(), 5);
 }
 
 TEST_F(LevelSelect, APressThatScrollsTheMapStartsNothing) {
@@ -106,7 +196,10 @@ TEST_F(LevelSelect, APressThatScrollsTheMapStartsNothing) {
     frames(1);
     drag(centreOf(screen->GetLevelButton(1)), 60);
     EXPECT_EQ(pendingState(), "");
-    EXPECT_FALSE(shown(screen->GetRoot(), "highlight"));
+    eng::Node* highlight = UIBase::seekNodeByName(screen->GetRoot(), "highlight");
+    ASSERT_NE(highlight, nullptr);
+    EXPECT_EQ(highlight->getPosition(), screen->GetLevelButton(screen->GetSelectedLevel())->getPosition())
+        << "the highlight stays on the selection";
 }
 
 TEST_F(LevelSelect, TheHallOpensAtLevelTwenty) {

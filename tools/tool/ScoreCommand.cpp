@@ -6,6 +6,7 @@
 #include "Game/Core/music/KMusicBlockBuilder.h"
 #include "Game/Core/music/KMusicCell.h"
 #include "Game/Core/music/KMusicMark.h"
+#include "Game/Core/music/ScoreCheck.h"
 #include "engine/base/Log.h"
 #include "tools/tool/MusicJson.h"
 #include "tools/tool/ToolCommand.h"
@@ -20,9 +21,11 @@ constexpr size_t kMaxScoreBytes = 4u << 20;
 int runScore(const std::vector<std::string>& args) {
     // TEXT itself, --file FILE, or "-" for standard input (a shell caps an argument at 128 KB).
     std::string text;
+    std::string where = "score";   // the name positions are given under
     if (args.size() == 1 && args[0] != "-" && args[0] != "--file") {
         text = args[0];
     } else if ((args.size() == 1 && args[0] == "-") || (args.size() == 2 && args[0] == "--file")) {
+        where = args.size() == 1 ? "<stdin>" : args[1];
         std::string error;
         if (!readToolInput(args.size() == 1 ? "-" : args[1], kMaxScoreBytes, text, error)) {
             std::fprintf(stderr, "noteblitz-tool score: %s\n", error.c_str());
@@ -38,7 +41,29 @@ int runScore(const std::vector<std::string>& args) {
     std::vector<KMusicCell*> cells;
     std::vector<KMusicMark*> marks;
     std::string error;
-    const bool ok = KMusicBlockBuilder::parseMusicCells(text, cells, marks, &error);
+    const bool parsed = KMusicBlockBuilder::parseMusicCells(text, cells, marks, &error);
+    std::vector<ScoreIssue> issues;
+    const bool strict = checkScore(text, issues);
+    std::vector<std::string> lines;
+    for (const ScoreIssue& issue : issues) {
+        int line = 0, column = 0;
+        scoreLineColumn(text, issue.offset, &line, &column);
+        lines.push_back(where + ":" + std::to_string(line) + ":" + std::to_string(column) +
+                        (issue.error ? ": error: " : ": warning: ") + issue.message);
+        std::fprintf(stderr, "%s\n", lines.back().c_str());
+    }
+    // The strict reading finds every failure of the game's parser, and more; its first error
+    // is the one to show. Should it ever pass what the parser refuses, the parser's word holds.
+    if (!parsed && strict) lines.push_back(where + ": error: " + error);
+    const bool ok = parsed && strict;
+    if (!ok) {
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].find(": error: ") != std::string::npos) {
+                error = lines[i];
+                break;
+            }
+        }
+    }
 
     rapidjson::StringBuffer buffer;
     JsonWriter w(buffer);
@@ -48,7 +73,12 @@ int runScore(const std::vector<std::string>& args) {
     if (!ok) {
         w.Key("error");
         w.String(error.c_str(), static_cast<rapidjson::SizeType>(error.size()));
-    } else {
+    }
+    w.Key("issues");
+    w.StartArray();
+    for (const std::string& line : lines) w.String(line.c_str(), static_cast<rapidjson::SizeType>(line.size()));
+    w.EndArray();
+    if (parsed) {
         w.Key("cells");
         w.StartArray();
         for (const KMusicCell* cell : cells) {

@@ -1,6 +1,8 @@
-// noteblitz-tool song [--res DIR] NUMBER: how one song of the music table is cut into blocks,
-// section by section, and whether every section's score parses.
+// noteblitz-tool song [--res DIR] NUMBER | FILE: every problem of one song (of the music table or
+// a song file) with its place, its difficulty, and how it is cut into blocks section by section.
+#include <cmath>
 #include <cstdio>
+#include <memory>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -13,7 +15,7 @@
 #include "Game/Core/music/KMusicBlockBuilder.h"
 #include "Game/Core/music/KMusicCell.h"
 #include "Game/Core/music/KMusicMark.h"
-#include "Game/DB/CSV/CDataManager.h"
+#include "Game/Core/music/SongSource.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtil.h"
@@ -98,7 +100,30 @@ void writeBuilder(JsonWriter& w, const KMusicBlockBuilder& b) {
     w.EndObject();
 }
 
-int fail(const std::string& message, int song = -1) {
+void writeIssues(JsonWriter& w, const SongSource& source) {
+    w.Key("issues");
+    w.StartArray();
+    for (const SongIssue& issue : source.issues) writeString(w, issue.format());
+    w.EndArray();
+}
+
+void writeDifficulty(JsonWriter& w, const SongDifficulty& d) {
+    w.Key("difficulty");
+    w.StartObject();
+    w.Key("rows");
+    w.Int(d.rows);
+    w.Key("seconds");
+    w.Double(std::round(d.seconds * 100.0) / 100.0);
+    w.Key("rows_per_second");
+    w.Double(std::round(d.meanRowsPerSecond * 100.0) / 100.0);
+    w.Key("busiest_rows_per_second");
+    w.Double(std::round(d.busiestRowsPerSecond * 100.0) / 100.0);
+    w.Key("grade");
+    writeString(w, d.grade);
+    w.EndObject();
+}
+
+int fail(const SongSource& source, int song) {
     rapidjson::StringBuffer buffer;
     JsonWriter w(buffer);
     w.StartObject();
@@ -108,8 +133,12 @@ int fail(const std::string& message, int song = -1) {
         w.Key("song");
         w.Int(song);
     }
+    w.Key("file");
+    writeString(w, source.file);
     w.Key("error");
-    writeString(w, message);
+    const SongIssue* first = source.firstError();
+    writeString(w, first ? first->format() : source.file + ": error: nothing to play");
+    writeIssues(w, source);
     w.EndObject();
     printJson(buffer);
     return 1;
@@ -123,94 +152,117 @@ bool parseSongNumber(const std::string& text, int* out) {
     return true;
 }
 
-// A scratch writable directory, so that opening the table (which copies it there first) never
-// touches the player's data. Removed when the command ends.
-struct ScratchDir {
-    std::string path;
-    ScratchDir() {
-        std::error_code ec;
-        std::string pattern = (std::filesystem::temp_directory_path(ec) / "noteblitz-song-XXXXXX").string();
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        if (mkdtemp(buf.data())) path = buf.data();
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        if (!path.empty()) std::filesystem::remove_all(path, ec);
-    }
-};
-
 int runSong(const std::vector<std::string>& args) {
-    std::string root = defaultResourceRoot();
-    std::string number;
+    std::string root;
+    std::string target;
+    bool usage = false;
+    bool levels = false;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--res" && i + 1 < args.size()) {
+        if (args[i] == "--help") {
+            std::printf("usage: noteblitz-tool song [--res DIR] NUMBER | FILE | FOLDER | --levels\n"
+                        "Checks one song (NUMBER: of the resource root's music table; FILE: a song file;\n"
+                        "FOLDER: the folder holding one) and prints its problems, difficulty, sections and\n"
+                        "blocks as JSON; problems also go to stderr as FILE:LINE:COLUMN: error|warning: ...\n"
+                        "--levels checks every row of level.csv: the song it plays and its star thresholds.\n"
+                        "Exit status 1 on any error. docs/SONGS.md explains every field.\n");
+            return 0;
+        } else if (args[i] == "--levels") {
+            levels = true;
+        } else if (args[i] == "--res" && i + 1 < args.size()) {
             root = args[++i];
-        } else if (number.empty() && args[i].rfind("--", 0) != 0) {
-            number = args[i];
+        } else if (args[i].rfind("--res=", 0) == 0) {
+            root = args[i].substr(6);
+        } else if (target.empty() && (args[i].rfind("--", 0) != 0 || args[i].size() == 2)) {
+            target = args[i];
         } else {
-            number.clear();
-            break;
+            usage = true;
         }
     }
-    int song = 0;
-    if (!parseSongNumber(number, &song)) {
-        std::fprintf(stderr, "usage: noteblitz-tool song [--res DIR] NUMBER\n");
+    if (levels) {
+        // Every level of the level table: the song it plays, and its star thresholds.
+        if (usage || !target.empty()) {
+            std::fprintf(stderr, "usage: noteblitz-tool song [--res DIR] --levels\n");
+            return 2;
+        }
+        eng::setLogLevel(eng::LogLevel::Warn);
+        if (root.empty()) root = defaultResourceRoot();
+        std::vector<SongIssue> issues;
+        const bool ok = checkLevelTable(eng::joinPath(root, "res/DB/level.csv"), eng::joinPath(root, "res/DB/music.csv"), issues);
+        for (const SongIssue& issue : issues) std::fprintf(stderr, "%s\n", issue.format().c_str());
+        rapidjson::StringBuffer buffer;
+        JsonWriter w(buffer);
+        w.StartObject();
+        w.Key("ok");
+        w.Bool(ok);
+        w.Key("issues");
+        w.StartArray();
+        for (const SongIssue& issue : issues) writeString(w, issue.format());
+        w.EndArray();
+        w.EndObject();
+        printJson(buffer);
+        return ok ? 0 : 1;
+    }
+    int song = -1;
+    const bool byNumber = parseSongNumber(target, &song);
+    // A song is named by its number in the table, or by a path (which holds a "/" or a ".").
+    if (usage || target.empty() ||
+        (!byNumber && target.find('/') == std::string::npos && target.find('.') == std::string::npos)) {
+        std::fprintf(stderr, "usage: noteblitz-tool song [--res DIR] NUMBER | FILE | FOLDER\n");
         return 2;
     }
-    // Parse failures are in the JSON; table and file chatter would only bury them.
+    // The problems are in the JSON and on stderr; table and file chatter would only bury them.
     eng::setLogLevel(eng::LogLevel::Warn);
 
-    ScratchDir scratch;
-    if (scratch.path.empty()) return fail("cannot create a scratch directory", song);
-    eng::FileUtil& files = eng::FileUtil::instance();
-    files.setResourceRoot(root);
-    files.addSearchPath("res");
-    files.setWritablePath(scratch.path);
-
-    CDataManager* data = CDataManager::GetInstance();
-    if (!data->LoadData(DB_MUSIC, "music.csv"))
-        return fail("music table not found: " + eng::joinPath(root, "res/DB/music.csv"), song);
-
-    int status = 0;
-    {
-        CMusicDeduce deduce;
-        deduce.ParseMusic(song);
-        eng::AutoreleasePool::current().drain();
-        const std::vector<KMusicBlockBuilder*> builders = deduce.GetMusicBuilders();
-
-        std::string firstError;
-        for (const KMusicBlockBuilder* b : builders) {
-            if (!b->GetParseError().empty() && firstError.empty())
-                firstError = "section " + std::to_string(b->getID()) + ": " + b->GetParseError();
+    SongSource source;
+    if (byNumber) {
+        if (root.empty()) root = defaultResourceRoot();
+        const std::string table = eng::joinPath(root, "res/DB/music.csv");
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(table, ec)) {
+            source.file = table;
+            source.issues.push_back({true, table, 0, 0, "music table not found"});
+            return fail(source, song);
         }
-        if (builders.empty()) {
-            status = fail("no sections for song " + std::to_string(song), song);
-        } else if (!firstError.empty()) {
-            status = fail(firstError, song);
-        } else {
-            rapidjson::StringBuffer buffer;
-            JsonWriter w(buffer);
-            w.StartObject();
-            w.Key("song");
-            w.Int(song);
-            w.Key("name");
-            writeString(w, deduce.GetMusicName());
-            w.Key("builders");
-            w.StartArray();
-            for (const KMusicBlockBuilder* b : builders) writeBuilder(w, *b);
-            w.EndArray();
-            w.EndObject();
-            printJson(buffer);
-        }
+        loadSongFromTable(table, song, source);
+    } else {
+        loadSongFile(target, source);
     }
-    data->UnloadData(DB_MUSIC);  // the table's copy lives in the scratch directory
-    return status;
+    for (const SongIssue& issue : source.issues) std::fprintf(stderr, "%s\n", issue.format().c_str());
+    if (!source.playable()) return fail(source, song);
+
+    std::unique_ptr<CMusicDeduce> deduce = buildSong(source, byNumber ? song : 1);
+    eng::AutoreleasePool::current().drain();
+    rapidjson::StringBuffer buffer;
+    JsonWriter w(buffer);
+    w.StartObject();
+    w.Key("ok");
+    w.Bool(true);
+    if (byNumber) {
+        w.Key("song");
+        w.Int(song);
+    }
+    w.Key("file");
+    writeString(w, source.file);
+    w.Key("name");
+    writeString(w, deduce->GetMusicName());
+    w.Key("warnings");
+    w.Int(source.warningCount());
+    writeIssues(w, source);
+    writeDifficulty(w, source.difficulty);
+    w.Key("builders");
+    w.StartArray();
+    for (const KMusicBlockBuilder* b : deduce->GetMusicBuilders()) writeBuilder(w, *b);
+    w.EndArray();
+    w.EndObject();
+    printJson(buffer);
+    return 0;
 }
 
 const ToolCommandRegistrar registrar(
-    {"song", "song [--res DIR] NUMBER",
-     "build one song of the music table and print its sections and blocks as JSON", runSong});
+    {"song", "song [--res DIR] NUMBER | FILE | FOLDER | --levels",
+     "check one song (of the music table, or a song file) and print its problems, difficulty, sections and "
+     "blocks as JSON",
+     runSong});
 
 }  // namespace
 }  // namespace tool

@@ -104,7 +104,10 @@ void GameClient::initLogic() {
 }
 
 void GameClient::startLogic() {
-    eng::Director::getInstance()->getScheduler()->scheduleUpdate(this, 0, false, [this](float dt) { update(dt); });
+    eng::Scheduler* scheduler = eng::Director::getInstance()->getScheduler();
+    scheduler->scheduleUpdate(this, 0, false, [this](float dt) { update(dt); });
+    // Bookkeeping only: a screen that stands still needs no frames for it.
+    scheduler->setQuiet(this, true);
     initManager();
     GetGameLogic()->TouchStartup();
 }

@@ -3,10 +3,14 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <vector>
 
 #include "Base/Xstring.h"
+#include "Game/Core/music/AuthorSongs.h"
 #include "Game/Core/music/SimpleAudioMixEngine.h"
+#include "Game/Core/music/SongSource.h"
+#include "Game/DB/CSV/CDataManager.h"
 #include "Game/Engine/BattleSeam.h"
 #include "Game/Engine/CAnimationManager.h"
 #include "Game/Engine/CLogic.h"
@@ -221,6 +225,37 @@ void CGameBattleState::preloadPictures() {
     eng::log(eng::LogLevel::Debug, "battle: %d pictures queued for preloading", queued);
 }
 
+namespace {
+
+// The checks of noteblitz-tool song, once per song and process, before its first battle: a song
+// with an error does not start (its problems are in the log, in the tool's words). An author's
+// song was checked as it was read.
+bool songPassesChecks(int song) {
+    if (song <= 0) return true;   // no such level: the field finds no music and says so
+    if (AuthorSongs::isAuthorLevel(song)) {
+        const AuthorSongs::Song* author = AuthorSongs::instance().song(song);
+        if (author && author->music) return true;
+        if (author) logSongIssues(author->source);
+        return false;
+    }
+    static std::map<int, bool> checked;
+    if (auto it = checked.find(song); it != checked.end()) return it->second;
+    const char* table = CDataManager::GetInstance()->getDataFile(DB_MUSIC);
+    if (!table) return checked[song] = true;   // no table: the field says there is no music
+    SongSource source;
+    loadSongFromTable(table, song, source);
+    for (const SongIssue& issue : source.issues) {
+        // The shipped songs' warnings are the authors' business, not the player's.
+        if (issue.error)
+            eng::logError("%s", issue.format().c_str());
+        else
+            eng::log(eng::LogLevel::Debug, "%s", issue.format().c_str());
+    }
+    return checked[song] = source.errorCount() == 0;
+}
+
+}  // namespace
+
 void CGameBattleState::onEnter() {
     GameState::onEnter();
     // First, so the sound device is open again long before the first tile can be tapped.
@@ -240,6 +275,11 @@ void CGameBattleState::onEnter() {
     CLevelInfo info;
     if (!CSingleton<CLevelManager>::GetInstance()->LoadLeve(level_, info)) {
         eng::logInfo("battle: level %d cannot be loaded", level_);
+        return;
+    }
+    if (!songPassesChecks(info.id)) {
+        eng::logError("battle: the song of level %d has errors; it is not played", level_);
+        if (CLogic* game = logic()) game->TouchHome();
         return;
     }
     showScreen(kScreenBattleHud);
@@ -270,6 +310,7 @@ void CGameBattleState::onEnter() {
         eng::logInfo("battle: no battle scene for level %d", level_);
     }
 
+    if (AuthorSongs::isAuthorLevel(info.id)) return;   // the usage reports count the campaign only
     KPlayerBeginInfo begin;
     begin.levelId = info.id;
     CLogic* game = logic();

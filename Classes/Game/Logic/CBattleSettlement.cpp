@@ -1,5 +1,6 @@
 #include "Game/Logic/CBattleSettlement.h"
 
+#include "Game/Core/music/AuthorSongs.h"
 #include "Game/Logic/BattleTypes.h"
 #include "Game/Core/music/CMusicManager.h"
 #include "Game/Logic/CLevelManager.h"
@@ -139,7 +140,10 @@ void CBattleSettlement::battleOver() {
     record.level = level_;
     record.lastKind = lastKind_;
     record.positionCode = positionCode_;
-    if (profile_) {
+    const bool authorSong = AuthorSongs::isAuthorLevel(level_);
+    if (authorSong) {
+        // Its records are its own; the campaign's stored texts never hear of it.
+    } else if (profile_) {
         if (const CLevelRecord* stored = profile_->GetLevelRecord(level_)) {
             record.bestScore = stored->bestScore;
             record.bestStars = stored->bestStars;
@@ -152,7 +156,10 @@ void CBattleSettlement::battleOver() {
     if (record.stars > record.bestStars) record.bestStars = record.stars;
     record.score = score_;
     record.musicName = musicName_;
-    if (profile_) {
+    if (authorSong) {
+        AuthorSongs::instance().book(level_, score_, record.stars, &record.bestScore, &record.bestStars);
+        if (profile_) record.totalStars = profile_->GetTotalStar();
+    } else if (profile_) {
         profile_->SetLevelRecord(&record);
         record.saved = profile_->LastResultSaved();
         record.totalStars = profile_->GetTotalStar();
@@ -180,7 +187,9 @@ void CBattleSettlement::battleOver() {
     lastRecord_ = record;
 
     eng::log(eng::LogLevel::Debug, "error:  UI, OK...1");
-    if (reporter_)
+    if (authorSong)
+        ;   // the usage reports count the campaign's levels only
+    else if (reporter_)
         reporter_(record, battleMs_);
     else
         ReportGameEnd(record, battleMs_, 0);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "Game/Core/music/AuthorSongs.h"
+#include "Game/Core/music/CMusicDeduce.h"
 #include "Game/DB/CSV/CDataManager.h"
 #include "Game/DB/CSV/CLevel_Data.h"
 #include "Game/DB/CSV/CPlus_Data.h"
@@ -10,6 +12,17 @@
 
 CLevelInfo CLevelManager::GetLevelInfo(int level) {
     CLevelInfo info;
+    if (AuthorSongs::isAuthorLevel(level)) {
+        const AuthorSongs::Song* song = AuthorSongs::instance().song(level);
+        if (!song || !song->music) return info;
+        info.id = level;
+        info.bgm = level;
+        info.type = 1;
+        info.name = song->source.name;
+        info.bpm = song->source.sections.empty() ? 0 : song->source.sections.front().bpm;
+        AuthorSongs::starThresholds(*song, &info.starOne, &info.starTwo, &info.starThree);
+        return info;
+    }
     auto* row = static_cast<CLevel_Row*>(
         CSingleton<CDataManager>::GetInstance()->GetDBRow(DB_LEVEL, std::to_string(level)));
     if (!row) return info;
@@ -36,16 +49,22 @@ CLevelInfo CLevelManager::GetLevelInfo(int level) {
 }
 
 bool CLevelManager::LoadLeve(int level, CLevelInfo& info) {
-    if (level > maxLevel_ && level != kFreeLevel) {
+    if (level > maxLevel_ && level != kFreeLevel && !AuthorSongs::isAuthorLevel(level)) {
         eng::logInfo("未开启关卡");
         return false;
     }
-    curLevel_ = level;
+    // An author's song is outside the campaign: the map keeps pointing at the campaign's level.
+    if (AuthorSongs::isAuthorLevel(level)) {
+        AuthorSongs::instance().setLastPlayed(level);
+    } else {
+        curLevel_ = level;
+    }
     info = GetLevelInfo(level);
     return true;
 }
 
 bool CLevelManager::Defeating(int level) {
+    if (AuthorSongs::isAuthorLevel(level)) return false;   // outside the campaign: unlocks nothing
     if (level > maxLevel_ || level < 1) {
         eng::logInfo("ERROR");
         return false;

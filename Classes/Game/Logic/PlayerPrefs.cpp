@@ -20,8 +20,8 @@ FullscreenHook g_fullscreen;
 constexpr std::array<const char*, kColumns> kArrows{"Left", "Down", "Up", "Right"};
 constexpr std::array<const char*, kColumns> kPadButtons{"Pad X", "Pad A", "Pad Y", "Pad B"};
 // Keys that already mean something on a desktop: pause, the back key, full screen, the menus.
-constexpr const char* kReserved[] = {"P",   "Space",   "Escape",    "Return",   "Keypad Enter", "F11",
-                                     "Tab", "AC Back", "Pad Start", "Pad Back", "Left Alt",     "Right Alt"};
+constexpr const char* kReserved[] = {"P",         "Space",    "Escape",   "Backspace", "Return",   "Keypad Enter", "F11",
+                                     "Tab",       "AC Back",  "Pad Start", "Pad Back", "Left Alt", "Right Alt"};
 
 float clampVolume(float v) {
     return std::isfinite(v) ? std::clamp(v, 0.f, 1.f) : 1.f;

@@ -5,6 +5,7 @@
 #include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/Scheduler.h"
 
 FrameRateLabel* FrameRateLabel::create() {
     auto* node = new FrameRateLabel();
@@ -30,8 +31,11 @@ bool FrameRateLabel::init() {
 }
 
 void FrameRateLabel::update(float dt) {
-    const bool on = eng::Director::getInstance()->isDisplayStats();
+    eng::Director* director = eng::Director::getInstance();
+    const bool on = director->isDisplayStats();
     setVisible(on);
+    // Hidden, it keeps no frames coming; shown, it counts every one.
+    director->getScheduler()->setQuiet(this, !on);
     if (!on) {
         elapsed_ = 0;
         frames_ = 0;

@@ -18,13 +18,13 @@ bool noSoundDevice() {
     return g_none;
 }
 
-eng::Node* attach(eng::Node* screen) {
+eng::Node* attach(eng::Node* screen, float y) {
     if (!g_none || !screen) return nullptr;
     const eng::Size win = eng::Director::getInstance()->getVisibleSize();
     // On a dark band above the title's keyboard art, so it reads on any screen.
     constexpr float kBandHeight = 44.f;
     eng::ColorLayer* band = eng::ColorLayer::create(eng::Color4B(0, 0, 0, 170), win.width, kBandHeight);
-    band->setPosition(0, 104);
+    band->setPosition(0, y);
     band->setTag(kNoticeTag);
     eng::Label* label = eng::Label::createWithTTF(kText, "fonts/Dax-Medium.otf", 26);
     label->setTextColor(eng::Color4B(255, 220, 140, 255));

@@ -16,6 +16,6 @@ constexpr const char* kText = "No sound device \u2014 playing without sound";
 void setNoSoundDevice(bool none);
 bool noSoundDevice();
 // Adds the notice to `screen` when there is no sound device; its node, or null.
-eng::Node* attach(eng::Node* screen);
+eng::Node* attach(eng::Node* screen, float y = 104.f);   // the band's lower edge
 
 }  // namespace SoundNotice

@@ -8,6 +8,8 @@
 #include "Game/Engine/CLogic.h"
 #include "Game/Logic/CLevelRecord.h"
 #include "Game/Logic/HUDCell.h"
+#include "Game/UI/UIManager.h"
+#include "Game/UI/UIMenuKit.h"
 #include "Game/UI/UIPause.h"
 #include "Game/UI/UIScreenKit.h"
 #include "engine/base/Log.h"
@@ -18,6 +20,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/EventDispatcher.h"
 #include "engine/scene/EventListener.h"
+#include "engine/scene/Scheduler.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/SceneLoader.h"
 #include "engine/ui/Timeline.h"
@@ -26,7 +29,6 @@ namespace {
 
 const char* const kScoreFont = "fonts/big_noodle_titling.ttf";
 const char* const kInfoFont = "fonts/Dax-Medium.otf";
-constexpr eng::Color3B kScoreColor = UIBattleMaster::kScoreColor;
 constexpr eng::Color3B kScoreLabelColor{166, 166, 166};
 constexpr float kInfoFileHeight = 405.f;   // the information panel's height in its file
 
@@ -177,6 +179,9 @@ void UIBattleMaster::buildProgressAndStars(const eng::Size& win) {
     track->addChild(fill);
     progressFill_ = fill;
     schedule([this](float dt) { updateProgress(dt); }, "hudProgress");
+    // The bar follows the battle, whose own frames show it: a still battle (paused, over)
+    // needs none for it.
+    eng::Director::getInstance()->getScheduler()->setQuiet(this, true);
 
     // Right of the score digits (which stay centred), level with their middle.
     earnedRow_ = eng::Node::create();
@@ -323,7 +328,9 @@ void UIBattleMaster::showHighestScore(int level) {
 }
 
 void UIBattleMaster::onKeyReleased(eng::KeyCode key, eng::Event*) {
-    if (key == eng::kKeyBack) {
+    // Escape pauses a run (UIPause::attachTrigger); once it is over it leaves, as the back key.
+    const bool over = UIManager::GetInstance()->GetUI(UI_SUCCESS) || UIManager::GetInstance()->GetUI(UI_FAILURE);
+    if (key == eng::kKeyBack || (over && menukit::isKey(key, "Escape"))) {
         if (CLogic* game = uikit::logic()) game->TouchHome();
     } else if (key == eng::kKeyMenu || key == eng::kKeyHome) {
         eng::Director::getInstance()->end();

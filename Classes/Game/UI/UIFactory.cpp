@@ -6,6 +6,7 @@
 #include "Game/UI/UIMaster.h"
 #include "Game/UI/UIPause.h"
 #include "Game/UI/UISettings.h"
+#include "Game/UI/UIShelf.h"
 #include "Game/UI/UIStartup.h"
 #include "Game/UI/UISuccess.h"
 #include "engine/base/Log.h"
@@ -29,6 +30,8 @@ UIBase* SimpleFactory::createProduct(eUI id) {
         return UIPause::create();
     case UI_SETTINGS:
         return UISettings::create();
+    case UI_SHELF:
+        return UIShelf::create();
     default:
         eng::logInfo("ui: no screen for id %d", static_cast<int>(id));
         return nullptr;

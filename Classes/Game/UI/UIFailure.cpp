@@ -39,6 +39,7 @@ UIFailure* UIFailure::create() {
 
 bool UIFailure::init() {
     if (!UIBase::init()) return false;
+    uikit::stillBattleBeneath();
 
     eng::Director* director = eng::Director::getInstance();
     root_ = eng::SceneLoader::createNode("failv4.csb");

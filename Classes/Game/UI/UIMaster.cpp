@@ -2,8 +2,17 @@
 
 #include <algorithm>
 
+#include <cstdio>
+#include <map>
+
+#include "Game/Core/music/AuthorSongs.h"
+#include "Game/Core/music/SongSource.h"
+#include "Game/DB/CSV/CDataManager.h"
 #include "Game/Engine/CLogic.h"
+#include "Game/Logic/CLevelManager.h"
 #include "Game/Logic/CLevelRecord.h"
+#include "Game/UI/UIMenuKit.h"
+#include "Game/UI/UIShelf.h"
 #include "Game/UI/UIScreenKit.h"
 #include "Game/UI/SoundNotice.h"
 #include "Game/UI/UISettings.h"
@@ -12,6 +21,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/EventDispatcher.h"
 #include "engine/scene/EventListener.h"
+#include "engine/render/Sprite.h"
 #include "engine/storage/Settings.h"
 #include "engine/ui/SceneLoader.h"
 
@@ -20,6 +30,35 @@ const char* const kFadeOutKey = "lightFadeOutLogic";
 const char* const kFadeInKey = "lightFadeInLogic";
 constexpr float kFadeInterval = 0.01f;
 constexpr float kLightDrop = 150.f;   // the beam rises from below the button it marks
+constexpr float kHeaderHeight = 260.f; // file units: "header" covers the top of the screen
+const char* const kTextFont = "fonts/Dax-Medium.otf";
+
+// The song of a campaign level, read once per run: what the panel shows of it.
+struct LevelSong {
+    std::string name;
+    SongDifficulty difficulty;
+};
+
+const LevelSong& levelSong(int level) {
+    static std::map<int, LevelSong> songs;
+    static const LevelSong none;
+    if (auto it = songs.find(level); it != songs.end()) return it->second;
+    // Only once both tables are known: a table is held from its first use on, and one opened
+    // before its file is registered would stay empty.
+    CDataManager* data = CDataManager::GetInstance();
+    const char* table = data->getDataFile(DB_MUSIC);
+    if (!table || !data->getDataFile(DB_LEVEL)) return none;
+    const CLevelInfo info = CLevelManager::GetInstance()->GetLevelInfo(level);
+    LevelSong& song = songs[level];
+    if (info.id > 0) {
+        SongSource source;
+        loadSongFromTable(table, info.id, source);
+        song.name = source.name;
+        song.difficulty = source.difficulty;
+    }
+    return song;
+}
+
 }  // namespace
 
 UIMaster* UIMaster::create() {
@@ -90,8 +129,20 @@ bool UIMaster::init() {
     if (highlight_) highlight_->setVisible(false);
     FeedBackLogic();
     HallButtonEvent();
-    UISettings::attachToLevelSelect(this, curLevel_);
-    SoundNotice::attach(this);
+    UISettings::attachToLevelSelect(this, [this] { playSelected(); });
+    auto* select = eng::EventListenerKeyboard::create();
+    select->onKeyPressed = [this](eng::KeyCode key, eng::Event* e) { onSelectKey(key, e); };
+    dispatcher->addEventListenerWithSceneGraphPriority(select, this);
+    buildPanel();
+    fitScrollView();
+    // Above the panel, below the map: it covers neither a button nor the panel's text.
+    SoundNotice::attach(this, kPanelHeight);
+    // Where the map was left, moved only as far as it takes to show the marked level.
+    if (scrollView_) scrollView_->setInnerContainerPosition(eng::Vec2(0, settings.getFloat(kPosKey, kDefaultPos)));
+    const int marked = GetMarkedLevel();
+    selectLevel(GetLevelButton(marked) ? marked : 1);
+    // Back from a shelf song's battle: the shelf again, at that song.
+    if (const int song = AuthorSongs::instance().takeReturnToShelf()) UIShelf::Open(song);
     return true;
 }
 
@@ -103,7 +154,7 @@ void UIMaster::onExit() {
 bool UIMaster::onTouchBegan(eng::Touch*, eng::Event*) { return true; }
 
 void UIMaster::onKeyReleased(eng::KeyCode key, eng::Event*) {
-    if (key == eng::kKeyBack) eng::Director::getInstance()->end();
+    if (menukit::isBack(key)) eng::Director::getInstance()->end();
 }
 
 void UIMaster::refresh() {
@@ -114,9 +165,18 @@ void UIMaster::refresh() {
         if (!button) continue;
         CLevelRecord* record = game && i <= maxLevel_ ? game->GetLevelRecord(i) : nullptr;
         const bool open = record != nullptr;
-        if (eng::Node* lock = uikit::find<eng::Node>(button, levelName("lock_", i))) lock->setVisible(!open);
-        // The lock stands in for the number; a number showing through it reads as a glitch.
-        if (eng::Node* number = uikit::find<eng::Node>(button, levelName("num_", i))) number->setVisible(open);
+        // A locked level keeps its number, with a small lock at its foot, so the map reads as a
+        // road of numbered stops.
+        if (eng::Node* lock = uikit::find<eng::Node>(button, levelName("lock_", i))) {
+            lock->setVisible(!open);
+            lock->setScale(0.42f);
+            lock->setPosition(eng::Vec2(150.f, 40.f));
+        }
+        if (eng::Node* number = uikit::find<eng::Node>(button, levelName("num_", i))) {
+            number->setVisible(true);
+            number->setOpacity(open ? 255 : 150);
+        }
+        button->setColor(open ? eng::Color3B(255, 255, 255) : eng::Color3B(130, 128, 160));
         if (eng::Node* badge = uikit::find<eng::Node>(button, levelName("level1_", i))) badge->setVisible(open);
         // A locked level takes no taps (the press would look like it does something); the map
         // under it still scrolls.
@@ -195,7 +255,7 @@ void UIMaster::buttonTouchEvent(eng::Ref* sender, eng::TouchEventType type) {
         }
         break;
     case eng::TouchEventType::Ended: {
-        if (highlight_) highlight_->setVisible(false);
+        showSelection();   // the highlight goes back to the selection
         const auto* record = static_cast<const CLevelRecord*>(button->getUserData());
         const bool stayed = world.y > pressPos_.y - kPressSlack && world.y <= pressPos_.y + kPressSlack;
         if (stayed && record) {
@@ -204,7 +264,7 @@ void UIMaster::buttonTouchEvent(eng::Ref* sender, eng::TouchEventType type) {
         break;
     }
     case eng::TouchEventType::Cancelled:
-        if (highlight_) highlight_->setVisible(false);
+        showSelection();
         break;
     default:
         break;
@@ -272,6 +332,150 @@ void UIMaster::applyLightOpacity() {
     const auto opacity = static_cast<uint8_t>(lightOpacity_);
     if (light_) light_->setOpacity(opacity);
     if (particle_) particle_->setOpacity(opacity);
+}
+
+bool UIMaster::isOpen(int level) const {
+    CLogic* game = uikit::logic();
+    if (!game) return false;
+    if (level == kHallLevel) return maxLevel_ >= kLevelCount;
+    return level <= maxLevel_ && game->GetLevelRecord(level) != nullptr;
+}
+
+void UIMaster::buildPanel() {
+    const eng::Size win = eng::Director::getInstance()->getVisibleSize();
+    auto* panel = eng::ColorLayer::create(eng::Color4B(12, 10, 40, 230), win.width, kPanelHeight);
+    // The panel takes its own taps: a press on it is no press on the map behind.
+    auto* swallow = eng::EventListenerTouchOneByOne::create();
+    swallow->setSwallowTouches(true);
+    swallow->onTouchBegan = [panel](eng::Touch* t, eng::Event*) {
+        return panel->convertToNodeSpace(t->getLocation()).y < kPanelHeight &&
+               panel->convertToNodeSpace(t->getLocation()).y >= 0;
+    };
+    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(swallow, panel);
+    panelTitle_ = eng::Label::createWithTTF("", menukit::kTitleFont, 46);
+    panelTitle_->setAnchorPoint(eng::Vec2(0.f, 0.5f));
+    panelTitle_->setPosition(24.f, kPanelHeight - 34.f);
+    panel->addChild(panelTitle_);
+    panelStars_ = eng::Label::createWithTTF("", kTextFont, 26);
+    panelStars_->setAnchorPoint(eng::Vec2(0.f, 0.5f));
+    panelStars_->setPosition(24.f, kPanelHeight - 80.f);
+    panelStars_->setTextColor(eng::Color4B(255, 214, 90, 255));
+    panel->addChild(panelStars_);
+    panelDifficulty_ = eng::Label::createWithTTF("", kTextFont, 24);
+    panelDifficulty_->setAnchorPoint(eng::Vec2(0.f, 0.5f));
+    panelDifficulty_->setPosition(24.f, kPanelHeight - 118.f);
+    panelDifficulty_->setTextColor(eng::Color4B(200, 210, 255, 255));
+    panel->addChild(panelDifficulty_);
+    eng::Button* shelf = menukit::createButton("My songs", false, 170.f, 56.f, [] { UIShelf::Open(); });
+    shelf->setPosition(win.width - 104.f, kPanelHeight - 40.f);
+    shelf->setName("shelf");
+    panel->addChild(shelf);
+    eng::Button* play = menukit::createButton("Play", true, 170.f, 56.f, [this] { playSelected(); });
+    play->setPosition(win.width - 104.f, 42.f);
+    play->setName("play");
+    panel->addChild(play);
+    addChild(panel, 500);
+    panel_ = panel;
+}
+
+void UIMaster::fitScrollView() {
+    if (!scrollView_ || !root_) return;
+    // Between the header and the panel (and the sound notice, when it shows), so no button
+    // scrolls under the title or the panel.
+    const float scale = root_->getScale() > 0.f ? root_->getScale() : 1.f;
+    const eng::Size win = eng::Director::getInstance()->getVisibleSize();
+    const float bottom = (kPanelHeight + (SoundNotice::noSoundDevice() ? kNoticeHeight : 0.f)) / scale;
+    const float height = win.height / scale - kHeaderHeight - bottom;
+    const float innerY = scrollView_->getInnerContainerPosition().y;
+    const float top = innerY + scrollView_->getInnerContainerSize().height;
+    scrollView_->setPosition(eng::Vec2(0.f, bottom));
+    scrollView_->setContentSize(eng::Size(scrollView_->getContentSize().width, height));
+    scrollView_->setInnerContainerPosition(eng::Vec2(0.f, top - scrollView_->getInnerContainerSize().height));
+}
+
+void UIMaster::showSelection() {
+    eng::Button* button = GetLevelButton(selected_);
+    if (highlight_ && button) {
+        highlight_->setPosition(button->getPosition());
+        highlight_->setVisible(true);
+    }
+}
+
+void UIMaster::selectLevel(int level) {
+    if (!GetLevelButton(level)) return;
+    selected_ = level;
+    showSelection();
+    updatePanel();
+    eng::Button* button = GetLevelButton(level);
+    if (!scrollView_ || !button) return;
+    // Centred in the view when it can be; the view keeps its range.
+    const float view = scrollView_->getContentSize().height;
+    const float y = button->getPosition().y;
+    const float shown = scrollView_->getInnerContainerPosition().y + y;
+    if (shown < view * 0.2f || shown > view * 0.8f) {
+        scrollView_->setInnerContainerPosition(eng::Vec2(0.f, view / 2 - y));
+        savePosition(false);
+    }
+}
+
+void UIMaster::moveSelection(int steps) {
+    std::vector<int> order;
+    for (int i = 1; i <= kLevelCount; ++i)
+        if (GetLevelButton(i)) order.push_back(i);
+    if (GetLevelButton(kHallLevel)) order.push_back(kHallLevel);
+    if (order.empty()) return;
+    auto at = std::find(order.begin(), order.end(), selected_);
+    const int index = at == order.end() ? 0 : static_cast<int>(at - order.begin());
+    const int next = std::clamp(index + steps, 0, static_cast<int>(order.size()) - 1);
+    selectLevel(order[static_cast<size_t>(next)]);
+}
+
+void UIMaster::playSelected() {
+    if (!isOpen(selected_)) {
+        if (panelDifficulty_) panelDifficulty_->setString("Locked: win the level before it first");
+        return;
+    }
+    if (CLogic* game = uikit::logic()) game->TouchLevel(selected_);
+}
+
+void UIMaster::onSelectKey(eng::KeyCode key, eng::Event* e) {
+    int steps = 0;
+    if (menukit::isKey(key, "Down") || menukit::isKey(key, "Wheel Down")) steps = 1;
+    if (menukit::isKey(key, "Up") || menukit::isKey(key, "Wheel Up")) steps = -1;
+    if (menukit::isKey(key, "PageDown")) steps = 5;
+    if (menukit::isKey(key, "PageUp")) steps = -5;
+    if (menukit::isKey(key, "M")) {
+        UIShelf::Open();
+        e->stopPropagation();
+        return;
+    }
+    if (steps == 0) return;
+    moveSelection(steps);
+    e->stopPropagation();
+}
+
+void UIMaster::updatePanel() {
+    if (!panelTitle_) return;
+    const bool open = isOpen(selected_);
+    const LevelSong& song = levelSong(selected_);
+    const std::string number = selected_ == kHallLevel ? "Last stage" : "Level " + std::to_string(selected_);
+    panelTitle_->setString(number + (song.name.empty() ? "" : "  " + song.name));
+    CLogic* game = uikit::logic();
+    const CLevelRecord* record = game && open ? game->GetLevelRecord(selected_) : nullptr;
+    if (!open) {
+        panelStars_->setString(selected_ == kHallLevel ? "Locked: reach level 20 to open it"
+                                                       : "Locked: win level " + std::to_string(selected_ - 1) + " to open it");
+    } else if (record && (record->bestScore > 0 || record->bestStars > 0)) {
+        panelStars_->setString(uikit::starsText(record->bestStars) + "   Best " + std::to_string(record->bestScore));
+    } else {
+        panelStars_->setString(uikit::starsText(0) + "   Not played yet");
+    }
+    panelDifficulty_->setString(uikit::difficultyText(song.difficulty));
+}
+
+std::string UIMaster::GetPanelText() const {
+    if (!panelTitle_) return "";
+    return panelTitle_->getString() + "\n" + panelStars_->getString() + "\n" + panelDifficulty_->getString();
 }
 
 void UIMaster::FeedBackLogic() {

@@ -4,13 +4,21 @@
 // has reached starts with a tap; the others show a lock and take no taps. Each button shows
 // the stars earned; a light with drifting particles marks the current level and fades while
 // that level is scrolled off the bottom of the screen. The scroll position is kept in the
-// settings store ("pos") between visits.
+// settings store ("pos") between visits, and moved on entry just far enough to show the marked
+// level.
+//
+// One level is selected (the marked one on entry): its number, song, difficulty, stars and
+// best score show in a panel under the map, which also holds the way to the player's own songs
+// (the shelf). Up and Down, Page Up and Page Down and the mouse wheel move the selection and
+// scroll it into view; Return plays it when it is open. The map scrolls only between the
+// header and the panel, and springs back when dragged past an end.
 //
 // Thread contract: main thread only.
 
 #include <string>
 
 #include "Game/UI/UIBase.h"
+#include "engine/render/Label.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Widget.h"
 
@@ -47,12 +55,26 @@ public:
     // The level the light marks: the current level, or once that one is won, the level it
     // opened (while that one is still unwon), so the light points at what to play next.
     int GetMarkedLevel() const;
+    int GetSelectedLevel() const { return selected_; }
+    void selectLevel(int level);       // and scroll it into view
+    void moveSelection(int steps);     // along 1..20, then the hall
+    void playSelected();
+    std::string GetPanelText() const;  // what the panel says, line by line (tests)
+
+    static constexpr float kPanelHeight = 150.f;    // design points, at the bottom
+    static constexpr float kNoticeHeight = 44.f;    // the sound notice's band, above the panel
 
 private:
     bool onTouchBegan(eng::Touch* touch, eng::Event* event);
     void onKeyReleased(eng::KeyCode key, eng::Event* event);
     void applyLightOpacity();
     void savePosition(bool durable);
+    void buildPanel();
+    void updatePanel();
+    void fitScrollView();
+    void onSelectKey(eng::KeyCode key, eng::Event* event);
+    void showSelection();
+    bool isOpen(int level) const;
     static std::string levelName(const char* prefix, int level);
 
     eng::Node* root_ = nullptr;
@@ -66,4 +88,9 @@ private:
     eng::Vec2 pressPos_;
     int lightOpacity_ = 255;
     bool posDirty_ = false;            // "pos" changed since the last flush
+    int selected_ = 1;
+    eng::Node* panel_ = nullptr;
+    eng::Label* panelTitle_ = nullptr;
+    eng::Label* panelStars_ = nullptr;
+    eng::Label* panelDifficulty_ = nullptr;
 };

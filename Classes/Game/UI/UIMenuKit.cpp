@@ -116,4 +116,6 @@ bool isActivate(eng::KeyCode key) {
     return isKey(key, "Return") || isKey(key, "Keypad Enter") || isKey(key, "Pad A");
 }
 
+bool isBack(eng::KeyCode key) { return key == eng::kKeyBack || isKey(key, "Escape"); }
+
 }  // namespace menukit

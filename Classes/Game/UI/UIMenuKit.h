@@ -49,5 +49,8 @@ void attachButtonKeys(eng::Node* screen, std::vector<eng::Button*> buttons);
 bool isKey(eng::KeyCode key, const char* name);
 // Return, keypad Enter or the controller's A: "do it".
 bool isActivate(eng::KeyCode key);
+// "Leave this screen": the back key (Backspace, the controller's Back, a phone's back key) or
+// Escape. In a running battle Escape pauses instead (UIPause::attachTrigger).
+bool isBack(eng::KeyCode key);
 
 }  // namespace menukit

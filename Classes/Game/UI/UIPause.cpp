@@ -15,6 +15,8 @@
 
 namespace {
 
+eng::Node* battleHud() { return dynamic_cast<eng::Node*>(UIManager::GetInstance()->GetUI(UI_BATTLE_MASTER)); }
+
 bool isPauseKey(eng::KeyCode key) {
     return menukit::isKey(key, "P") || menukit::isKey(key, "Space") || menukit::isKey(key, "Pad Start");
 }
@@ -75,12 +77,15 @@ void UIPause::pauseScene(eng::Node* node, bool pause) {
 bool UIPause::PauseBattle() {
     if (Shown()) return true;
     // Only a battle that is being played: not the level select, not a run that has ended.
-    if (!dynamic_cast<eng::Node*>(UIManager::GetInstance()->GetUI(UI_BATTLE_MASTER))) return false;
+    if (!battleHud()) return false;
     eng::Node* scene = CSingleton<GameEngine>::GetInstance()->GetCurScene();
     if (!scene || BattleField::getInstance()->getIsDead()) return false;
     // Fingers and keys held now are let go, as when the app leaves the screen.
     eng::Director::getInstance()->getEventDispatcher()->cancelAllTouches();
     pauseScene(scene, true);
+    // The HUD's own timers (the song's progress) stand still with the battle; its panels and
+    // the overlay on it go on.
+    if (eng::Node* hud = battleHud()) hud->pause();
     CSingleton<GameClient>::GetInstance()->SleepGame();
     UIManager::GetInstance()->AddUI(UI_PAUSE);
     eng::logInfo("battle: paused");
@@ -96,8 +101,10 @@ void UIPause::KeepQuietWhileShown() {
 
 void UIPause::attachTrigger(eng::Node* hud) {
     auto* keys = eng::EventListenerKeyboard::create();
+    // Escape pauses too: on a desktop that is what it does in a game (the back key, on
+    // Backspace or the controller's Back, still leaves the battle).
     keys->onKeyPressed = [](eng::KeyCode key, eng::Event* e) {
-        if (isPauseKey(key) && PauseBattle()) e->stopPropagation();
+        if ((isPauseKey(key) || menukit::isKey(key, "Escape")) && PauseBattle()) e->stopPropagation();
     };
     eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, hud);
 }
@@ -106,6 +113,7 @@ void UIPause::Resume() {
     if (done_) return;
     done_ = true;
     pauseScene(CSingleton<GameEngine>::GetInstance()->GetCurScene(), false);
+    if (eng::Node* hud = battleHud()) hud->resume();
     // The return from the background: mixer on, a running battle realigned on its next frame.
     CSingleton<GameClient>::GetInstance()->AwakeGame();
     eng::logInfo("battle: resumed");
@@ -130,6 +138,9 @@ void UIPause::onKeyPressed(eng::KeyCode key, eng::Event* event) {
     // While the overlay is up no key reaches the battle or the HUD beneath it.
     event->stopPropagation();
     if (done_) return;
+    // Leaving acts on the release of a press seen here: the release of the Escape that
+    // opened the overlay must not close it again.
+    if (menukit::isBack(key)) backPressed_ = true;
     if (isPauseKey(key)) {
         Resume();
     } else if (menukit::isKey(key, "Up") || menukit::isKey(key, "Left")) {
@@ -147,5 +158,5 @@ void UIPause::onKeyPressed(eng::KeyCode key, eng::Event* event) {
 
 void UIPause::onKeyReleased(eng::KeyCode key, eng::Event* event) {
     event->stopPropagation();
-    if (!done_ && key == eng::kKeyBack) Levels();
+    if (!done_ && backPressed_ && menukit::isBack(key)) Levels();
 }

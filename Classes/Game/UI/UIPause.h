@@ -1,7 +1,7 @@
 #pragma once
 // The pause overlay of a battle on the desktop: the battle scene stands still under a dimmed
-// layer with "Paused" and two buttons, Resume and Levels. P, Space or the controller's Start
-// pause (the battle HUD listens, see attachTrigger), and so does the window losing focus.
+// layer with "Paused" and two buttons, Resume and Levels. P, Space, Escape or the controller's
+// Start pause (the battle HUD listens, see attachTrigger), and so does the window losing focus.
 //
 // Resuming is a return from the background: the battle scene runs again, the mixer resumes and
 // a running battle realigns its clock and waits for the next correct tap, so no countdown is
@@ -9,7 +9,7 @@
 // again.
 //
 // Keys while paused: P, Space, Start resume; Up/Down or Left/Right move the focus; Return (or
-// the controller's A) presses the focused button; Escape is Levels.
+// the controller's A) presses the focused button; Escape and the back key are Levels.
 //
 // Thread contract: main thread only.
 
@@ -50,4 +50,5 @@ private:
     eng::Button* levels_ = nullptr;
     int focus_ = 0;  // 0 Resume, 1 Levels
     bool done_ = false;
+    bool backPressed_ = false;  // Escape or the back key went down while the overlay was up
 };

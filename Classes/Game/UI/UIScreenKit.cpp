@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Game/Core/music/AuthorSongs.h"
+#include "Game/Core/music/SongSource.h"
 #include "Game/Engine/CLogic.h"
 #include "Game/Engine/GameClient.h"
+#include "Game/Engine/GameEngine.h"
 #include "Game/Logic/CBattleSettlement.h"
 #include "Game/Logic/CLevelManager.h"
 #include "Game/Logic/CLevelRecord.h"
@@ -51,7 +54,20 @@ bool isBright(const eng::Node* node) {
 
 CLogic* logic() { return CSingleton<GameClient>::GetInstance()->GetGameLogic(); }
 
+namespace {
+void pauseTree(eng::Node* node) {
+    node->pause();
+    for (eng::Node* child : node->getChildren()) pauseTree(child);
+}
+}  // namespace
+
+void stillBattleBeneath() {
+    if (GameEngine* engine = CSingleton<GameEngine>::GetInstance())
+        if (eng::Node* scene = engine->GetCurScene()) pauseTree(scene);
+}
+
 void reportGameEnd(const CLevelRecord& record, int action) {
+    if (AuthorSongs::isAuthorLevel(record.level)) return;   // the usage reports count the campaign only
     if (sink()) {
         sink()(record, action);
         return;
@@ -61,10 +77,26 @@ void reportGameEnd(const CLevelRecord& record, int action) {
 
 void setGameEndSink(GameEndSink s) { sink() = std::move(s); }
 
+std::string difficultyText(const SongDifficulty& d) {
+    if (d.grade.empty()) return "";
+    char text[160];
+    std::snprintf(text, sizeof text, "%c%s  %.1f tiles/s, busiest %.1f", d.grade[0] - 32, d.grade.c_str() + 1,
+                  d.meanRowsPerSecond, d.busiestRowsPerSecond);
+    return text;
+}
+
+std::string starsText(int stars) {
+    // In words: the text fonts have no star glyph.
+    return std::to_string(std::clamp(stars, 0, 3)) + (stars == 1 ? " star of 3" : " stars of 3");
+}
+
+
 std::string stageText(const CLevelRecord& record) {
     char text[256];
     if (record.level == CLevelManager::kFreeLevel) {
         std::snprintf(text, sizeof text, "Stage %s  %s", "X", record.musicName.c_str());
+    } else if (AuthorSongs::isAuthorLevel(record.level)) {
+        std::snprintf(text, sizeof text, "%s", record.musicName.c_str());
     } else {
         std::snprintf(text, sizeof text, "Stage %d  %s", record.level, record.musicName.c_str());
     }

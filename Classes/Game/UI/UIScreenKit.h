@@ -13,6 +13,7 @@
 
 class CLogic;
 struct CLevelRecord;
+struct SongDifficulty;
 
 namespace uikit {
 
@@ -34,6 +35,10 @@ T* find(eng::Node* root, const std::string& name) {
 void setBright(eng::Node* node, bool bright);
 bool isBright(const eng::Node* node);
 
+// The battle scene beneath a result card stands still (its background loop would keep
+// frames coming for a run that is over); the next state replaces it.
+void stillBattleBeneath();
+
 // The running game logic, or null (a screen shown without one does nothing on its buttons).
 CLogic* logic();
 
@@ -48,6 +53,10 @@ void setGameEndSink(GameEndSink sink);
 
 // "Stage X  name" for the last stage (999), otherwise "Stage N  name".
 std::string stageText(const CLevelRecord& record);
+// "Easy  2.4 tiles/s, busiest 3.2"; empty when the difficulty is unknown.
+std::string difficultyText(const SongDifficulty& difficulty);
+// "2 stars of 3".
+std::string starsText(int stars);
 
 // A result card whose result could not be written to disk says so, on a band across its
 // foot: the player must not leave believing the run is kept. The band, or null when saved.

@@ -53,25 +53,63 @@ UISettings* UISettings::create() {
     return screen;
 }
 
+namespace {
+
+constexpr const char* kFixedKeys = "Esc, P or Space pauses a battle; Backspace leaves it";
+
+void pauseTree(eng::Node* node, bool pause) {
+    if (pause) {
+        node->pause();
+    } else {
+        node->resume();
+    }
+    for (eng::Node* child : node->getChildren()) pauseTree(child, pause);
+}
+
+void pauseBeneath(eng::Node* self, bool pause) {
+    eng::Node* parent = self->getParent();
+    if (!parent) return;
+    if (pause) {
+        parent->pause();
+    } else {
+        parent->resume();
+    }
+    // Only what lies beneath: a veil over everything (the screen's fade-in) goes on to its end.
+    for (eng::Node* sibling : parent->getChildren())
+        if (sibling != self && sibling->getLocalZOrder() <= self->getLocalZOrder()) pauseTree(sibling, pause);
+}
+
+}  // namespace
+
+void UISettings::onEnter() {
+    UIBase::onEnter();
+    pauseBeneath(this, true);
+}
+
+void UISettings::onExit() {
+    pauseBeneath(this, false);
+    UIBase::onExit();
+}
+
 void UISettings::Open() {
     if (UIManager::GetInstance()->GetUI(UI_SETTINGS)) return;
     UIManager::GetInstance()->AddUI(UI_SETTINGS);
     if (UIBase* shown = UIManager::GetInstance()->GetUI(UI_SETTINGS)) shown->setLocalZOrder(5000);
 }
 
-void UISettings::attachToLevelSelect(eng::Node* levelSelect, int level) {
+void UISettings::attachToLevelSelect(eng::Node* levelSelect, std::function<void()> play) {
     const eng::Size win = eng::Director::getInstance()->getVisibleSize();
     eng::Button* button = menukit::createButton("Settings", false, 170.f, 56.f, [] { Open(); });
     button->setPosition(100.f, win.height - 44.f);  // the top right holds the feedback button
     levelSelect->addChild(button);
 
     auto* keys = eng::EventListenerKeyboard::create();
-    keys->onKeyPressed = [level](eng::KeyCode key, eng::Event* e) {
+    keys->onKeyPressed = [play](eng::KeyCode key, eng::Event* e) {
         if (menukit::isKey(key, "S") || menukit::isKey(key, "Tab")) {
             Open();
             e->stopPropagation();
         } else if (menukit::isActivate(key)) {
-            if (CLogic* game = uikit::logic()) game->TouchLevel(level);
+            if (play) play();
             e->stopPropagation();
         }
     };
@@ -103,8 +141,8 @@ bool UISettings::init() {
     // Right under the rows, where it is seen: a refused key says why here.
     message_label_ = eng::Label::createWithTTF("", kTextFont, 26);
     message_label_->setPosition(win.width / 2, y - rowHeight_ / 2 - 30);
-    message_label_->setTextColor(eng::Color4B(255, 210, 120, 255));
     addChild(message_label_);
+    showMessage("");
 
     eng::Button* back = menukit::createButton("Back", true, win.width * 0.5f, 96.f, [this] { Close(); });
     back->setPosition(win.width / 2, std::fmax(y - rowHeight_ / 2 - 112, 56.f));
@@ -214,7 +252,10 @@ void UISettings::setFocus(int row) {
 
 void UISettings::showMessage(const std::string& text) {
     message_ = text;
-    if (message_label_) message_label_->setString(text);
+    if (!message_label_) return;
+    // With nothing to say, the line lists the keys no setting changes.
+    message_label_->setString(text.empty() ? kFixedKeys : text);
+    message_label_->setTextColor(text.empty() ? eng::Color4B(170, 170, 190, 255) : eng::Color4B(255, 210, 120, 255));
 }
 
 void UISettings::setVolume(int row, float volume) {
@@ -275,7 +316,7 @@ void UISettings::onKeyPressed(eng::KeyCode key, eng::Event* event) {
     if (event) event->stopPropagation();
     if (closed_) return;
     if (rebinding_ >= 0) {
-        if (key == eng::kKeyBack) return;  // handled on release: cancels
+        if (menukit::isBack(key)) return;  // handled on release: cancels
         const std::string name = eng::keyNameOf(key);
         if (name.empty()) return;
         std::string why;
@@ -304,7 +345,7 @@ void UISettings::onKeyPressed(eng::KeyCode key, eng::Event* event) {
 
 void UISettings::onKeyReleased(eng::KeyCode key, eng::Event* event) {
     if (event) event->stopPropagation();
-    if (closed_ || key != eng::kKeyBack) return;
+    if (closed_ || !menukit::isBack(key)) return;
     if (rebinding_ >= 0) {
         rebinding_ = -1;
         showMessage("");

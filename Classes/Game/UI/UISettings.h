@@ -12,6 +12,7 @@
 //
 // Thread contract: main thread only.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ class Label;
 
 class UISettings : public UIBase {
 public:
+    // The level select beneath stands still while this covers it (its effects would keep
+    // frames coming for what hardly shows through).
+    void onEnter() override;
+    void onExit() override;
     enum Row {
         kNoteVolume,
         kEffectsVolume,
@@ -42,7 +47,8 @@ public:
     static UISettings* create();  // autoreleased, or null
     // The level select's way in: a Settings button in its top corner, and its keys: S or Tab
     // opens this screen, Return starts `level` (the level the map is showing as current).
-    static void attachToLevelSelect(eng::Node* levelSelect, int level);
+    // The Settings button and keys of the level select; Return calls `play`.
+    static void attachToLevelSelect(eng::Node* levelSelect, std::function<void()> play);
     static void Open();
     bool init() override;
 

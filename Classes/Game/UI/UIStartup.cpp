@@ -77,7 +77,7 @@ bool UIStartup::onTouchBegan(eng::Touch*, eng::Event*) { return true; }
 void UIStartup::onTouchEnded(eng::Touch*, eng::Event*) { onTouch(); }
 
 void UIStartup::onKeyReleased(eng::KeyCode key, eng::Event*) {
-    if (key == eng::kKeyBack) eng::Director::getInstance()->end();
+    if (menukit::isBack(key)) eng::Director::getInstance()->end();
 }
 
 void UIStartup::buttonTouchEvent(eng::Ref*, eng::TouchEventType type) {

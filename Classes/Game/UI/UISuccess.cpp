@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "Base/Xstring.h"
+#include "Game/Core/music/AuthorSongs.h"
 #include "Game/Engine/CLogic.h"
 #include "Game/Engine/GameEngine.h"
 #include "Game/Logic/CLevelManager.h"
@@ -53,6 +54,7 @@ UISuccess* UISuccess::create() {
 
 bool UISuccess::init() {
     if (!UIBase::init()) return false;
+    uikit::stillBattleBeneath();
 
     eng::Director* director = eng::Director::getInstance();
     root_ = eng::SceneLoader::createNode("passv4.csb");
@@ -205,6 +207,8 @@ void UISuccess::updateOnceBtnNext(float) {
         if (game) game->TouchLevel(levelId_ + 1);
     } else if (levelId_ == kLastLevel) {
         if (game) game->TouchLevel(CLevelManager::kFreeLevel);
+    } else if (AuthorSongs::isAuthorLevel(levelId_)) {
+        if (game) game->TouchHome();   // an author's song has no next level: back to the shelf
     } else {
         eng::showMessageBox("The Last", "OK");
     }

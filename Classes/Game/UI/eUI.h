@@ -1,5 +1,5 @@
 #pragma once
-// Screen identifiers. 1024..1028 are main screens (they replace the main layer); 2048..2053
+// Screen identifiers. 1024..1028 are main screens (they replace the main layer); 2048..2054
 // are child screens (added on top of the main screen, tagged with their identifier).
 
 enum eUI {
@@ -14,7 +14,8 @@ enum eUI {
     UI_SUCCESS = 2050,
     UI_PAUSE = 2051,      // the desktop's pause overlay over the battle HUD
     UI_SETTINGS = 2052,   // the desktop's settings, over the level select
-    UI_CHILD_END = 2053,
+    UI_SHELF = 2053,      // the player's own songs, over the level select
+    UI_CHILD_END = 2054,
 };
 
 inline bool isMainUI(int id) { return id >= UI_MASTER && id <= UI_MAIN_END; }

@@ -173,8 +173,12 @@ void TouchBigBlockObserver::touchWrong(RowNode* row, float, int lattice, float) 
 void DoubleBlockObserver::touchCorect(RowNode* row, float T, int lattice, float) {
     if (!isDouble(row->getType()) || row->getIsTouched()) return;
     BattleField* f = field();
-    row->setResultLat(row->getResultLat() | lattice);
-    if (row->getTouchBeginDis() <= 0) {
+    const int before = row->getResultLat();
+    row->setResultLat(before | lattice);
+    // A first half taken before the table has moved (a double row right after START, both
+    // pressed at once) leaves the begin distance at 0: the half already in the result lattice
+    // says it was taken, or the second half would start the row over and it would scroll away.
+    if (row->getTouchBeginDis() <= 0 && before == 0) {
         row->setTouchBeginDis(f->getMovedDistanceAt(T));
         row->setLastUpdateTime(T);
         CmdManager::getInstance()->push(HalfTouchCmd::create(T + kDoubleWindow, row));

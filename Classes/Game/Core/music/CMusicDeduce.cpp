@@ -24,22 +24,28 @@ void CMusicDeduce::ParseMusic(int song) {
             continue;
         }
 
-        auto* builder = new KMusicBlockBuilder();
-        // A section that does not parse stays, empty, so the section numbering of the song
-        // (tempo and animation changes) does not shift; the parser has logged why.
-        builder->ParseMusicBlocks(row->getTouch(), row->getAccompany());
-        std::vector<KMusicBlock*> scratch;
-        builder->BuildBlockList(scratch, static_cast<int>(row->getBaseBeats() * 32));
-
-        builder->setBaseBeats(row->getBaseBeats());
-        builder->setName(row->getName());
-        builder->setBPM(row->getBPM());
-        builder->setID(id);
-        builder->SetAniID(row->getAniID());
-        builder->SetBridgeAniID(row->getBridgeAniID());
-        name_ = row->getName();
-        builders_.push_back(builder);
+        AddSection(id, row->getBPM(), row->getName(), row->getTouch(), row->getAccompany(), row->getBaseBeats(),
+                   row->getAniID(), row->getBridgeAniID());
     }
+}
+
+void CMusicDeduce::AddSection(int id, int bpm, const std::string& name, const std::string& touch,
+                              const std::string& accompany, float baseBeats, int aniId, int bridgeAniId) {
+    auto* builder = new KMusicBlockBuilder();
+    // A section that does not parse stays, empty, so the section numbering of the song
+    // (tempo and animation changes) does not shift; the parser has logged why.
+    builder->ParseMusicBlocks(touch, accompany);
+    std::vector<KMusicBlock*> scratch;
+    builder->BuildBlockList(scratch, static_cast<int>(baseBeats * 32));
+
+    builder->setBaseBeats(baseBeats);
+    builder->setName(name);
+    builder->setBPM(bpm);
+    builder->setID(id);
+    builder->SetAniID(aniId);
+    builder->SetBridgeAniID(bridgeAniId);
+    name_ = name;
+    builders_.push_back(builder);
 }
 
 void CMusicDeduce::clearMusicBuilders() {

@@ -19,6 +19,10 @@ public:
     static constexpr int kMaxSections = 14;
 
     void ParseMusic(int song);
+    // One section from its fields, as ParseMusic adds each row of the table; BaseBeats must be
+    // playable (KMusicBlockBuilder::IsPlayableBaseBeats).
+    void AddSection(int id, int bpm, const std::string& name, const std::string& touch, const std::string& accompany,
+                    float baseBeats, int aniId, int bridgeAniId);
     std::vector<KMusicBlockBuilder*> GetMusicBuilders() const { return builders_; }
     const std::string& GetMusicName() const { return name_; }  // "Name" of the last section read
     void clearMusicBuilders();

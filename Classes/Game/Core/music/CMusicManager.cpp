@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "Game/Core/music/AuthorSongs.h"
 #include "Game/Core/music/KMusicNoteTable.h"
 #include "Game/Core/music/KNoteOutput.h"
 #include "Game/Core/music/SimpleAudioMixEngine.h"
@@ -126,6 +127,8 @@ bool CMusicManager::StopPreload(double seconds) {
 }
 
 CMusicDeduce* CMusicManager::LoadMusic(int song) {
+    // An author's song is built from its own file, never from the music table.
+    if (AuthorSongs::isAuthorLevel(song)) return AuthorSongs::instance().music(song);
     auto it = songs_.find(song);
     if (it != songs_.end()) return it->second.get();
     auto deduce = std::make_unique<CMusicDeduce>();

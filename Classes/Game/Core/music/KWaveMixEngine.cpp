@@ -113,6 +113,7 @@ KWaveMixEngine::KWaveMixEngine() = default;
 
 KWaveMixEngine::~KWaveMixEngine() {
     Uninit();
+    StopSaving();
     WaitForSave();
 }
 
@@ -675,6 +676,8 @@ bool KWaveMixEngine::OnPreloadFinish() {
     return true;
 }
 
+void KWaveMixEngine::StopSaving() { saveStop_.store(true); }
+
 void KWaveMixEngine::WaitForSave() {
     if (saveThread_.joinable()) saveThread_.join();
 }
@@ -697,7 +700,16 @@ void KWaveMixEngine::DoSaveCache() {
         if (base.empty() || base.back() != '/') base += '/';
         DeleteDir(base + first.substr(0, slash), musicVersion_);
     }
-    for (KWavFile* sound : decoded) sound->Save(GetCacheFileName(sound->GetName()));
+    // Each file is written whole or not at all; once the mixer stops (the game exits) the
+    // notes still unsaved are left to be decoded again next time, rather than holding up the
+    // exit for a durable write each.
+    for (KWavFile* sound : decoded) {
+        if (saveStop_.load()) {
+            CLog::log("cache save stopped by the exit; the notes left are decoded next time");
+            break;
+        }
+        sound->Save(GetCacheFileName(sound->GetName()));
+    }
 }
 
 void KWaveMixEngine::DeleteDir(const std::string& dir, const std::string& keep) {

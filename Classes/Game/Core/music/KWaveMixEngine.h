@@ -112,6 +112,9 @@ public:
     static void DeleteDir(const std::string& dir, const std::string& keep);
     // Waits for the cache writer started by OnPreloadFinish (tools and tests).
     void WaitForSave();
+    // The process is ending: the cache writer stops after the file it is writing (every file
+    // is whole or absent; a note without one is decoded again next time). Any thread.
+    void StopSaving();
 
     bool IsRunning() const { return running_.load(); }
     bool IsReady() const { return ready_.load(); }
@@ -163,6 +166,7 @@ private:
     std::atomic<bool> running_{false};
     std::thread mixThread_;
     std::thread saveThread_;
+    std::atomic<bool> saveStop_{false};   // the exit: the cache save ends after its current file
     std::mutex commandLock_;
     std::condition_variable commandCond_;
     std::list<std::unique_ptr<Command>> commands_;

@@ -38,7 +38,10 @@ void SimpleAudioMixEngine::shutdown() {
     std::lock_guard<std::mutex> guard(gInstanceLock);
     gShutDown = true;
     SimpleAudioMixEngine* instance = gInstance.load();
-    if (KWaveMixEngine* mixer = instance ? instance->getMixer() : nullptr) mixer->Uninit();
+    if (KWaveMixEngine* mixer = instance ? instance->getMixer() : nullptr) {
+        mixer->Uninit();
+        mixer->StopSaving();
+    }
 }
 
 bool SimpleAudioMixEngine::createMixEngine() {

@@ -13,7 +13,7 @@ srcs=(
   "$music/KWorkletAudioDevice.cpp" "$music/KWaveMixEngine.cpp" "$music/KSoundBufferEx.cpp" "$music/KWavFile.cpp"
   "$music/KNativeAudioTrackPlayer.cpp" "$music/KTrackAudioWrapper.cpp" "$music/KMemoryBaseWrapper.cpp"
   "$music/AudioResampler.cpp" "$music/AudioBufferProvider.cpp"
-  "$root/Classes/Base/CLog.cpp" "$root/engine/base/Log.cpp" "$root/engine/base/FrameTrace.cpp"
+  "$root/Classes/Base/CLog.cpp" "$root/engine/base/Log.cpp" "$root/engine/base/FrameTrace.cpp" "$root/engine/base/MainThread.cpp"
   "$root/engine/platform/AssetManager.cpp" "$root/engine/platform/FileUtil.cpp" "$root/engine/platform/ResourceRoot.cpp"
 )
 stamp=$out/.inputs

@@ -16,6 +16,9 @@ using SetErrorHandler = int (*)(ErrorHandler);
 }  // namespace
 
 void quietAlsaUnlessDebug() {
+#ifdef __EMSCRIPTEN__
+    return;   // a browser page has no ALSA, and no dynamic loading to look for it with
+#endif
     if (eng::getLogLevel() <= eng::LogLevel::Debug) return;
     // SDL loads the library itself when it looks for a device; opened first and kept open here,
     // it is the same instance, so the handler set now is the one its messages go through. No

@@ -4,8 +4,8 @@
 //    From the battle's start to its result, every requestAnimationFrame interval is a frame
 //    time, and each frame's draw calls are read from the game (nb_web_frame_draws).
 // 2. The peer page: a plain SDL2 page of the same toolchain and SDL build, same viewport, drawing
-//    each frame the battle's median draw count of textured, blended quads; as many frames timed
-//    the same way, right after, in the same browser.
+//    each frame the battle's median draw count of textured, blended quads; as many frames (at
+//    most 3600) timed the same way, right after, in the same browser.
 // 3. web_download: the bytes the server sent gzipped for index.html/js/wasm/data/worker.js;
 //    web_first_frame: from the start of the navigation (performance.timeOrigin) to the end of
 //    the first frame the game drew (Module.nbFirstFrameMs), served from loopback.
@@ -24,7 +24,8 @@ const server = await startServer(path.join(root, 'build/web'), port, (file, byte
 const chromium = execFileSync('sh', ['-c', 'command -v chromium']).toString().trim();
 const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--autoplay-policy=no-user-gesture-required'];
 if (process.getuid() === 0) args.push('--no-sandbox');
-const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args, ignoreDefaultArgs: ['--mute-audio'] });
+const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args, ignoreDefaultArgs: ['--mute-audio'],
+                                        protocolTimeout: 600000 });
 
 function stats(times) {
   const s = [...times].sort((a, b) => a - b);
@@ -52,7 +53,8 @@ function recorder() {
 }
 
 const page = await browser.newPage();
-await page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 2 });
+const dpr = Number(process.env.NB_WEB_BENCH_DPR || 2);   // the device pixel ratio of both pages
+await page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: dpr });
 await page.evaluateOnNewDocument(recorder);
 const lines = [];
 page.on('console', (m) => {
@@ -62,24 +64,30 @@ page.on('console', (m) => {
   if (/autoplay: level 1: \d+ star/.test(t)) page.evaluate(() => { window.nbMeasure = false; }).catch(() => {});
 });
 await page.goto(`http://127.0.0.1:${port}/index.html?args=` + encodeURIComponent('--autoplay=touch --level 1 --log-level info'));
+console.error('bench: game page loading');
 const deadline = Date.now() + 300000;
 while (!lines.some((l) => /exited with status/.test(l)) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 500));
+console.error('bench: game ' + (lines.some((l) => /exited with status/.test(l)) ? 'exited' : 'did not exit in time'));
 const game = await page.evaluate(() => ({ frames: window.nbFrames, draws: window.nbDraws, first: Module.nbFirstFrameMs,
   memory: (typeof wasmMemory !== 'undefined' ? wasmMemory.buffer.byteLength : HEAP8.length) }));
+console.error('bench: game page done: ' + game.frames.length + ' frames');
 const result = lines.find((l) => /autoplay: level 1: \d+ star/.test(l)) || 'no result';
 await page.close();
 
 const draws = [...game.draws].sort((a, b) => a - b);
 const quads = draws.length ? draws[Math.floor(draws.length / 2)] : 0;
 const peer = await browser.newPage();
-await peer.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 2 });
+await peer.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: dpr });
 await peer.evaluateOnNewDocument(recorder);
+console.error('bench: peer page, ' + quads + ' quads');
 await peer.goto(`http://127.0.0.1:${port}/peer/peer_quads.html`);
 await peer.waitForFunction(() => window.Module && Module._peer_set_quads && Module.calledRun, { timeout: 30000 });
 await peer.evaluate((q) => { Module._peer_set_quads(q); }, quads);
 await new Promise((r) => setTimeout(r, 500));
 await peer.evaluate(() => { window.nbMeasure = true; });
-await peer.waitForFunction((n) => window.nbFrames.length >= n, { timeout: 300000, polling: 500 }, game.frames.length);
+// At most a minute of the peer: its frames are alike, and the run stays short.
+const peerCount = Math.min(game.frames.length, 3600);
+while ((await peer.evaluate(() => window.nbFrames.length)) < peerCount) await new Promise((r) => setTimeout(r, 1000));
 const peerFrames = await peer.evaluate(() => window.nbFrames);
 await browser.close();
 server.close();
@@ -88,7 +96,7 @@ const wanted = ['index.html', 'index.js', 'index.wasm', 'index.data', 'index.wor
 const gz = wanted.reduce((a, f) => a + (sent[f] || 0), 0);
 console.log(`battle: ${result}; median ${quads} draw calls a frame (min ${draws[0]}, max ${draws[draws.length - 1]})`);
 console.log(`RESULT frames level=1 ${fmt(stats(game.frames))}`);
-console.log(`RESULT peer_frames quads=${quads} ${fmt(stats(peerFrames.slice(0, game.frames.length)))}`);
+console.log(`RESULT peer_frames quads=${quads} ${fmt(stats(peerFrames.slice(0, peerCount)))}`);
 console.log(`RESULT web_download gzip_bytes=${gz}`);
 console.log(`RESULT web_first_frame ms=${game.first.toFixed(0)}`);
 console.log(`RESULT web_memory level=1 mb=${(game.memory / 1048576).toFixed(0)}`);

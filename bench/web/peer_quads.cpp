@@ -1,7 +1,10 @@
 // The web benchmark's peer: a page of a few lines over the same SDL2 build and toolchain as
 // the game, drawing each frame as many textured, alpha-blended quads as a battle frame drew
-// (the page sets the count with peer_set_quads), each a tile of a 4 x 4 field, paced by the
-// display like the game (emscripten_set_main_loop at the display's rate).
+// (the page sets the count with peer_set_quads), each 64 x 64 CSS pixels, spread over the
+// canvas, paced by the display like the game (emscripten_set_main_loop at the display's rate).
+// The page cannot see how many pixels the game's draws covered (the desktop benchmark counts
+// them on the way to SDL), so the size is a stand-in: most of a battle frame's draws are
+// small (particles, stars, labels' glyph runs), a few are tiles.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <emscripten.h>
@@ -12,13 +15,17 @@ SDL_Renderer* g_renderer = nullptr;
 SDL_Texture* g_tile = nullptr;
 int g_quads = 0;
 int g_w = 0, g_h = 0;
+double g_cssW = 1;   // the canvas's width in CSS px
 
 void frame() {
     SDL_SetRenderDrawColor(g_renderer, 30, 30, 40, 255);
     SDL_RenderClear(g_renderer);
-    const int tw = g_w / 4, th = g_h / 4;
+    int pw = 0, ph = 0;
+    SDL_GetRendererOutputSize(g_renderer, &pw, &ph);
+    const int side = static_cast<int>(64 * pw / g_cssW);   // 64 CSS px at the page's pixel ratio
+    const int across = pw / side > 0 ? pw / side : 1, down = ph / side > 0 ? ph / side : 1;
     for (int q = 0; q < g_quads; ++q) {
-        const SDL_Rect to{(q % 4) * tw, ((q / 4) % 4) * th, tw, th};
+        const SDL_Rect to{(q % across) * side, ((q / across) % down) * side, side, side};
         SDL_RenderCopy(g_renderer, g_tile, nullptr, &to);
     }
     SDL_RenderPresent(g_renderer);
@@ -31,6 +38,7 @@ int main() {
     SDL_Init(SDL_INIT_VIDEO);
     double cssW = 0, cssH = 0;
     emscripten_get_element_css_size("#canvas", &cssW, &cssH);
+    g_cssW = cssW > 0 ? cssW : 1;
     SDL_Window* window = SDL_CreateWindow("peer", 0, 0, static_cast<int>(cssW), static_cast<int>(cssH),
                                           SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");

@@ -31,16 +31,6 @@ void KSdlAudioDevice::setActive(bool active) {
     (void)active;
 #else
     std::lock_guard<std::mutex> guard(openLock_);
-#ifdef __EMSCRIPTEN__
-    // In a browser SDL's callback runs on the page's main thread, not on an audio thread that a
-    // close waits for: closing from the mixing thread would free the device under a running
-    // callback. The device is paused instead (the callback then only writes silence).
-    if (id_ != 0) {
-        SDL_PauseAudioDevice(id_, active ? 0 : 1);
-        suspended_ = !active;
-    }
-    return;
-#endif
     if (!active && id_ != 0) {
         SDL_CloseAudioDevice(id_);
         id_ = 0;
@@ -53,9 +43,6 @@ void KSdlAudioDevice::setActive(bool active) {
 
 bool KSdlAudioDevice::isActive() {
     std::lock_guard<std::mutex> guard(openLock_);
-#ifdef __EMSCRIPTEN__
-    return id_ != 0 && !suspended_;
-#endif
     return id_ != 0;
 }
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Shared by the audio benchmarks: a mixer policy that lets the mixer start anywhere, scratch
 // directories, synthetic notes and small statistics.

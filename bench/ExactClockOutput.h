@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // An audio output whose clock runs at exactly the nominal rate, for SDL2_mixer: while it is
 // switched on, the SDL audio-device calls made in this program (SDL2_mixer's included) are

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // A private PulseAudio sound server for the benchmarks that measure what a player hears: its
 // own runtime directory and socket under a scratch folder, one null sink at 48 kHz as the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // Glitch check: the desktop output (SDL, the game's rate, period and lead) runs for SECONDS
 // (default 60) while every core is kept busy by spinning threads this program starts and
 // stops, and a stream of notes keeps the mixer working. It counts, for the periods the device

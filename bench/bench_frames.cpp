@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // Frame cost of a battle through the real host loop, against a plain SDL2 loop drawing as much.
 //
 //   bench_frames [--level N] [--home DIR]

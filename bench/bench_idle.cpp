@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // What a screen that waits for the player costs: the game in a window (SDL's software
 // renderer, dummy audio), brought to one screen by scripted keys, then measured for the whole
 // process (every thread) over a stretch of seconds from /proc/<pid>/stat.

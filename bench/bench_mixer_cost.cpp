@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // Mixing cost for 0, 1, 8, 32 and 64 sounding notes at the game's rate and period (48000 Hz,
 // 128 frames).
 //

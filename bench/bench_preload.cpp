@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // Note preloading: cold (decode and resample all 88 notes from their MP3 assets) against warm
 // (load all 88 from the WAV cache the cold run wrote), at a 48000 Hz output.
 //

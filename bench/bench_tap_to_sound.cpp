@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // Tap-to-sound latency of our note mixer against SDL2_mixer, both opened at the same rate and
 // period, on SDL's dummy driver and on outputs whose clock runs at exactly the nominal rate.
 //

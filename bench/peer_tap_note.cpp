@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The peers of the game's tap-to-sound path: minimal SDL2 + SDL2_mixer programs that play a
 // note with Mix_PlayChannel the moment a key-down event comes out of their event queue, paced
 // at 60 frames a second like the game's. The polling one takes its events once a frame (take

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: Zlib
+# SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 # Every dependency is a Debian 12 package installed by scripts/setup.sh.
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)

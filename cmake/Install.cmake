@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: Zlib
+# SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 # Installing: `cmake --install` lays out the programs, the resource root, the desktop entry,
 # icons, AppStream metadata, manual pages, completions and the collector's service under
 # GNUInstallDirs; the Debian source package (debian/) splits the same install into packages. The resource search of the programs (engine/platform/

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: Zlib
+# SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 # nb_module(NAME DIR DEPS ...): a static library over every .cpp below DIR (an interface
 # library while DIR holds none yet). Includes are written from the repository root
 # ("engine/base/Ref.h") or from Classes/ ("Game/DB/CSV/CSVFile.h", "Report/...").

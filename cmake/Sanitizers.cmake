@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: Zlib
+# SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 # OFF, NO, FALSE or empty: no sanitizer (a cache left by an older option() still configures).
 if(NOT NB_SANITIZE)
   set(NB_SANITIZE "")

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: Zlib
+# SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 # Warnings for our own code. Third-party headers come in as SYSTEM includes so they stay quiet.
 # -Wshadow: a shadowed name is how a setter ends up writing its own parameter.
 set(NB_WARNINGS -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Woverloaded-virtual -Wshadow

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: Zlib
+# SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 # The web build's dependencies: static libraries built from Debian's source packages by
 # scripts/web-deps.sh into NB_WEB_DEPS_PREFIX. They are named by path: emcc reads -lSDL2,
 # -lSDL2_mixer and the like as requests for its own ports, which it would download.

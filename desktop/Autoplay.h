@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The autoplay bot (--autoplay): it looks at what the game shows after each frame and presses
 // where a player would, through SDL's event queue, so every press takes the player's path

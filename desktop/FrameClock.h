@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The window's frame deadlines on a performance counter: frame n is due at
 // start + n * interval, computed from the frame count so no rounding accumulates (60 frames a

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Frame times for --stats and the frame benchmark. A frame's time runs from the start of its
 // iteration of the host loop to the start of the next one: in the window that is the paced

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Connects the game to the host: its application hooks, and the desktop Java side, which is
 // registered when the game launches (after the host has settled the writable directory, where

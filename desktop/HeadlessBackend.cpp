@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The headless backend: no window, no real time. Frames are stepped on a software clock, so a
 // run with the same options and input script is the same run every time. SDL's event queue is
 // still read (its events subsystem needs no display), so pushed events reach the game the way

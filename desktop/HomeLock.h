@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // One game per home directory: two games on one home would each save over the other's
 // progress. The lock is an exclusive flock() on a file in the home, so it goes away with the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The desktop host: parses the host's options, brings up the engine layer (window or headless
 // surface), calls the start-up hook and drives frames until the game ends or --frames is

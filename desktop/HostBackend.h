@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // What the host loop needs of a platform backend: the headless one (HeadlessBackend.cpp) or the
 // SDL window (WindowBackend.cpp). Main thread only.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The desktop stand-in for the app's Java half: registers, through the engine's static-method
 // facility, the methods of "com/brelom/util/NativeUtil" that the desktop can give, with

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Connects a drawing surface to the director and the host's --screenshot hook. The headless
 // backend draws off-screen at the director's frame size; the window backend draws into its

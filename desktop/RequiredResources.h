@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The shipped files the game cannot run without, checked once before the game starts: a
 // damaged scene file would otherwise leave a screen empty and the game ending with nothing

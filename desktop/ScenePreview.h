@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // --scene: shows one scene file as the running scene, its root sized to the design area and
 // laid out, its timeline (if any) looping from frame 0. For previewing art and for the

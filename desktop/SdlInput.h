@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // SDL's pointer and key events turned into engine input, shared by the window and the headless
 // backend so that an event pushed into SDL's queue (the autoplay bot, a benchmark, a script's

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Test-play (--play FILE): the song goes straight into a battle of its own level (see
 // AuthorSongs.h), without the title or the map, and with --watch it is read again whenever its

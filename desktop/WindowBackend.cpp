@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The SDL window backend: a portrait, resizable window showing the design area whole
 // (letter-boxed by the renderer), F11 and Alt+Enter for full screen, the mouse and every touch
 // finger as engine touches, Escape as the back key, every other key and the game controllers'

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Where the game's window goes, as plain arithmetic on rectangles so it can be checked without
 // a display. The window is portrait 2:3 (the design area is 640 x 960).

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // A scratch directory for fuzz targets that must go through a file (the loaders under test
 // take paths), on /dev/shm where it exists so the writes and syncs cost little. Emptied

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // A whole table file through CSVFile: the copy into the home, the header, and every search,
 // both read into memory and read from the copy on disk. The first byte picks the mode.
 #include <cstddef>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The table line parser on arbitrary bytes, plus a round trip: fields written in the table
 // writer's quoted form must parse back to themselves (the writer's empty last field aside).
 #include <cstddef>

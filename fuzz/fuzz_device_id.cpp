@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The device-id loader on any file content: it always answers a 36-character id, and the id
 // it stored is the one the next start reads.
 #include <cstddef>

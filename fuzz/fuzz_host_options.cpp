@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The host's command-line parser on any arguments (one per line of the input): it either
 // accepts them or names what is wrong, and never applies anything half-way.
 #include <cstddef>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The INI parser over arbitrary bytes; every stored name must be lower case and readable back.
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The host's --input script parser on any text: events or a message naming the line.
 #include <cstddef>
 #include <cstdint>

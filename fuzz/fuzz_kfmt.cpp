@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The report format parser over arbitrary bytes, then every lookup on what it kept.
 #include <cstddef>
 #include <cstdint>

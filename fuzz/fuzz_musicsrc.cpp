@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The music version file on arbitrary bytes: a version that loads must be a plain name, since it
 // becomes a directory of the note cache.
 #include <cstddef>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The pack reader on arbitrary bytes, and pack/unpack as a round trip of the same bytes.
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The collector's packet splitter over arbitrary bytes, with the shipped table formats.
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The device rule file on arbitrary bytes. Whatever loads, the chosen rule must be the first of
 // the best scores, and a rule's score is either 0 or its full criteria mask.
 #include <cstddef>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // Sprite-sheet parser: any bytes must give a sheet or an error; accepted frames are sane.
 #include <cmath>
 #include <cstddef>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // Scene-file parser: any bytes must give a description or an error, never a crash.
 #include <cstddef>
 #include <cstdint>

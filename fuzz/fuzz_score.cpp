@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // Score texts come from the music table, which song authors edit by hand: any byte string
 // must parse or fail cleanly, and a failure must hand nothing back.
 #include <cstddef>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The settings store's loader on any file content: never a crash or a hang, and a store it
 // loaded writes out to a file that loads back to the same store (flush is idempotent).
 #include <cstddef>

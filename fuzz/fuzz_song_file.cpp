@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // Song files are written by hand and read by the tool, test-play and the shelf: any bytes must
 // give problems with places inside the file, or a song that builds.
 #include <cstddef>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The option parsers of the host and of noteblitz-tool's subcommands on any arguments (one per
 // line of the input; the first byte picks the parser): accepted or refused, never a crash.
 #include <cstddef>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The WAV image parser: cache files are read back from the device's storage, where anything
 // may have happened to them. Whatever it accepts must be safe to mix.
 #include <cstddef>

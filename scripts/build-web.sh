@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
+# SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 # Builds the browser version into build/web/ (index.html, index.js, index.wasm, index.data,
 # index.worker.js): the libraries from Debian's source packages (scripts/web-deps.sh, cached
 # under build/web-deps/), then the game with the `web` CMake preset. docs/WEB.md explains it.

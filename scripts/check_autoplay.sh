@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
+# SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 # The bot plays every level, 1 to 20 and the last stage, from a fresh home in one run, through
 # the player's input path (finger events in SDL's queue), headless: each must end with every
 # star. A small frame: the bot plays the design coordinates, and drawing is most of the cost.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
+# SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 # Every way a user may configure the tree must configure: plain cmake without and with a
 # build type, and a cache that still holds NB_SANITIZE=OFF from the time it was a boolean.
 # Usage: check_configure.sh SOURCE_DIR

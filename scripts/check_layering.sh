@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
+# SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 # The dependency rule of the house: engine/ never includes from the game, the tools or the host;
 # the game never includes from the host or the tools; inside Classes/ each folder is one library
 # (nb_module in CMakeLists.txt), includes only from the libraries it declares, and the declared

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
+# SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 # Runs every fuzz target in BUILD_DIR for SECONDS over its seed corpus under fuzz/corpus/NAME.
 # A crash fails the run; the crashing input is left in the working directory. Extra libFuzzer
 # flags for a target (a -max_len its deep seeds need) live in fuzz/corpus/NAME.options.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
+# SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 # Reporting campaigns: real collectors, a failing server, the game's reporting path and a
 # PostgreSQL cluster, all started here on loopback and stopped at the end.
 #

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
+# SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 # Builds the browser version and serves it on 127.0.0.1 (with the cross-origin isolation
 # headers its threads need), printing the address to open. Ctrl+C stops the server.
 #   scripts/run-web.sh [PORT]         default 8080

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
+# SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 # Sets up, builds and runs the game in a window. Extra arguments go to the game.
 set -euo pipefail
 cd "$(dirname "$0")/.."

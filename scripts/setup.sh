@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
+# SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 # Installs the Debian packages the project needs, in lists by purpose. Non-interactive and
 # idempotent: when everything is already present it only asks dpkg and returns.
 set -euo pipefail

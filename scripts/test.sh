@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
+# SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 # Sets up, builds and runs the whole test suite: the debug build (AddressSanitizer + UBSan)
 # runs every test; the release build runs them again optimised and is installed and packaged
 # (scripts/check_package.sh); the tsan build runs the threaded areas; the fuzz build gives

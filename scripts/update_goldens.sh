@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
+# SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 # Takes new reference pictures for the golden-image tests (tests/golden/data) after a
 # deliberate change to what the screens or the battle show. Builds the golden tests in the
 # debug preset, runs them with NB_GOLDEN_UPDATE=1 (each test writes its drawn frame as its

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
+# SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 # Builds the web build's third-party libraries from Debian's source packages with emscripten,
 # into a prefix under build/web-deps/. The prefix is rebuilt only when a source package's
 # version, a patch or this script changes (the stamp file records all three).

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The browser backend: the page's canvas in place of a window. The canvas fills the page (the
 // page's style sizes it), its pixels are its CSS size times the device pixel ratio so the picture
 // is sharp on dense screens, and a resize or an orientation change lays the picture out again.

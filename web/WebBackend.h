@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The browser's parts of the host: the canvas backend and the commit of saved files to
 // IndexedDB. Main thread unless a function says otherwise.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // Commits to IndexedDB. The page's files are emscripten's in-memory file system; the directory
 // web/pre.js mounts on IndexedDB is written back with FS.syncfs, which runs on the browser's
 // main thread and finishes asynchronously. Commits are numbered: a request waits for the first

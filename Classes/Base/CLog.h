@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The audio code's log: printf-style lines to the Android-style log at INFO priority under the
 // tag "wavemix-info".

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Number <-> text conversions with standard stream rules: decimal without leading zeros,
 // bool as 0 or 1; parsing takes the leading number and gives 0 when the text has none. A

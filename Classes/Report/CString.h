@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The reporting library's byte string. It may hold any bytes, but appending or assigning a
 // text drops trailing zero bytes, so a string built from C texts never ends in a zero.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The report format file: one line per report table, "name:index key:type key:type ...".
 // Bit keys are kept apart and come after every other key wherever a key position is meant.

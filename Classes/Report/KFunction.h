@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // File and path helpers of the reporting library, its directory lister and its CRC-32.
 // The module path is process-wide; the library's entry points set it before any data file

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // A small INI store for the control file and the report server's replies. Section and key
 // names are kept in ASCII lower case, so lookups ignore case; values keep theirs. There are

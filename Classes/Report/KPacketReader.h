@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The receiving side of the record format: checks an upload packet's head and splits its
 // body into records by the table formats. Records carry no length, so a record can only be

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Report records in their compact byte form: the table index, a packed bit area and every
 // other key in format order (little-endian numbers, 16-bit lengths). Values are collected by

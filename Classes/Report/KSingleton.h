@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The reporting library's process-wide holder: one instance of T, created on first use
 // under the holder's mutex. When T's own Initialize fails the object is destroyed and the

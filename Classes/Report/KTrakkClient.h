@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The writing side of reporting: builds one record and stores it as one file in the report
 // cache, named "<table index>-<crc32>-<time>-<counter>.ich" (hex after the index). The name

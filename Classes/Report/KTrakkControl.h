@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The control file "kctrl.dat": product id, report servers by priority, and per-table
 // sampling, priority and uniqueness. Read-only once loaded (KSingleton<KTrakkControl>).

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // One report request and the worker that processes requests in order. A request is built on
 // the caller's thread and touched only by the worker once added.

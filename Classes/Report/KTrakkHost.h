@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // What the reporting library needs from the rest of the game, handed in rather than
 // included so that the library depends only on the engine: the device values of the app's

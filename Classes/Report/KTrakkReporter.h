@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The upload side of reporting. A packet is a 10-byte head (length, 1, product, record
 // count, CRC-32 of the body), the public record describing the device, then whole cached

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The game's report calls. Each builds its record on the calling thread and writes it to the
 // report cache (atomically, synced) before returning, then queues an upload of its table for

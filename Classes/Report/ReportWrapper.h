@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The second report channel: hands the report text to the app's Java half instead of the
 // cache. Nothing in the game uses it today; it is kept for the Java side's own reporting.

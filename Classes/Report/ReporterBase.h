@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Builders of the game's report rows. Each turns plain values into the key=value&... text the
 // cache client reads. The game-side caller extracts those values from its own records

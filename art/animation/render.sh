@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: Zlib
+# SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 # Renders the animation pictures into the resource tree at twice their design size: the scene
 # files give each sprite its design size, so the pictures stay sharp on a stretched window.
 # Usage: art/animation/render.sh   (needs rsvg-convert, from librsvg2-bin)

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Zlib
+# SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 """Renders the battle's tile pictures from the SVG sources here and packs them into the two
 sprite sheets the battle loads (gameImage/1.plist and gameImage/long.plist, each with its
 picture), plus the loose pictures named by file. Needs rsvg-convert.

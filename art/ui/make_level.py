@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Zlib
+# SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 """Writes the level map scene file (res/UI/UIMaster/Level.csb): twenty level buttons on a
 winding path from the top of a tall scroll view down to the hall at its bottom."""
 import json

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
+# SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 # Renders the screens' pictures from their SVG sources into the resource root: each folder
 # here becomes res/UI/<folder>/pictures/.
 set -euo pipefail

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
+# SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 # Renders the title screen's pictures from their SVG sources into the resource root.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)

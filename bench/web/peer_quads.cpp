@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The web benchmark's peer: a page of a few lines over the same SDL2 build and toolchain as
 // the game, drawing each frame as many textured, alpha-blended quads as a battle frame drew
 // (the page sets the count with peer_set_quads), each 64 x 64 CSS pixels, spread over the

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
+# SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 # The web audio benchmark: the worklet output's lead under load and in a background tab, and
 # tap-to-sound latency against a plain Web Audio page, in headless Chromium on 127.0.0.1.
 # docs/WEB.md ("Audio") says what each figure measures.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // noteblitz: the desktop host of the game.
 #include "desktop/Host.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Whether this machine can play sound at all: SDL's audio subsystem starts and its default
 // output device opens. Asked once at start-up so a machine without a sound card is told so once,

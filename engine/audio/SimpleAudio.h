@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The engine's simple sound facility: short effects preloaded whole and played on mixer
 // channels. The game's own mixer normally plays the notes; this is its fallback path and the

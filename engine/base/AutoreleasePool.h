@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The per-frame autorelease pool. There is one pool per process, used from the main thread
 // only; the director drains it at the end of every frame.

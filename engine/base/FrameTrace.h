@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // A per-frame account of where the main thread's time went, for chasing late frames.
 // Off unless NOTEBLITZ_FRAME_TRACE is set in the environment; when off every call costs one

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Plain value types of the 2D layer: points, sizes, rectangles, colours and the 2x3 affine
 // transform that maps node space to its parent's (and, composed, to world/design space).

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The engine's log. Everything goes to stderr, one line per call, with a level prefix.
 // Safe to call from any thread (each line is written with a single write).

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Hands work from any thread to the main thread. The director runs everything posted so far
 // once per frame, before the scheduler (see Director::drawFrame), so a completion posted by a

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The engine's random source: uniform integers over 0..2147483647 (RAND_MAX of the platform).
 // One generator per process, main thread only; tests seed it for repeatable runs.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // An ordered container of reference-counted objects that owns one reference to each element:
 // every way in retains, every way out (erase, clear, replace, destruction) releases.

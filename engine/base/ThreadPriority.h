@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Scheduling asks for threads whose work is due at a moment (the frame loop, the mixer).
 

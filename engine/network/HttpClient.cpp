@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #include "engine/network/HttpClient.h"
 
 // The browser build talks through fetch instead (HttpClientFetch.cpp).

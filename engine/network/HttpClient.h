@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The HTTP client: POST with a body and a tag; the transfer runs on a worker thread (libcurl)
 // and the response is delivered on the main thread in a later frame (through MainThread).

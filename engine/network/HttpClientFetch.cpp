@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The HTTP client in a browser page: the browser's fetch does the transfer (its own TLS and
 // certificate checks, and the page's origin rules: the server must allow the page's origin).
 // A synchronous fetch is only allowed off the browser's main thread, so perform() refuses

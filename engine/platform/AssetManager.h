@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The asset manager: packaged files under the resource root, opened by their name relative to
 // it ("res/music/c1.mp3"; an "assets/" prefix is accepted and names the root too). The mixer and the device policy read through it. A file descriptor

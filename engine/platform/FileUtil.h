@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The file utility: the resource root, ordered search paths, whole-file reads and the
 // writable directory.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The static-method facility: the desktop stand-in for the platform's bridge to the app's
 // Java half. The host registers the methods it provides by class path, method name and

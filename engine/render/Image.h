@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Decoded pictures: 8-bit RGBA, rows top to bottom, no padding. Decoding and encoding are pure
 // functions of their bytes and safe on any thread (the texture cache decodes on a worker).

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // A TrueType text label. The content size follows the text, font and size at once (it is
 // measured on every change), so layout code can read it before the label is first drawn; the

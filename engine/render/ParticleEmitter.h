@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // A simple particle-like emitter: particles born at a steady rate in a box around the node's
 // origin, flying in a spread of directions under a constant gravity, shrinking and fading from

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Position and size given in percent of the parent's content size, as scene files may state
 // them. Nodes that can carry such values inherit PercentLayout; the UI layout pass

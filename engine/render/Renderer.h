@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The drawing layer over SDL_Renderer. The same calls serve the window and the headless host.
 // Almost everything the game draws is an axis-aligned picture or rectangle; those go through

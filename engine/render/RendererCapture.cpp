@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // Reading the frame back, and captures written as PNG after the frame that asked for them.
 
 #include "engine/render/Renderer.h"

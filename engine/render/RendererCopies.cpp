@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // Scaled copies: a picture drawn alike for a few frames is kept scaled, flipped and tinted in
 // a texture of its own, within a byte budget, and swept when unused.
 

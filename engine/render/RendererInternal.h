@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // What the renderer's source files share and nothing else needs: its limits, its pixel layout
 // and the small pieces of pixel arithmetic. The renderer is split by concern:

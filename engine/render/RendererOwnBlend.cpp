@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // Our own blending: pictures whose size, tint or opacity keeps changing are picked, tinted and
 // blended by SoftBlend straight into the pixels SDL draws into.
 

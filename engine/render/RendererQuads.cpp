@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The quad path: an axis-aligned picture becomes one SDL copy or fill (with the cheapest of
 // the software shortcuts), anything else a pair of triangles.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // Textures reach the renderer before the frame that first draws them: decoded pictures wait
 // in a list that each frame uploads for about 2 ms (Renderer.h has the whole picture).
 

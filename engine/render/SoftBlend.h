@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Scaling, tinting and blending of our own for SDL's software renderer, in one pass over the
 // visible pixels: the pictures SDL would scale into a scratch texture or blit through its

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Pictures in the scene: sprites, nine-slice sprites and flat colour layers.
 // Main thread only.

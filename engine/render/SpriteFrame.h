@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Sprite frames: a named picture inside a texture (a whole file or one entry of a sprite
 // sheet), and the process-wide cache of frames by name that the sheets feed.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Sprite sheets in the property-list format that sprite packers export: a "frames" dictionary
 // of frame name -> placement, and a "metadata" dictionary naming the sheet's picture. Formats

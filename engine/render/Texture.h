@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // A picture held for drawing. A renderer uploads the pixels to its own texture object on first
 // use, so a texture can be made before any renderer exists and outlives a window being

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Textures by file, loaded once and shared. Pictures can be loaded synchronously or decoded on
 // worker threads, in the order they were asked for; in the latter case the texture is made, cached and handed to the completion on

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Steps every running action once per frame (Director::drawFrame calls update after the
 // scheduler). Main thread only.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The concrete actions. Every create() returns an autoreleased action (null only when its
 // arguments are unusable, such as an empty Sequence); run it with Node::runAction.

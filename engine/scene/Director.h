@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The director: one per process. It owns the scheduler, the action manager and the event
 // dispatcher, keeps the running scene and the screen geometry, and runs one frame at a time.

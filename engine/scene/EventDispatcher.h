@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Delivers input events to listeners. The host queues raw events (queueTouch/queueKey, any time
 // on the main thread); Director::drawFrame dispatches the queue once per frame, in order.

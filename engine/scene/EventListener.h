@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Event listeners. Set the handler members, then register the listener with the director's
 // EventDispatcher (bound to a node for scene-graph priority, or with a fixed priority).

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Keys of a desktop keyboard or game controller, which have no platform key code of their own.
 // The host names each key (the names the SDL key tables use: "D", "Left", "Space", and

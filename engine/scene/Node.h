@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The scene-graph node: a transform (position, anchor point, content size, scale, rotation),
 // opacity and colour with optional cascading to the children, visibility, a tag, a name, a

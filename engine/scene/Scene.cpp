@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #include "engine/scene/Scene.h"
 
 #include "engine/scene/Director.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The root of a drawn tree (Scene) and a plain full-screen container (Layer). Both start with the
 // design size as content size, anchored at their lower-left corner at the origin, so their node

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The per-frame scheduler: per-frame updates with a priority and interval timers keyed by
 // (target, key). Any Ref can be a target. Main thread only.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The UI layout pass: gives nodes with percent positions and sizes (PercentLayout) their
 // values against their parent's content size, from `root` downwards (sizes first, so a child

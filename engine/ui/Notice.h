@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // A short line of text over whatever is on screen, gone by itself after a few seconds: for
 // outcomes the player should see but need not answer (a picture saved, or not). A new notice

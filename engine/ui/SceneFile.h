@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Our UI scene files (the game names them "*.csb"): a JSON description of a tree of typed
 // nodes and an optional timeline of key frames. The format is documented in

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Builds nodes and timelines from scene files (see SceneFile.h and docs/SCENE_FORMAT.md).
 //

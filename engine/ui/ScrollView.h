@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // A vertical scroll view: a clipped window onto an inner container that a drag moves up and
 // down. The inner container sits at (0, y) with its lower-left corner; y runs from

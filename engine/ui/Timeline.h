@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // A scene file's timeline, run on the node built from that file (node->runAction(timeline)).
 // Key frames address nodes of the tree by name ("" is the node the timeline runs on). Time

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
+# SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 # Renders the application icon at the hicolor theme's sizes from its SVG source; the PNGs
 # are committed, so building needs no SVG renderer (scripts/setup.sh --generators has it).
 set -euo pipefail

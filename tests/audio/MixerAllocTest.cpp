@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The mixing thread must not allocate while it mixes: a replaced global operator new counts
 // the allocations made on one watched thread.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // A mixer on a virtual sound card, with a policy of the test's own and a private resource root
 // and files directory. The notes in data/ were made with lame from short synthetic tones

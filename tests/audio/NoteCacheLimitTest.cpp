@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // A decoded-note cache file longer than a note can be is no cache of ours: the note is decoded
 // again rather than a runaway file read whole.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The shipped piano notes sound at the pitch of their place in the note table: position i is
 // MIDI note 21 + i. A sample rendered an octave or a semitone off would make every song wrong.
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The shipped note samples: one per key under the score's note names, in the format the mixer
 // decodes (44100 Hz stereo), at most two seconds long, and sounding from the first frames.
 

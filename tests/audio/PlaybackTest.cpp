@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // Note playback: when cells sound, how each play style spreads its notes over time, and where
 // the notes go when the mixer refuses them. Frames run as in the game: the battle advances the
 // player inside the scheduler's frame, and step timers started there get time from the next one.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The device audio policy: rule files and matching, the music version, the crash marker across
 // runs, and the start-up reports, alone and behind the real mixer on a virtual sound card.
 

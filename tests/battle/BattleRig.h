@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Shared by the battle tests: songs written as score text, a field set up from them, notes
 // caught before the mixer, and the HUD payloads the settlement sends.

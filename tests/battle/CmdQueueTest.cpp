@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The timed command queue: order, ties, drop slots and reset.
 #include <string>
 #include <vector>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The touch pipeline and the judgement of every tile kind.
 #include "BattleRig.h"
 #include "Game/Core/model/BounusRowNode.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The node tree, section lookups, touch history, speed and the bridge animation index.
 #include "BattleRig.h"
 #include "Game/Core/model/DisplayTaskNode.h"

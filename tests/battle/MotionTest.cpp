@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The scroll step, speed and tempo changes, and background tasks.
 #include "BattleRig.h"
 #include "Game/Core/command/MotionCmds.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The initial table, the lattice rules, row shapes and heights, and the tempo of later passes.
 #include "BattleRig.h"
 #include "Game/Core/model/BounusRowNode.h"

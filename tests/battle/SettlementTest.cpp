@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The settlement: points by kind, stars, best results kept, failure and success paths.
 #include "BattleRig.h"
 #include "Game/Logic/CPlayerManger.h"

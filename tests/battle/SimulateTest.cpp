@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // noteblitz-tool simulate end to end on the fixture song (every tile kind, three sections).
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The table dialect, row numbering, searches and the string helpers, over small tables
 // written to a temporary package directory.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The data manager over a private resource root: registration, lazy opening, unloading and
 // the typed getters.
 #include <gtest/gtest.h>

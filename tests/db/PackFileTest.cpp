@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // Pack files: reversed zlib streams with a hard limit on the unpacked size.
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The headless host run as a program: options, the input script and its errors.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // Pictures whose tint, opacity or size changes every frame (a fade, a colour shift, a ring
 // growing) take shortcuts on the software renderer: our own blending straight into the target,
 // or, with that off, a copy scaled once and tinted as it is blitted and the scratch texture; a

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The demo scene file as the host's --scene preview shows it (root sized to the design area,
 // laid out, timeline looping from frame 0, random source seeded with 1): the host's frame 30
 // shows timeline frame 31 (the timeline starts before the first frame, so frame 0 already moves

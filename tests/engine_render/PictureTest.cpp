@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // Small scenes drawn off-screen: exact pixel checks where the geometry makes the answer
 // certain, and a comparison with a committed reference picture for the whole frame.
 #include <gtest/gtest.h>

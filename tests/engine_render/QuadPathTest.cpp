@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The copy path: flips (by flag and by negative scale), tint and opacity come out right, drawn
 // directly, through the scratch, by the software renderer's own blending or from its scaled
 // copies alike; nine-slice pieces at fractional places share their edges without a seam;

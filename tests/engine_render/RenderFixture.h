@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Shared set-up of the drawing tests: the director reset to a small design area, an
 // off-screen renderer of the same size installed, resources from this area's data folder.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // Sprite-sheet parsing, the frame cache and the texture cache (synchronous and in the
 // background, completing on the main thread).
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // Scene files: the parser's verdicts, the loader's tree, the layout pass and timelines.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // Our own scaled, tinted blend must give SDL's scaled blit to the level, for every alpha over
 // every kind of pixel under it: a lane mixed up or a rounding off by one in the vector code
 // shows here as a count of differing pixels.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The simple sound facility on SDL's dummy driver, and screen capture through the renderer.
 #include <gtest/gtest.h>
 

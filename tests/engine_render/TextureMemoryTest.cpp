@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // Memory of pictures: a texture read from a file keeps no pixels of its own once a renderer
 // holds them, yet a renderer made later still draws it; the cache drops only the pictures
 // nothing shows.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // Buttons and the scroll view driven by real touches through the director's input queue.
 #include <gtest/gtest.h>
 

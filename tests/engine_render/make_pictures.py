@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Zlib
+# SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 """Writes the small pictures used by the engine_render tests (data/) and the demo scene
 (assets/res/demo/). Pure Python so it runs anywhere; the outputs are committed, rerun it only
 to change them. The reference pictures of the picture tests are not made here: run the tests

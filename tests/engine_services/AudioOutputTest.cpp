@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The start-up check for a sound device says "none" when SDL has no usable audio driver.
 #include <gtest/gtest.h>
 

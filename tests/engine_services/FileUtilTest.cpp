@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>

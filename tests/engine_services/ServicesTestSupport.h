@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Small helpers shared by the engine-services tests: a scratch directory, whole-file I/O and
 // a capture of log lines.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The whole game in one process, as the host runs it headless: the shipped resources and
 // tables, the screens and the battle plugged into the shell, a fixed random seed, notes caught

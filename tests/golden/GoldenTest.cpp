@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The screens and the battle as the player sees them, each compared with a reviewed reference
 // picture under tests/golden/data (see GoldenImage.h for the tolerance, and
 // scripts/update_goldens.sh to take new references after a deliberate change).

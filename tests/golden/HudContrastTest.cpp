@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The battle HUD's score must read on every background: measured on the reviewed pictures
 // themselves, one or more per background loop, as the WCAG contrast ratio between the score's
 // colour and the lightest of what surrounds its digits (the anti-aliased rim left out).

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // Level definitions from the shipped level table, the unlock gate and Defeating.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The player profile over a private settings file: record texts in both directions, unlocking
 // from stars, HP at start-up, write-through only on improvement, and survival of a restart.
 #include <gtest/gtest.h>

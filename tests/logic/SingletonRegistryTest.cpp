@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The singleton registry: one lazily created instance per class, registered in creation
 // order, deleted in that order at teardown.
 #include <gtest/gtest.h>

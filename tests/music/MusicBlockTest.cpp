@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // Attaching accompaniment to tapped cells, cutting cells into blocks, and handing blocks to
 // the note player.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // Songs read from a music table: section order, missing and broken sections.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The score notation: every written form, the marks, and the texts that must fail.
 #include <gtest/gtest.h>
 

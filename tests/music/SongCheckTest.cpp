@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The author's checks: a strict reading of score texts that names the place of each problem,
 // and the rules of a whole song file, with FILE:LINE:COLUMN positions.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The cache client: file names, the write counter, AddInfo and unique tables.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The collector's command line: every option error is one line and exit status 2, a blank or
 // unknown store is refused rather than turned into a temporary database, and dump opens only
 // a store that is there.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The game's report calls through the worker to the collector on loopback, and what stays in
 // the cache when the collector is down or refuses.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The format file grammar, record bytes, the INI store, the string class and the CRC.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // A throw-away resource root and writable directory for the reporting library, with its
 // process-wide singletons rebuilt for every test.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // Packets and uploads: the head, the public record, the 3 KB cut, sampling and the CRC in
 // the name, against a loopback server that records what it receives.
 #include <gtest/gtest.h>

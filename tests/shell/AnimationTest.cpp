@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The battle's background and bridge animations: playing, keeping loops by id, stopping, and
 // the shipped Animation.csv rows with their scene files.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The host end to end, headless: the autoplay bot plays level 1 to every star through the
 // real event path and the result is saved in its home; a locked level is refused; the headless
 // frame size reaches the start-up hook; script key presses and focus changes take effect;

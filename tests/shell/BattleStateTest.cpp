@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // Entering a battle: what the state does, in order, and what it reports.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The client's clock and date text, the number conversions and the design-resolution rule.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The host end to end: a battle whose window loses the focus is paused, and coming back keeps
 // it paused until the player resumes (here with the P key of the input script).
 #include <gtest/gtest.h>

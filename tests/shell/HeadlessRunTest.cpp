@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The game in the headless host: a scripted tap on the title screen reaches the home state,
 // the first run stores the first-start date and install time, a run on a later day is a new
 // day; a tap on the first level starts its battle, and a song left unplayed ends on the

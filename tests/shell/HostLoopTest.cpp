@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The host loop's own parts: the window's deadline clock, frame statistics, the input script's
 // key and focus events, and the options of the frames, autoplay and version block.
 #include <gtest/gtest.h>

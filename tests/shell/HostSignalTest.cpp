@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // SIGTERM (a logout, a service manager, `kill`) ends the game promptly and cleanly: exit status
 // 0, the progress store whole, and every decoded-note cache file either whole or absent, even
 // when the signal comes while the notes are still being decoded and written.

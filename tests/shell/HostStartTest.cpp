@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The host's start-up as a player meets it: where resources are found, one game per home,
 // damaged shipped files, and command-line names that must stay inside the resource root.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The preloading workers: batching, order, a name queued mid-batch, shutdown, and the image
 // worker's hand-over to the texture cache.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The host's default log on a normal run: level 1 played to every star with the column keys
 // (one of them rebound in the stored settings) leaves three stars saved, and stderr holds no
 // debug lines, no error lines and no "error" at all; -v brings the detail back.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // A clean shell for each test: a fresh director at a 640 x 960 design, the settings store and
 // the writable directory in a temporary folder, the screens plugged in, no game state, no

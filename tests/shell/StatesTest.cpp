@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The state switch, the feedback prompt rule, the start-up state's first-launch and new-day
 // bookkeeping, the engine wrapper's slots, and the background/foreground hooks.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // Test-play end to end, headless: a song file the campaign has never heard of goes straight into
 // a battle, the bot wins it through the real event path, and nothing of it reaches the
 // campaign's stored records; a broken file stops the game with its positioned error.

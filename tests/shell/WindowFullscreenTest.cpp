@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The window backend on SDL's off-screen video driver (a display without a window manager):
 // F11 pressed twice goes to full screen and back to the very window it left, the picture is
 // laid out again from the size-changed events, and the window is remembered for the next run.

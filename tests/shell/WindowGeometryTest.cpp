@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // Where the first window goes on displays of common sizes, and when a remembered window is
 // kept, moved back on screen or replaced.
 #include <gtest/gtest.h>

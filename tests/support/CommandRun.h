@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Runs a shell command line for tests that drive a built program end to end (the host, the
 // tools): what the command prints on stdout, and its exit status. Redirections in the command

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // Inputs the tools take from their command line: score texts from a file or standard input,
 // pack inputs refused by size before they are read, and report's --res.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The song-author commands end to end: `score` on single texts and `song` on every song the
 // game ships, so a broken score never ships.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // render-song end to end on a fixture song whose notes are the shipped c1 and g1 samples:
 //  song 7: section 701 at 120 bpm plays c1 for one beat, then three beats of rest (2 s);
 //          section 702 at 60 bpm is one long tile ("6<" over two one-beat rests) whose

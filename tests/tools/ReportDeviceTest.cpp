@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // noteblitz-tool report against a collector of the test's own: the records it sends (its own
 // and the game's cached ones) go up under the device id of the home they come from.
 #include <gtest/gtest.h>

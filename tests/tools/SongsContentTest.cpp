@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The shipped songs and the level table that is fitted to them: the rules a song author can
 // break by editing the tables, checked on the tables the game really loads.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The level table against the songs, played by the simulator's bot: a player who plays every
 // level in order reaches its three stars within three minutes of battle, and a player who
 // misses early earns nothing.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // pack / unpack / table end to end, through the built tool.
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Runs the built noteblitz-tool as a child process without a shell, so arguments (score
 // texts, key=value reports) reach it byte for byte; stdout and stderr are captured whole.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // Touches dispatched between frames, the moment they arrive (the host's way), against the same
 // touches delivered by the frame's own dispatch: a touch dispatched after frame k has been
 // drawn is stamped with frame k's clock, the frame on screen, and judged at once, as one

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The long tile: the light column grows with the hold, the finished look with its "+" score
 // and perfect flash, and the accompaniment marks and dot.
 #include <cmath>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // A running battle frame (the dusk background, white cells, tiles, a tapped tile) drawn with
 // SDL's copy calls and drawn as triangles: the same picture, up to edges moved by a pixel, and
 // no seam between the cells of the grid.

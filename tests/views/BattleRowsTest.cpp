@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The row views' own pictures, on rows made by hand: which frame a tile shows at rest and while
 // its tap animates, which tile of a double row animates, the big tile's pulse, glow and count,
 // tiles that fit their row's height, the miss picture, and idle views reused by kind.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The battle scene: its fixed-step clock, the rows following the scrolling model, the end of
 // a run, the realignment after the background and the speed tint.
 #include <cmath>

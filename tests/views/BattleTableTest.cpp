@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The table view: touches on screen positions become touch commands for the right row and
 // column, and reach the judgement; the rows follow the model as it scrolls.
 #include <optional>

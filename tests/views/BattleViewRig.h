@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The battle views on a running scene: the battle field set up from score text (the song
 // helpers of the battle tests), the real tile sheets and tables, and the director driving

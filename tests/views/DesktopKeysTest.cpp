@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // Column keys in a battle: a key press is a finger at the next row to tap in its column, judged
 // by the same listeners, for every kind of row; the release ends that finger.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // Pausing a battle on the desktop, played through the real states and screens: P shows the
 // overlay and the battle stands still under it; Resume brings it back realigned, waiting for
 // the next correct tap; Levels and the back key go home; no pause outside a battle.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The desktop's settings screen, reached from the level select with the keyboard alone: the
 // volumes change in steps and are stored, a column key is rebound by pressing it (a clash or a
 // key of the game's own is refused), the switches flip, and everything survives a reload of

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The new player's hints in battle: the column keys on the tiles of the next rows, the one-time
 // line for a tile kind, and the settings switch that silences both.
 #include <gtest/gtest.h>

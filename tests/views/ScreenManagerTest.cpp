@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The screen manager's placement rules and the title screen's fade into the home state.
 #include <gtest/gtest.h>
 

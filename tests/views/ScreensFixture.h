@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // A clean game for each screen test: a fresh director at a 640 x 960 design with an off-screen
 // renderer on request (for screen captures), the settings store and the writable directory in a

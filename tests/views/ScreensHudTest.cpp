@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The battle HUD: what each settlement update shows, the big-tile burst, the start of play,
 // and that taps fall through it to the battle underneath.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The level select: which buttons start a level, the stars they show, the hall, and the scroll
 // position kept between visits.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The result screens over the battle HUD: their texts from the record, and each button
 // pressed through real touches, with the state it asks for and the report it sends.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // Sharing a result picture tells the player what happened, on the result screen itself:
 // where the picture was saved, or that it could not be.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The report collector: an HTTP server that takes upload packets at "/c/", checks their head,
 // splits the records by the format file, stores them and answers "[common]" / "result=1".

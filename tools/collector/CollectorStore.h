@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The collector's databases. One table per report table of the format file, one column per
 // key (integer keys as integers, strings as text, binary keys as bytes), plus the row id and

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The PostgreSQL store: many collector processes, on one machine or many, share one database.
 // Each collector keeps one connection; the packets waiting at one moment share a transaction,
 // each in a few round trips (claim the keys, one insert per table); a fleet scales by adding

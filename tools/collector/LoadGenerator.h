@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The collector's load generator: N client threads, each one device, post real report packets
 // (built by the report library as the game's reporter builds them, with idempotency headers)

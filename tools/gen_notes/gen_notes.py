@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Zlib
+# SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 """Renders the 88 piano note samples the game plays (res/music/<name>.mp3).
 
 Each key of the piano is played once on the acoustic grand of the FluidR3 General MIDI

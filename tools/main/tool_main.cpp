@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // noteblitz-tool: inspect, validate, render and simulate the game's content.
 #include <algorithm>
 #include <cstdio>

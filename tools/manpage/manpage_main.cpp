@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // noteblitz-manpage: writes a manual page from a program's own --help text and a page file
 // holding the prose, so the options are described in one place (the program) and the page
 // cannot fall behind it.

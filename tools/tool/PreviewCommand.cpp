@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // noteblitz-tool preview FILE|FOLDER|NUMBER --out DIR: the song's tiles as pictures, one strip a
 // section, drawn from the same blocks the battle plays, without playing it; and an index.html
 // that shows the strips side by side with the song's difficulty, for a review or a web page.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // noteblitz-tool render-song: performs one song of the music table as a flawless player would
 // and writes what the note mixer made of it to a WAV file, or plays it on the sound card
 // (--live), so that a song author can hear a song without playing it.

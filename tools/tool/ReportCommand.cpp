@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // noteblitz-tool report: sends one record through the game's reporting path (cache, then the
 // upload of that table) and says what happened, so a maintainer can check a collector set-up.
 #include <cstdio>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // noteblitz-tool score: what one score text parses into, for song authors.
 #include <cstdio>
 #include <string>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // noteblitz-tool simulate: plays one level without drawing, the way the battle state and the
 // battle scene drive it (level gate, field set-up, the fixed 1/60 s battle clock, the command
 // queue, the note player), with a bot in place of the player's fingers. Level designers use it

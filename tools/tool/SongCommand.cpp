@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // noteblitz-tool song [--res DIR] NUMBER | FILE: every problem of one song (of the music table or
 // a song file) with its place, its difficulty, and how it is cut into blocks section by section.
 #include <cmath>

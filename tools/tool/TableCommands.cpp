@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // noteblitz-tool pack / unpack / table: build and check the game's data files exactly as the
 // game reads them.
 #include <rapidjson/stringbuffer.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Subcommands of noteblitz-tool. Each lives in its own file under tools/tool/ and registers
 // itself with a static ToolCommandRegistrar; the executable links this library whole, so

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // What the tool does to a player's home, it does as the game would: under the home's
 // one-game lock, and reporting under the home's own device id.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Reading a file named on a tool's command line: "-" is standard input; anything else must be
 // a regular file no larger than the caller's limit, checked before a byte is read, so a huge

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // noteblitz in a browser page: the desktop host's options (from the page's address, see
 // web/pre.js), its game wiring and its frame loop, with the frame driven by the browser's display
 // callback instead of a blocking loop. main() returns at once; the page lives on.

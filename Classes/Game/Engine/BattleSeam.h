@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Where the battle plugs into the shell. The battle model and its scene are built on their
 // own and the host registers them here at start-up (installBattleScene); without them the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Background loops and section bridges of the battle: scene files named by rows of
 // Animation.csv, played on a layer of the battle scene.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The game logic facade the screens call: start a level, go home, show the feedback prompt.
 // It owns the player profile and the battle settlement for the run, and while it lives the

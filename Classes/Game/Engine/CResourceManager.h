@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Background preloading: one worker thread per kind of resource (sound effects, pictures
 // decoded once to warm the file cache, textures), each fed a queue of file names, so the

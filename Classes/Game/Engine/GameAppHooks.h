@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The application hooks the host calls: launch finished, entering the background, returning
 // to the foreground. The host (desktop/) registers these with its loop.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The client: the spine the application hooks call into. StartGame brings up the engine
 // wrapper, the tables and the logic; SleepGame/AwakeGame follow the application into the

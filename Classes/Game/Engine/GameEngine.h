@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The engine wrapper: the one scene of the game and its three tagged slots. A state puts its
 // main node into the scene-content slot; the screen manager puts the main screen into the

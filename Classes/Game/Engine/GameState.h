@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The game's states: start-up (title screen), home (level select) and battle. A state does
 // its work on entry; GameStateController decides when that is.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Switches between game states. The first state enters at once; after that a switch makes the
 // current state leave now and the next one enter on the first 0.1 s scheduler tick, so the old

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Where the screens plug into the shell. The states and the settlement ask for screens by
 // number; the screen manager, which knows the screens, registers itself here at start-up

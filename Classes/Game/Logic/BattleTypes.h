@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The vocabulary of the battle model: row kinds, battle phases, background animation kinds and
 // the state of an accompaniment mark. The numbers are stored in records and reports, so they

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The score of the battle in progress, the tempo shown on the HUD and the innings (sections
 // completed). After every change it pushes a HUDCell to the HUD; at the end it turns the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // One judged event of a battle, booked with the settlement: its row kind, two values whose
 // meaning depends on the kind, and for a failure the position code and "miss" or "wrong".

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // One level's definition as read from level.csv. A default record (id 0) means "no such
 // level". Plain value: copies copy every field.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Level definitions and the unlock gate. Levels unlock one at a time up to kMaxLevel; level
 // kFreeLevel (999) is always playable and never unlocks anything.

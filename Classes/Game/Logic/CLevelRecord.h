@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // One level's result: what a battle produced and what the profile keeps as the best of it.
 // The profile stores and reads back only level, best score and best stars. Plain value.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // What the game remembers about the player between runs: best score and best stars per
 // level, total stars, start count, first-start date, install time, and the HP and coin

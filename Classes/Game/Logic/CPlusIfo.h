@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // A level's plus definition, copied from a plus.csv row. Carried with the level; no rule of
 // the battle reads it yet.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The player's saved values in the engine's settings store, one getter and setter per key.
 // Every setter flushes the store, so a value survives a kill right after it was set.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // What a new player is told in battle, and what the game remembers about it: the column keys
 // on the tiles of the first rows until the player has won a level, and one short hint the first

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The player's own choices on a desktop: how loud the notes and the effects are, which keys play
 // the four columns, full screen, and the frame-rate display. Kept in the settings store (each

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Native side of the app's Java half: the static methods of "com/brelom/util/NativeUtil",
 // reached through the engine's static-method facility. A method the host does not provide is

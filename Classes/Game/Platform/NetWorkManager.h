@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The network status as the Java side reports it: 0 none, 1 for network types 1 and 2,
 // 2 for type 3. Listeners are not owned and the list is not locked: register and remove them

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The frame-rate display: frames per second over the last half second, in the lower left
 // corner above everything, shown while the director's statistics display is on (the player's

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The notice that the game plays without sound, shown at the foot of the title screen and the
 // level select when the machine has no sound device. The host finds that out once at start-up

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The base of every screen: a layer that the game logic hands data to through Notify, whose
 // payload type depends on the screen (see eUI.h and each screen).

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The battle HUD, the main screen over the battle scene. Before the first tap it shows an
 // information panel (song and best score); from then on the score at the top, a star

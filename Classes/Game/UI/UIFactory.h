@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Builds screens by identifier. SimpleFactory knows the screens that exist; an identifier
 // without a screen class gives none (logged), so a screen that is not built yet shows nothing.

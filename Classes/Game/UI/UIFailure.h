@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The result screen of a run without a star, shown over the battle HUD with the level record
 // (Notify with a CLevelRecord*): stage, what ended the run (a wrong tile or a missed one), the

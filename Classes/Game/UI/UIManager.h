@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The screen manager: builds screens through its factory and places them on the engine
 // wrapper. A main screen replaces the main layer; a child screen is added on top of the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The level select (home screen): a vertically scrolling map of the twenty level buttons and
 // the hall (the last stage, open from level 20 on), built from "Level.csb". A level the player

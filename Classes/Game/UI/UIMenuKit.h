@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Pieces the desktop's own screens (the pause overlay, the settings screen) share: a dimmed
 // backdrop that takes every touch, buttons drawn from the common pictures with a text of their

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The pause overlay of a battle on the desktop: the battle scene stands still under a dimmed
 // layer with "Paused" and two buttons, Resume and Levels. P, Space, Escape or the controller's

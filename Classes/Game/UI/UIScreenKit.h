@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Small pieces the level select, the battle HUD and the result screens share: fitting a scene
 // file laid out 1080 wide onto the screen, typed widget look-ups, the dimmed look of

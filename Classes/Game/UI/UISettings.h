@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The settings screen, opened from the level select: note volume and effects volume (sliders;
 // each change plays a note at the new level at once), the four column keys (choose one, then

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The shelf: the player's own songs, opened from the level select. Every song file or folder
 // in $XDG_DATA_HOME/noteblitz/songs/ has a row, read afresh each time the shelf opens: its

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The title screen: the scene file "Startup.csb" with the looping animation of "flow.csb",
 // waiting for a tap anywhere (or on "StartBtn"). The tap fades the screen out over 22 frames

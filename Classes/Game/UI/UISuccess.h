@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The result screen of a run that earned at least one star, shown over the battle HUD with the
 // level record (Notify with a CLevelRecord*). It animates the stars, marks a new best score,

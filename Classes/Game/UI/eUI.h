@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Screen identifiers. 1024..1028 are main screens (they replace the main layer); 2048..2054
 // are child screens (added on top of the main screen, tagged with their identifier).

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // A report server that fails the way real ones do, for the reporting campaigns. It listens on
 // loopback only and, by mode:
 //   refuse    nothing listens on the port it prints

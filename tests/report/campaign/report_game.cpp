@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // The game's reporting path, driven the way the game drives it, for the reporting campaigns:
 // each record goes through KTrakkWarper::reportData exactly as a game report does, and "made
 // <id>" is printed once the call has returned, that is once the record is the game's to keep.

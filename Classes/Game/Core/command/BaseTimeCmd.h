@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // A change to the battle that happens at a given battle time. Commands wait in the queue
 // (CmdManager) until the battle clock reaches their time; a superseded command is marked

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The command queue's heap, ordered by execution time. An element rises only while its
 // comparison with its parent gives the wanted order, so with ORD_LESS equal times never swap:

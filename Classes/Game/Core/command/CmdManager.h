@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The battle's timed command queue. The battle scene calls update() with the battle clock
 // once per frame; every command due by then runs, in time order, including commands pushed

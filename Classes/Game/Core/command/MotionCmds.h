@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Motion and tempo commands. The table does not move by a per-frame step: between two
 // commands the lowest row advances at the field's speed, and each command computes the

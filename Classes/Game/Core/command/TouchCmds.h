@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Touch commands: a finger press or release, stamped with the battle time of the frame it
 // arrived in, judged when it comes due. Also the two follow-up commands of the double and

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The judges. The battle field hands every correct press, wrong press and release to every
 // observer in registration order (installBattleCommands registers them at each set-up); each

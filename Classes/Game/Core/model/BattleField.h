@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The model of one battle: the table of rows that scrolls down, the song that drives it (its
 // sections, called builders, each a list of blocks), the tempo, the distance scrolled, the

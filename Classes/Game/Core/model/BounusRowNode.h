@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // One accompaniment mark of an accompaniment row. Its height is the distance from the previous
 // mark (from the row's lower edge for the first), so the running sum of heights is the hold

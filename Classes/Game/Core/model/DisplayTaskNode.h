@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Records the model leaves for the views: a tap on a row (RowTaskNode) and a background
 // animation to start (BackgroundTaskNode). The model never reads them back.

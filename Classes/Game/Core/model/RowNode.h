@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // One row of the table: its kind, the columns holding tiles, how many taps it still needs,
 // what has been tapped, its height in rows, and the block of the song it plays.

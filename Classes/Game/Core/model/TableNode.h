@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The rows of the battle, lowest first, and the generator that turns the song's blocks into
 // rows. The table always holds the same number of rows while a battle runs: whenever the

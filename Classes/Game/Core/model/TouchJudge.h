@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The face of a judge, as the battle field sees it. The field hands every correct press, wrong
 // press and release to every registered judge in registration order; the judges themselves

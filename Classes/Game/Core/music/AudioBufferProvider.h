@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // A source of 16-bit stereo frames over one memory buffer, handed out a piece at a time to a
 // resampler.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Sample-rate converters in fixed point: the phase is a 2.30 fraction of an input frame,
 // volumes are 4.12 (4096 is unity), and the output is accumulated as 32-bit left/right pairs

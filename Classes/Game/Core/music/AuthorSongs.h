@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Songs that are not the campaign's: the one a test-play names (noteblitz --play) and those on
 // the player's shelf ($XDG_DATA_HOME/noteblitz/songs/). Each is played as a level of its own,

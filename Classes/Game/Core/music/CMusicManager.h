@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The process-wide music service. Half a second after it is made it preloads the 88 piano
 // notes into the mixer on a worker thread (bringing the mixer up on the way; a note the mixer

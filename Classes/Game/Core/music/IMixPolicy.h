@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // What the mixer asks of the device audio policy. KMixPolicy (the device rules, the crash
 // marker and the start-up reports) implements it; the mixer only ever talks to this interface,

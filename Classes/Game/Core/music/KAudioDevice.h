@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The platform audio output the mixer writes into: a device that plays tracks, each track a
 // caller-owned buffer of frames that the device reads directly (no copying queue) while the

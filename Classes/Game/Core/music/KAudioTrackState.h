@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The track both desktop devices play: a caller-owned frame buffer, a loop, a position and a
 // play state. The device's own thread calls playInto once per period; the track's owner calls

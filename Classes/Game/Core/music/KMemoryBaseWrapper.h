@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Shared memory between the mixer and the audio output: one zeroed, frame-aligned region that
 // the output plays from. On desktop the output lives in this process, so the region is plain

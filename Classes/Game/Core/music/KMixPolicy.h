@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The device audio policy: decides, before the mixer touches the platform's private audio
 // interfaces, whether this device may run the mixer, and keeps what the mixer needs to know

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The music of one tile: the touch cells it plays, the mark that shaped it (null for a plain
 // single-cell block) and, for a held tile, the accompaniment moved out of its cells so that

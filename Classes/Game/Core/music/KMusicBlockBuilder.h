@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // One section of a song: its tapped part and accompaniment parsed from score text, the
 // accompaniment attached to the tapped cells it starts in, and the tapped cells cut into

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // One note cell of a score: a note, a group of notes, or a rest, with its duration in ticks
 // (1/32 beat; seconds = ticks * 60 / (32 * bpm)).

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // Note playback of a cell: when it is due, and how its symbols sound in each play style.
 //
 // Stepped styles (legato, arpeggio, echo, appoggiaturas) and the alternation sound their first

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The music asset version of "res/musicsrc.json" ({"src_vesion": "..."}): it names the
 // folder of the decoded-note cache, so a new set of note samples never meets old decodings.

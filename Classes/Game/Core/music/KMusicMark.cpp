@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #include "Game/Core/music/KMusicMark.h"
 
 #include <cassert>

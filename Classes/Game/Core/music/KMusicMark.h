@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // A run of cells of one score text that forms a special tile: "2<" ... ">" and its kin.
 

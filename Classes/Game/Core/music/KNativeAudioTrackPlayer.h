@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The mixer's audio output: one looping buffer in shared memory, played by a platform track,
 // with a readable play position. The mixer writes frames straight into the buffer

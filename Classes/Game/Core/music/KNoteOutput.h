@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // What note playback talks to: the scheduler that runs the stepped play styles, the mixer
 // facade every note tries first, and the engine's sound facility that takes over when the mixer

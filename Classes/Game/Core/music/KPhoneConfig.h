@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The device rules of "res/phonecfg.json": which phones may run the note mixer and which
 // variants of the private audio interfaces they need.

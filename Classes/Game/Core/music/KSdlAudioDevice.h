@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The desktop's sound card through SDL2: opened on first use with a small period (a few
 // milliseconds), it plays every track from its buffer in the audio callback and advances each

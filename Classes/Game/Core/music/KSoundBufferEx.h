@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // One playing instance of a preloaded sound. Its contribution is a pure function of the mix
 // clock, so the mixer may render the same span several times and a sound starts exactly on a

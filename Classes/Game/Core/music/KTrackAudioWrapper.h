@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // One platform audio track, plus the two decoder services the mixer needs at preload time:
 // decodeMusic (a compressed note asset to 16-bit PCM, libmpg123 on desktop) and resampleMusic

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // An audio device without a sound card, for tests, the headless host and offline rendering.
 // It meets the same contract as the sound card: each period it plays one period of every

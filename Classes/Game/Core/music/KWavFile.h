@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // One preloaded sound: 16-bit stereo PCM (left sample first, little-endian) with its RIFF/WAVE
 // description. Built around decoded frames (Init), loaded from a WAV file (LoadWav) or a WAV

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The note mixer. Every note is decoded once into 16-bit stereo PCM at the output rate
 // (preload, or loaded from the WAV cache); Play queues a sound with a gain and a length; the

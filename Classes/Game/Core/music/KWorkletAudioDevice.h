@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The browser's audio output on an AudioWorklet, for a page that is cross-origin isolated (the
 // wasm heap is then a SharedArrayBuffer that the worklet can read). The worklet processor

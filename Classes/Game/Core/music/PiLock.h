@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // A mutex that lends its waiter's priority to its holder, and a condition variable to go with
 // it. The mixing thread runs at a real-time priority and shares a short lock with plain

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The fallback player: notes the mixer refused are queued here and played, on this thread,
 // through the engine's sound facility (KNoteOutput::enginePlay), so the music degrades to

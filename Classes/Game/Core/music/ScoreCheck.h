@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // A strict reading of one score text, for authors: what the game's parser
 // (KMusicBlockBuilder::parseMusicCells) would accept silently but an author almost certainly

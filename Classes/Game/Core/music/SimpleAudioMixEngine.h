@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The process-wide face of the note mixer: created on first use, it brings the mixer up and
 // forwards preload, play, preload-finished, pause and resume. When the mixer could not start,

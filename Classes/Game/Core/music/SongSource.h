@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // A song as its author wrote it, with where every field stands in its file, the problems
 // found in it and how hard it plays.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The base of the battle views, the cell geometry they share, and the small records and tags
 // the views pass around.

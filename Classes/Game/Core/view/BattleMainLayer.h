@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The root of the battle scene. It owns the battle clock, which moves exactly 1/60 s per drawn
 // frame while the battle runs: a slow frame slows the game down instead of skipping ahead, so

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The views of one table row: white cells for every column and, by the row's kind, its tile
 // pictures. The pictures are pooled items lent by the table view (they live in the table

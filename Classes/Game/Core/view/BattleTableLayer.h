@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The playing field on screen: the rows of the battle's table node as a stack of row views
 // that scrolls with the model, the pools of tile pictures the row views borrow, the touch

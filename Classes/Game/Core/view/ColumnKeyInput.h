@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Column keys: a key (or controller button) bound to a column stands for a finger in that
 // column. Its press becomes a touch that begins at the height of the next row still to tap, its

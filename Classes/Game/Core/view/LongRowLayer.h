@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The long tile: pressed at its lower end and held while it scrolls down. Before the press it
 // shows its body and head; while held, a light column grows over the held part with a light

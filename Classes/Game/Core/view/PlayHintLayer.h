@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The battle's hints for a new player, over the field and under the HUD:
 // - the column key on each tile of the next rows to play, in the player's first battles (until

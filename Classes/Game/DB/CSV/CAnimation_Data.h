@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Animation.csv: background loops and section bridges, keyed by "Id". "Animation" names the
 // scene file; the Level* / Upgrade* / Color* columns drive the speed tint of the battle

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #include "Game/DB/CSV/CDataManager.h"
 
 #include "Game/DB/CSV/CAnimation_Data.h"

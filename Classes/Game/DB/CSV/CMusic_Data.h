@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // music.csv: one row per song section, keyed by "Id" (no accessor). Song m owns the rows
 // m*100+1 .. m*100+14; "Touch" and "Accompany" hold score texts.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // play.csv: loaded with the others; no game rule consults it yet.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Base of the typed table rows. A row is a copy of one table line plus a pointer to the table
 // it came from, which resolves column names to positions; the row must not outlive its table

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // Packed data files: a zlib stream (RFC 1950) whose bytes are stored last to first, with no
 // header or length of its own. Unpacked content is limited to kPackMaxSize bytes.

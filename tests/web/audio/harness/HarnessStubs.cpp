@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // What the harness leaves out of the game: the MP3 decoder (every call fails; the harness's
 // notes come from the cache), the device policy (the harness sets its own) and the sound card
 // as the default output (the harness always sets the worklet output, or none).

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 // A page that runs the note mixer on the worklet output and nothing else of the game: the
 // browser tests and the lead measurement drive it through the functions exported below.
 // URL options: lead=<quanta> (-1: the 10 ms rule), pull=0|1, hidden=play (a hidden page plays

@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-License-Identifier: Zlib
+# SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 # Builds the worklet harness page into $1 (default build/web-audio-harness) with Debian's emcc:
 # the mixer and the worklet output, nothing else of the game.
 set -euo pipefail

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Zlib
+// SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #pragma once
 // The harness runs the mixer on notes it writes into the decoded-note cache itself, so it needs
 // no MP3 decoder: these declarations stand in for the decoder library's, and every call fails

@@ -247,6 +247,10 @@ TEST_F(SongFileTest, FileLevelProblems) {
          "the same song number"},
         {"section.csv", std::string(kHeader) + row("115", "120", kMelody, kBass), 2, "run from 01 to 14"},
         {"beats.csv", std::string(kHeader) + row("101", "120", kMelody, kBass, "0"), 2, "BaseBeats: expected"},
+        // A column named twice, and a row as long as the names are distinct: Accompany would
+        // lie past the row's end (a fuzzer's find, which crashed).
+        {"twice.csv", "Id,TID,BPM,Name,Desc,Desc,BaseBeats,AniID,BridgeAniID,Touch,Accompany\n"
+                      "101,1,120,x,d,0.25,0,0,c1[K],c[K]\n", 1, "names the column \"Desc\" twice"},
     };
     for (const Case& c : cases) {
         SongSource song;

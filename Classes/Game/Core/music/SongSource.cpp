@@ -407,8 +407,16 @@ bool readHeader(SongSource& out, const std::vector<Row>& rows, std::map<std::str
         return false;
     }
     const Row& header = rows.front();
-    for (size_t i = 0; i < header.fields.size(); ++i) columnOf.emplace(header.fields[i].text, i);
     bool ok = true;
+    for (size_t i = 0; i < header.fields.size(); ++i) {
+        // A name given twice would leave the rows one field longer than the columns the header
+        // names, and a field looked up by name could lie past the end of a row.
+        if (!columnOf.emplace(header.fields[i].text, i).second) {
+            addIssue(out, true, header.line, header.fields[i].start,
+                     "the header names the column \"" + header.fields[i].text + "\" twice; name each column once");
+            ok = false;
+        }
+    }
     for (const char* column : kColumns) {
         if (!columnOf.count(column)) {
             addIssue(out, true, header.line, 0, std::string("the header has no column \"") + column +

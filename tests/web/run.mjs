@@ -144,6 +144,9 @@ test('a touch on PLAY opens the level map', async () => {
   await page.goto(url('--log-level info'));
   await log.waitFor(/game state: enter startup/, 20000, 'the title');
   await new Promise((r) => setTimeout(r, 1500));
+  // A first visit asks about usage reports over the title; a player answers it first.
+  await page.keyboard.press('n');
+  await new Promise((r) => setTimeout(r, 500));
   const before = log.lines.length;
   await tap(page, 195, 580);   // PLAY, at 390x844
   await log.waitFor(/game state: enter (?!startup)/, 8000, 'a new state after the tap');

@@ -478,6 +478,19 @@ struct Driver {
     }
 };
 
+// The game's own start-up hooks, with the tap driver's first step posted once it has launched.
+void installGameHooksStartingDriver(const host::HostOptions& options, Driver& driver) {
+    host::installGameHooks(options);
+    host::AppHooks hooks = host::appHooks();
+    auto gameLaunched = hooks.launched;
+    hooks.launched = [gameLaunched, &driver] {
+        const bool ok = gameLaunched();
+        eng::MainThread::post([&driver] { driver.step(); });
+        return ok;
+    };
+    host::setAppHooks(hooks);
+}
+
 void pushButton(Uint32 type, int x, int y) {
     SDL_Event e{};
     e.type = type;
@@ -542,15 +555,7 @@ int endToEnd(int taps) {
     Driver driver;
     driver.target = &target;
     driver.wanted = taps;
-    host::installGameHooks(options);
-    host::AppHooks hooks = host::appHooks();
-    auto gameLaunched = hooks.launched;
-    hooks.launched = [gameLaunched, &driver] {
-        const bool ok = gameLaunched();
-        eng::MainThread::post([&driver] { driver.step(); });
-        return ok;
-    };
-    host::setAppHooks(hooks);
+    installGameHooksStartingDriver(options, driver);
 
     std::vector<double> ours, toMixer;
     int beforeNextFrame = 0;   // notes handed to the mixer before a frame began after the push
@@ -748,15 +753,7 @@ int serverChildGame(int in, int out, const std::string& noteOut, bool reopen) {
     // Long enough on the level select for the note to end and the device to close there, so
     // each timed tap is a battle's first note on a device opened again as the battle began.
     if (reopen) driver.homeMs = 2500;
-    host::installGameHooks(options);
-    host::AppHooks hooks = host::appHooks();
-    auto gameLaunched = hooks.launched;
-    hooks.launched = [gameLaunched, &driver] {
-        const bool ok = gameLaunched();
-        eng::MainThread::post([&driver] { driver.step(); });
-        return ok;
-    };
-    host::setAppHooks(hooks);
+    installGameHooksStartingDriver(options, driver);
     std::thread tapper([&] {
         ChildTapper t;
         t.in = in;

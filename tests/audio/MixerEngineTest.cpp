@@ -341,16 +341,23 @@ TEST(MixerEngine, NotesOnAnOutputThatWaitsForItsFillComeOutWholeAndInTheNextPeri
         const auto firstSound = std::find_if(expected.begin(), expected.end(), [](int16_t v) { return v != 0; }) - expected.begin();
         ASSERT_LT(firstSound, 2 * kLength);
 
-        // Spacings of 45 to 75 ms: some notes come while the mixer sleeps idle, some while it
-        // still wakes each period after the last note.
+        // Spacings of 45 to 75 ms, while the mixer still wakes each period after the last note;
+        // every fourth note comes after 200 periods (0.53 s), once the mixer has written the
+        // whole loop silent (about 160 periods) and sleeps idle until Play wakes it.
         std::mt19937 random(7 + static_cast<unsigned>(leadPeriods));
         std::uniform_int_distribution<int> spacing(17, 28);
+        constexpr int kIdleSpacing = 200;
         rig.device->startRecording();
         const int64_t startPeriods = rig.device->periodsPlayed();
         std::vector<int64_t> playedAt;   // periods the device had played when Play was called
         constexpr int kNotes = 16;
         for (int n = 0; n < kNotes; ++n) {
-            ASSERT_TRUE(rig.device->stepWithMixer(spacing(random)));
+            const bool idle = n % 4 == 3;
+            ASSERT_TRUE(rig.device->stepWithMixer(idle ? kIdleSpacing : spacing(random)));
+            if (idle) {
+                for (int i = 0; i < 2000 && !rig.mixer->IsIdle(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                ASSERT_TRUE(rig.mixer->IsIdle()) << "note " << n << " comes to a mixer that sleeps idle";
+            }
             playedAt.push_back(rig.device->periodsPlayed() - startPeriods);
             ASSERT_TRUE(rig.mixer->Play(note, kGain, 0, static_cast<float>(kLength) / kRate, 0));
         }

@@ -40,8 +40,26 @@ void KAudioTrackRegistry::poke() {
 }
 
 void KAudioTrackRegistry::beginPeriod() {
-    std::lock_guard<std::mutex> guard(lock);
-    for (KAudioTrackState* track : tracks) track->beginPeriod();
+    // Whether this period waits is decided in the same step as the positions move: a mixer
+    // that sees the new position then also sees the device waiting (holdWaitingPeriod), so it
+    // renders a new note into this period. Decided apart, a mixer woken by Play could look in
+    // between, take the period for one already being copied, start the note a period later,
+    // and its answer would then let the device copy this period without the note.
+    std::lock_guard<PiMutex> guard(signalLock_);
+    const uint64_t period = periods_ + 1;
+    waiting_ = !fillReady(period);
+    {
+        std::lock_guard<std::mutex> tracksGuard(lock);
+        for (KAudioTrackState* track : tracks) track->beginPeriod();
+    }
+    if (!waiting_) {
+        // Filled already: the copy comes first, the wake-up after it (finishPeriod).
+        signalOwed_ = true;
+        return;
+    }
+    // Counted once the positions have moved, so a mixer woken by the count sees the move.
+    periods_ = period;
+    signal_.notifyAll();
 }
 
 bool KAudioTrackRegistry::fillReady(uint64_t period) const {
@@ -51,15 +69,8 @@ bool KAudioTrackRegistry::fillReady(uint64_t period) const {
 
 bool KAudioTrackRegistry::awaitFill(int timeoutUs) {
     std::unique_lock<PiMutex> guard(signalLock_);
-    const uint64_t period = periods_ + 1;
-    if (fillReady(period)) {
-        // Filled already: the copy comes first, the wake-up after it.
-        signalOwed_ = true;
-        return true;
-    }
-    periods_ = period;
-    signal_.notifyAll();
-    waiting_ = true;
+    if (!waiting_) return true;
+    const uint64_t period = periods_;
     const bool filled = acked_.waitFor(signalLock_, std::chrono::microseconds(timeoutUs), [&] { return fillReady(period); });
     waiting_ = false;
     // A mixer that holds this period is writing it now: a copy would tear it. A render takes

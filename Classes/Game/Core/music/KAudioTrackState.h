@@ -51,7 +51,8 @@ struct KAudioTrackRegistry {
 
     // Pull mode, for an output that wakes the mixer as each period is due rather than after it
     // is taken. Each period then goes: beginPeriod (every playing track's position moves to the
-    // first frame of the period about to be taken), awaitFill, then playPeriod/playInto (copies
+    // first frame of the period about to be taken, and whether the period waits for a fill is
+    // decided in that same step, under the signal lock), awaitFill, then playPeriod/playInto (copies
     // the period; the position stays at its start until the next beginPeriod), then
     // finishPeriod. A mixer writing a lead of whole periods ahead has filled a period before
     // it is due, so the device copies at once and wakes the mixer after the copy; it waits
@@ -73,9 +74,10 @@ struct KAudioTrackRegistry {
     void setIdle(bool idle);
     // A poke ended (or came before) the last waitForPeriod and no acknowledge has answered it.
     bool owesWakeAnswer();
-    // True when the device has begun a period and is waiting in awaitFill for an answer; it
-    // then takes that period only after the next acknowledge (or two periods at most), so the
-    // mixer may write it again.
+    // True when the device has begun a period that waits for an answer (from beginPeriod until
+    // awaitFill has it); it then takes that period only after the next acknowledge (or two
+    // periods at most), so the mixer may write it again. The track positions stand still while
+    // it holds, at the first frame of the held period.
     bool holdWaitingPeriod();
     // Tests that step a device by hand: returns once the mixer has answered every period taken
     // so far (or sleeps idle, or is not mixing), false after timeoutUs.
@@ -94,7 +96,7 @@ private:
     uint64_t wakePokes_ = 0;        // guarded by signalLock_: pokes_ when waitForPeriod returned
     uint64_t ackedPokes_ = 0;       // guarded by signalLock_
     bool signalOwed_ = false;       // guarded by signalLock_: awaitFill left the count to finishPeriod
-    bool waiting_ = false;          // guarded by signalLock_: awaitFill is waiting
+    bool waiting_ = false;          // guarded by signalLock_: the begun period waits for its fill
     bool held_ = false;             // guarded by signalLock_: holdWaitingPeriod until acknowledge
     uint64_t lastSeen_ = 0;         // guarded by signalLock_: periods_ when waitForPeriod last returned
     uint64_t answered_ = 0;         // guarded by signalLock_: lastSeen_ at the last acknowledge

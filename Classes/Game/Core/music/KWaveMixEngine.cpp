@@ -354,6 +354,7 @@ void KWaveMixEngine::MixUntilStopped(int gap) {
             // thread has rendered the note: a note played just before a period begins then
             // sounds in that period, as it would had the thread not slept.
             outputTrack_->setIdle(true);
+            idle_.store(true, std::memory_order_release);
             // No screen that can sound a note: the device goes off until one comes (or a note).
             if (!outputWanted_.load() && !outputOff_.load()) {
                 outputTrack_->setDeviceActive(false);
@@ -391,6 +392,7 @@ void KWaveMixEngine::MixUntilStopped(int gap) {
                 commands.clear();
                 continue;
             }
+            idle_.store(false, std::memory_order_release);
         }
         if (signalled)
             seen = outputTrack_->waitForPeriod(seen, kSignalTimeoutUs);
@@ -400,9 +402,19 @@ void KWaveMixEngine::MixUntilStopped(int gap) {
         // A wake from Play that is not yet answered holds the device back from the next period
         // until the answer, so the thread may render that period again without a torn copy.
         const bool wokenByPlay = signalled && outputTrack_->owesWakeAnswer();
-        const uint32_t pos = outputTrack_->getPosition();
+        uint32_t pos = outputTrack_->getPosition();
         const bool newSound = renderEarly && wokenByPlay && lastWritePos != kNoWrite &&
                               pendingCount_.load(std::memory_order_acquire) > 0;
+        // On an output that waits for its fill, a period it holds for this answer has not been
+        // copied, and the position stands at its first frame while it holds; any other period
+        // it has begun may be copying. Asked after the first read, so that a period begun since
+        // is seen held, and the position read again then. The period may be one the thread
+        // has seen already: one begun while it slept idle and caught its clock up.
+        bool held = false;
+        if (newSound && waitsForFill) {
+            held = outputTrack_->holdWaitingPeriod();
+            if (held) pos = outputTrack_->getPosition();
+        }
         if (pos != last) {
             const uint32_t step = ComputeStep(last, pos, loopEnd, gap);
             last = pos;
@@ -413,12 +425,10 @@ void KWaveMixEngine::MixUntilStopped(int gap) {
                     static_cast<uint32_t>((static_cast<uint64_t>(t.posAhead) + pos) % loopEnd);
                 int rewind = 0;
                 if (newSound && waitsForFill) {
-                    // The device has begun the period at `pos`: if it is waiting for this pass
-                    // it holds that period until the acknowledge below, so the new sound starts
-                    // there; otherwise it may be copying it, and the sound starts in the next.
-                    rewind = step == static_cast<uint32_t>(gap) && outputTrack_->holdWaitingPeriod()
-                                 ? t.posAhead
-                                 : nextUntakenBack;
+                    // The device has begun the period at `pos`: if it holds it until the
+                    // acknowledge below, the new sound starts there; otherwise it may be
+                    // copying it, and the sound starts in the next.
+                    rewind = step == static_cast<uint32_t>(gap) && held ? t.posAhead : nextUntakenBack;
                     if (rewind > 0) earlyRenders_.fetch_add(1, std::memory_order_release);
                 }
                 FillNextBuffer(step, behind(writePos, rewind, loopEnd), loopEnd, fillSize_ + rewind, rewind);
@@ -426,11 +436,12 @@ void KWaveMixEngine::MixUntilStopped(int gap) {
             }
         } else if (newSound) {
             // Woken by Play between two periods: the last fill began a lead ahead of the first
-            // frame the device has not taken yet; rendering from that frame again now, with the
-            // new sound starting there, makes the note sound in the very next period (the
-            // device takes it only after this pass).
-            FillNextBuffer(0, behind(lastWritePos, nextUntakenBack, loopEnd), loopEnd, fillSize_ + nextUntakenBack,
-                           nextUntakenBack);
+            // frame the device has not taken yet (the period at `last` itself when the device
+            // holds it); rendering from that frame again now, with the new sound starting
+            // there, makes the note sound in the very next period (the device takes it only
+            // after this pass).
+            const int back = held ? t.posAhead : nextUntakenBack;
+            FillNextBuffer(0, behind(lastWritePos, back, loopEnd), loopEnd, fillSize_ + back, back);
             earlyRenders_.fetch_add(1, std::memory_order_release);
         }
         // An output that waits for the fill before it takes a period may take it now.

@@ -133,6 +133,9 @@ public:
     void LogClips();
     // Fills made between two periods because Play queued a note (diagnostics and tests).
     int GetEarlyRenderCount() const { return earlyRenders_.load(std::memory_order_acquire); }
+    // Nothing sounds and the loop is silent: the mixing thread sleeps until Play wakes it
+    // (waking now and then to catch its clock up). Diagnostics and tests.
+    bool IsIdle() const { return idle_.load(std::memory_order_acquire); }
     // The mixing thread runs with a real-time priority (known once IsReady).
     bool HasRealtimePriority() const { return realtime_.load(std::memory_order_acquire); }
     // The output track's frame count (frames taken by the device since the track started)
@@ -180,6 +183,7 @@ private:
     std::atomic<int> pendingCount_{0};
     std::atomic<bool> wakeOnPlay_{false};
     std::atomic<int> earlyRenders_{0};    // the mixing thread renders a queued note at once
+    std::atomic<bool> idle_{false};       // written by the mixing thread
     std::atomic<bool> realtime_{false};   // the mixing thread got its real-time priority
     std::condition_variable playCond_;    // with soundLock_: Play wakes an idle mixing thread
     std::list<std::unique_ptr<KSoundBufferEx>> activeSounds_;

@@ -38,7 +38,7 @@ TEST_PACKAGES=(
 GENERATOR_PACKAGES=(fluidsynth fluid-soundfont-gm lame librsvg2-bin)
 # The web build and its browser tests: the compiler, a browser, and dpkg-source for the
 # libraries' Debian source packages (fetched through a deb-src entry for the configured mirror).
-WEB_PACKAGES=(emscripten chromium dpkg-dev xz-utils)
+WEB_PACKAGES=(emscripten chromium dpkg-dev xz-utils python3-fonttools)
 
 # setup.sh [--play] [--generators] [--web]: everything to build and test by default; --play
 # for what building and playing needs only.

@@ -134,6 +134,7 @@ std::string moveFileAside(const std::string& path) {
 
 namespace {
 std::atomic<DurableCommitHook> g_commitHook{nullptr};
+std::atomic<DurableCommitThreadCheck> g_commitThread{nullptr};
 }  // namespace
 
 bool writeFileDurably(const std::string& path, const void* bytes, size_t size, std::string& error, unsigned mode,
@@ -241,6 +242,13 @@ int removeStaleTemporaries(const std::string& path) {
 }
 
 void setDurableCommitHook(DurableCommitHook hook) { g_commitHook.store(hook); }
+
+void setDurableCommitThread(DurableCommitThreadCheck isCommitThread) { g_commitThread.store(isCommitThread); }
+
+bool onDurableCommitThread() {
+    DurableCommitThreadCheck check = g_commitThread.load();
+    return check != nullptr && check();
+}
 
 std::string processToken() {
     // The process id alone repeats where every process has the same one (a browser page's is

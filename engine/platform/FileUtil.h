@@ -137,6 +137,13 @@ int removeStaleTemporaries(const std::string& path);
 // with the hook's `error`. REQUIRES of the hook: any thread; it blocks until committed. Null: none.
 using DurableCommitHook = bool (*)(const std::string& dir, std::string& error);
 void setDurableCommitHook(DurableCommitHook hook);
+// The thread a commit needs for itself (a page's main thread, where IndexedDB's write-back
+// runs) must not wait for a commit: not in the hook, nor for a lock or a writer that another
+// thread holds across one, or both wait until the hook gives up. The check says whether the
+// calling thread is that one; null (the default): no thread is.
+using DurableCommitThreadCheck = bool (*)();
+void setDurableCommitThread(DurableCommitThreadCheck isCommitThread);
+bool onDurableCommitThread();
 
 // Names this process apart from every other, also across page visits: the process id and a
 // random part drawn once.

@@ -6,6 +6,7 @@
 # before committing it; the committed pictures have been through it.
 #
 # usage: scripts/optimize-pngs.sh [FILE.png...]      default: every PNG under assets/
+#        (FILEs relative to the repository's top)
 #
 # A picture is replaced only when the result is smaller and keeps the original's colour type
 # and bit depth: the pixels are the same either way (zopflipng changes only the filters, the
@@ -19,8 +20,6 @@ if (($# == 0)); then mapfile -t files < <(find assets -name '*.png' | sort); els
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 
-
-# IHDR bytes 24-25 are the bit depth and the colour type.
 export tmp
 one() {
   local f="$1" out
@@ -29,8 +28,9 @@ one() {
   local before after
   before=$(stat -c%s "$f")
   after=$(stat -c%s "$out")
+  # IHDR's bytes 24 and 25 are the bit depth and the colour type.
   if [[ "$(od -An -tx1 -j24 -N2 "$f" | tr -d ' \n')" != "$(od -An -tx1 -j24 -N2 "$out" | tr -d ' \n')" ]]; then
-    echo "keep  $f (the smaller file changes the colour type)"
+    echo "keep  $f (zopflipng would change its colour type)"
   elif ((after < before)); then
     cp "$out" "$f"
     echo "done  $f $before -> $after"

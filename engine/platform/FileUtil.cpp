@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <random>
 
@@ -333,6 +334,26 @@ std::string FileUtil::fullPathForFilename(const std::string& name) const {
 }
 
 bool FileUtil::isFileExist(const std::string& name) const { return !fullPathForFilename(name).empty(); }
+
+std::vector<std::string> FileUtil::filesInFolder(const std::string& dir) const {
+    std::vector<std::string> folders;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& sp : searchPaths_) folders.push_back(sp + dir);
+        folders.push_back(joinPath(resourceRoot_, dir));
+    }
+    std::vector<std::string> names;
+    for (const std::string& folder : folders) {
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code typeError;
+            if (it->is_regular_file(typeError)) names.push_back(it->path().filename().string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
 
 bool FileUtil::getFileData(const std::string& name, std::vector<uint8_t>& out, const char* /*mode*/) const {
     return getFileData(name, out, kResourceFileLimit);

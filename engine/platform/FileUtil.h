@@ -40,6 +40,11 @@ public:
     // The full path of an existing file for `name`, or "" when none exists.
     std::string fullPathForFilename(const std::string& name) const;
     bool isFileExist(const std::string& name) const;   // resolves like fullPathForFilename
+    // The names of the regular files directly in folder `dir` (relative, found as a file name
+    // is: under every search path and the root), each name once, sorted. A file "dir/NAME"
+    // exists exactly when NAME is listed. For asking after many names at once: one listing per
+    // folder where a lookup per name costs a stat per search path (a slow call in the page).
+    std::vector<std::string> filesInFolder(const std::string& dir) const;
     static bool isAbsolutePath(const std::string& path);
 
     // Reads a whole file (resolved as above) through the bounded read below, with the limit of

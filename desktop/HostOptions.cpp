@@ -128,8 +128,10 @@ OptionResult parseHostOption(const std::vector<std::string>& args, size_t& index
             out.autoplay = HostOptions::Autoplay::Touches;
         } else if (inlineValue == "keys") {
             out.autoplay = HostOptions::Autoplay::Keys;
+        } else if (inlineValue == "relay") {
+            out.autoplay = HostOptions::Autoplay::Relay;
         } else {
-            error = "--autoplay=" + inlineValue + ": unknown input (touch or keys)";
+            error = "--autoplay=" + inlineValue + ": unknown input (touch, keys or relay)";
             return OptionResult::Error;
         }
         ++index;
@@ -321,6 +323,8 @@ std::string hostOptionsHelp() {
            "  --stats                at exit print frames=, seconds=, fps=, p50_ms=, p99_ms=, max_ms=, late=\n"
            "  --autoplay[=touch]     a bot taps through the menus and plays --level N perfectly, then exits\n"
            "  --autoplay=keys        the same, playing the battle with the column keys\n"
+           "  --autoplay=relay       the same, but each battle press is published for an outside driver to\n"
+           "                         make (a page's nbRelay; on stdout here), never made by the bot\n"
            "  --autoplay-all         the same, going on to the next level after each result\n"
            "  --level N              the level autoplay plays (default 1)\n"
            "  --version              print the version and exit\n"

@@ -55,8 +55,8 @@ class PageRelay : public host::PressRelay {
 public:
     void publish(const host::RelayTarget& t) override {
         EM_ASM({
-            Module.nbRelay = {seq: $0, row: $1, count: $2, x0: $3, y0: $4, x1: $5, y1: $6,
-                              column0: $7, column1: $8, hold: $9 !== 0, dead: $10 !== 0};
+            Module.nbRelay = ({seq: $0, row: $1, count: $2, x0: $3, y0: $4, x1: $5, y1: $6,
+                               column0: $7, column1: $8, hold: $9 !== 0, dead: $10 !== 0});
         }, t.seq, t.row, t.count, t.at[0].x, t.at[0].y, t.at[1].x, t.at[1].y, t.column[0], t.column[1],
                t.hold ? 1 : 0, t.dead ? 1 : 0);
     }

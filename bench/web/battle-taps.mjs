@@ -13,7 +13,7 @@
 //
 // Each side gets N measured taps (default 200) after 2 warm-up taps, interleaved: the game's
 // tap k, then the peer's tap k once the game's gap k has passed since the peer's last. A game
-// tap waits for a new target and for GAP ms (default 1400) since the last, so that its note
+// tap waits for a new target and for GAP ms (default 1600, about a row at the song's 36 bpm) since the last, so that its note
 // (1.2 s) has ended and the probe has seen silence; each touch comes a delay uniform over one
 // 60 Hz frame after the moment it was due. Taps the game judged wrong are counted and shown.
 import fs from 'node:fs';
@@ -29,7 +29,7 @@ const opt = (name, fallback) => {
   return i < 0 ? fallback : args[i + 1];
 };
 const taps = Number(opt('--taps', '200'));
-const gapMs = Number(opt('--gap', '1400'));
+const gapMs = Number(opt('--gap', '1600'));
 const warmUp = 2;
 const frameMs = 1000 / 60;
 const noteSeconds = 1.2;   // what the mixer plays of every note (SimpleAudioMixEngine::playEffect)
@@ -64,7 +64,8 @@ fs.writeFileSync(path.join(dir, 'battle.html'), page.replace(tag, songScript + t
 
 const server = await serve(dir, { port: Number(opt('--port', '0')) });
 const browser = await launch();
-const gameArgs = '--play /bench/latency-song.csv --autoplay=relay --reports off --log-level info';
+// NB_BENCH_GAME_ARGS adds options (--log-level info); NB_BENCH_LINES=1 prints the game page's console.
+const gameArgs = `--play /bench/latency-song.csv --autoplay=relay --reports off ${process.env.NB_BENCH_GAME_ARGS || ''}`.trim();
 
 // Both pages in windows of their own, so both are visible (a hidden page pauses the battle).
 async function openWindow(url, before) {
@@ -87,10 +88,25 @@ async function touch(p, points) {
   setTimeout(() => p.cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] }).catch(() => {}), 40);
 }
 
-// Every pointerdown's timeStamp (the touch's start instant) and every onset the probe finds.
+// Every pointerdown's timeStamp (the touch's start instant), how long after it the page got to
+// run its handler (the browser's dispatch delay), and every onset the probe finds. And the
+// start of every animation frame (the game steps one frame in each).
+function dispatchRecorder() {
+  window.benchDispatch = [];
+  window.addEventListener('pointerdown', (e) => window.benchDispatch.push(performance.now() - e.timeStamp), { capture: true });
+}
 function recorder() {
-  window.bench = { taps: [], onsets: [] };
+  window.bench = { taps: [], onsets: [], frames: [] };
   window.addEventListener('pointerdown', (e) => window.bench.taps.push(e.timeStamp), { capture: true });
+  window.benchDispatch = [];
+  window.addEventListener('pointerdown', (e) => window.benchDispatch.push(performance.now() - e.timeStamp), { capture: true });
+  const frame = (t) => {
+    const f = window.bench.frames;
+    f.push(t);
+    if (f.length > 20000) f.splice(0, 10000);
+    requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);
 }
 
 // The probe between the worklet output and the destination, as the harness places it.
@@ -175,6 +191,7 @@ try {
   await peer.cdp.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', key: 'Shift', code: 'ShiftLeft', windowsVirtualKeyCode: 16 });
   const peerRate = await peer.evaluate(() => harness.start());
   if (peerRate !== rate) throw new Error(`the peer runs at ${peerRate} Hz, the game at ${rate} Hz`);
+  await peer.evaluate(dispatchRecorder);
   const visible = await Promise.all([game, peer].map((p) => p.evaluate(() => document.visibilityState)));
   if (visible.some((v) => v !== 'visible')) throw new Error(`pages not both visible: ${visible}`);
   console.log(`# ${new Date().toISOString()} rate ${rate} Hz, note c1 (${Buffer.from(wav, 'base64').length} B cached), ` +
@@ -259,18 +276,24 @@ try {
   await sleep(1000);
 
   // Latencies, side by side.
-  const gameLatency = [];
+  const gameLatency = [], toFrame = [], frameGaps = [], gameDispatch = [];
   let gameNoOnset = 0;
   for (const seg of gameSegments) {
     const pageTaps = await seg.page.evaluate(() => window.bench.taps).catch(() => null);
     const onsets = await seg.page.evaluate(() => window.bench.onsets).catch(() => null);
+    const frames = await seg.page.evaluate(() => window.bench.frames).catch(() => null);
     if (!pageTaps) continue;   // a page closed after a game over: its taps are counted below
     const lat = latencies(pageTaps, onsets);
+    for (let i = 1; i < frames.length; ++i) frameGaps.push(frames[i] - frames[i - 1]);
+    const dispatch = await seg.page.evaluate(() => window.benchDispatch);
     for (const t of seg.taps) {
       if (t.index >= pageTaps.length) { ++counts.noEvent; continue; }
       t.latency = lat[t.index];
       if (!t.measured) continue;
       if (t.latency === null) ++gameNoOnset; else gameLatency.push(t.latency);
+      gameDispatch.push(dispatch[t.index]);
+      const next = frames.find((f) => f > pageTaps[t.index]);
+      if (next !== undefined) toFrame.push(next - pageTaps[t.index]);
     }
   }
   const peerTimes = await peer.evaluate(() => harness.taps.map((t) => t.timeStamp));
@@ -280,6 +303,7 @@ try {
   let peerNoOnset = 0;
   peerLat.forEach((l, k) => { if (k < warmUp) return; if (l === null) ++peerNoOnset; else peerLatency.push(l); });
   finalStats = await game.evaluate(() => noteblitzAudio.stats());
+  if (process.env.NB_BENCH_LINES) for (const seg of gameSegments) for (const l of seg.page.lines) console.log('# game: ' + l);
   const meanGap = (xs) => xs.length > 1 ? ((xs[xs.length - 1] - xs[0]) / (xs.length - 1)).toFixed(0) : '-';
   const line = (name, r) => `RESULT ${name} rate=${rate} median_ms=${r.median.toFixed(2)} p95_ms=${r.p95.toFixed(2)} max_ms=${r.max.toFixed(2)} n=${r.n}`;
   const a = summary(gameLatency), b = summary(peerLatency);
@@ -290,6 +314,17 @@ try {
               `game ${gameNoOnset}, peer ${peerNoOnset}`);
   console.log(`# browser output latency ${finalStats.outputLatency * 1000} ms, base latency ${finalStats.baseLatency * 1000} ms; ` +
               `mean gap between a side's taps: game ${meanGap(gameTimes)} ms, peer ${meanGap(peerTimesSent)} ms`);
+  if (process.env.NB_BENCH_LINES) {
+    console.log('# game latencies: ' + gameLatency.map((x) => x.toFixed(1)).join(' '));
+    console.log('# peer latencies: ' + peerLatency.map((x) => x.toFixed(1)).join(' '));
+    console.log('# touch to frame: ' + toFrame.map((x) => x.toFixed(1)).join(' '));
+  }
+  const tf = summary(toFrame), fg = summary(frameGaps), gd = summary(gameDispatch);
+  const pd = summary((await peer.evaluate(() => window.benchDispatch)).slice(warmUp));
+  console.log(`# input dispatch (pointerdown timeStamp -> its handler runs): game median ${gd.median.toFixed(2)} ms, ` +
+              `p95 ${gd.p95.toFixed(2)} ms; peer median ${pd.median.toFixed(2)} ms, p95 ${pd.p95.toFixed(2)} ms`);
+  console.log(`# game page: touch -> start of the next animation frame median ${tf.median.toFixed(2)} ms; ` +
+              `frame interval median ${fg.median.toFixed(2)} ms, p95 ${fg.p95.toFixed(2)} ms`);
   console.log(line('web_end_to_end', a));
   console.log(line('web_peer_end_to_end', b));
   console.log(`# ratios: median ${(a.median / b.median).toFixed(3)}, p95 ${(a.p95 / b.p95).toFixed(3)}; ` +

@@ -3,7 +3,8 @@
 # SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 # Builds the browser version into build/web/ (index.html, index.js, index.wasm, index.data,
 # index.worker.js): the libraries from Debian's source packages (scripts/web-deps.sh, cached
-# under build/web-deps/), then the game with the `web` CMake preset. docs/WEB.md explains it.
+# under build/web-deps/), then the game with the `web` CMake preset, whose page gets fonts cut
+# to the game's characters and fails to build above 5 MB gzipped. docs/WEB.md explains it.
 #
 # usage: scripts/build-web.sh [--no-setup]      JOBS in the environment sets the parallelism
 set -euo pipefail
@@ -17,8 +18,6 @@ scripts/web-deps.sh "$jobs" | tail -1 >/dev/null
 echo "== web: the game"
 cmake --preset web >/dev/null
 cmake --build --preset web -j "$jobs"
-gz=0
-for f in build/web/index.wasm build/web/index.js build/web/index.data; do
-  gz=$((gz + $(gzip -9c "$f" | wc -c)))
-done
-echo "web: built build/web/ ($(du -ch build/web/index.{wasm,js,data} | tail -1 | cut -f1) in all, $((gz / 1024)) KB gzipped)"
+# The build itself printed what a first visit downloads, gzipped as the server sends it, and
+# failed above the page's limit (web/check_download.mjs).
+echo "web: built build/web/ ($(du -ch build/web/index.{wasm,js,data} | tail -1 | cut -f1) in all)"

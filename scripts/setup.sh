@@ -37,8 +37,11 @@ TEST_PACKAGES=(
 # Only the note-sample and picture generators need these; they are not needed to build or test.
 GENERATOR_PACKAGES=(fluidsynth fluid-soundfont-gm lame librsvg2-bin)
 # The web build and its browser tests: the compiler, a browser, and dpkg-source for the
-# libraries' Debian source packages (fetched through a deb-src entry for the configured mirror).
-WEB_PACKAGES=(emscripten chromium dpkg-dev xz-utils)
+# libraries' Debian source packages (fetched through a deb-src entry for the configured mirror);
+# fontTools cuts the page's fonts. python3-munkres is the small choice of one of fontTools'
+# either-or dependencies: left to itself apt takes python3-scipy, which brings numpy, pythran
+# and Boost's headers (some 230 MB more).
+WEB_PACKAGES=(emscripten chromium dpkg-dev xz-utils python3-fonttools python3-munkres)
 
 # setup.sh [--play] [--generators] [--web]: everything to build and test by default; --play
 # for what building and playing needs only.

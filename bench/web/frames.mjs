@@ -6,7 +6,8 @@
 // 2. The peer page: a plain SDL2 page of the same toolchain and SDL build, same viewport, drawing
 //    each frame the battle's median draw count of textured, blended quads; as many frames (at
 //    most 3600) timed the same way, right after, in the same browser.
-// 3. web_download: the bytes the server sent gzipped for index.html/js/wasm/data/worker.js;
+// 3. web_download: the bytes the server sent gzipped for the page's files (index.html/js/wasm/
+//    data, the worker and the audio processor: web/check_download.mjs lists them);
 //    web_first_frame: from the start of the navigation (performance.timeOrigin) to the end of
 //    the first frame the game drew (Module.nbFirstFrameMs), served from loopback.
 // Prints RESULT frames ..., RESULT peer_frames ..., RESULT web_download ..., RESULT web_first_frame ...,
@@ -15,6 +16,7 @@ import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import puppeteer from '../../tests/web/node_modules/puppeteer-core/lib/esm/puppeteer/puppeteer-core.js';
 import { startServer } from '../../tests/web/serve.mjs';
+import { pageFiles } from '../../web/check_download.mjs';
 
 const here = path.dirname(new URL(import.meta.url).pathname);
 const root = path.resolve(here, '../..');
@@ -92,8 +94,7 @@ const peerFrames = await peer.evaluate(() => window.nbFrames);
 await browser.close();
 server.close();
 
-const wanted = ['index.html', 'index.js', 'index.wasm', 'index.data', 'index.worker.js'];
-const gz = wanted.reduce((a, f) => a + (sent[f] || 0), 0);
+const gz = pageFiles.reduce((a, f) => a + (sent[f] || 0), 0);
 console.log(`battle: ${result}; median ${quads} draw calls a frame (min ${draws[0]}, max ${draws[draws.length - 1]})`);
 console.log(`RESULT frames level=1 ${fmt(stats(game.frames))}`);
 console.log(`RESULT peer_frames quads=${quads} ${fmt(stats(peerFrames.slice(0, peerCount)))}`);

@@ -64,12 +64,6 @@ SimpleAudio::~SimpleAudio() { end(); }
 
 void SimpleAudio::releaseThreadState() { SDL_TLSCleanup(); }
 
-void SimpleAudio::setDeviceFormat(int rate, int periodFrames) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    wantedRate_ = rate;
-    wantedPeriod_ = periodFrames;
-}
-
 bool SimpleAudio::init() {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (ready_ || triedInit_) return ready_;
@@ -79,13 +73,13 @@ bool SimpleAudio::init() {
         return false;
     }
     Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
-    if (Mix_OpenAudio(wantedRate_, AUDIO_S16SYS, 2, wantedPeriod_) != 0) {
+    if (Mix_OpenAudio(kDefaultRate, AUDIO_S16SYS, 2, kDefaultPeriod) != 0) {
         logInfo("sound: cannot open the audio device (%s)", Mix_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     Mix_QuerySpec(&deviceRate_, &deviceFormat_, &deviceChannels_);
-    devicePeriod_ = wantedPeriod_;
+    devicePeriod_ = kDefaultPeriod;
     Mix_AllocateChannels(kChannels);
     ready_ = true;
     logInfo("sound: %d Hz, %d channels, %d-frame period, driver %s", deviceRate_, deviceChannels_, devicePeriod_,

@@ -27,11 +27,10 @@ public:
     // sound library keeps per-thread state that it frees only for threads of its own.
     static void releaseThreadState();
 
-    // The device format init asks for: 48000 Hz and a 256-frame period (5.3 ms) unless set
-    // before the first init. The facility is the notes' fallback, so its period is kept short.
+    // The device format init asks for: 48000 Hz and a 256-frame period (5.3 ms). The facility
+    // is the notes' fallback, so its period is kept short.
     static constexpr int kDefaultRate = 48000;
     static constexpr int kDefaultPeriod = 256;
-    void setDeviceFormat(int rate, int periodFrames);
     int devicePeriod() const {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         return devicePeriod_;
@@ -90,8 +89,6 @@ private:
     bool ready_ = false;
     bool triedInit_ = false;
     float volume_ = 1.0f;
-    int wantedRate_ = kDefaultRate;
-    int wantedPeriod_ = kDefaultPeriod;
     int devicePeriod_ = 0;   // as opened
     int deviceRate_ = 44100;
     uint16_t deviceFormat_ = 0;

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <random>
 
@@ -133,6 +134,7 @@ std::string moveFileAside(const std::string& path) {
 
 namespace {
 std::atomic<DurableCommitHook> g_commitHook{nullptr};
+std::atomic<DurableCommitThreadCheck> g_commitThread{nullptr};
 }  // namespace
 
 bool writeFileDurably(const std::string& path, const void* bytes, size_t size, std::string& error, unsigned mode,
@@ -241,6 +243,13 @@ int removeStaleTemporaries(const std::string& path) {
 
 void setDurableCommitHook(DurableCommitHook hook) { g_commitHook.store(hook); }
 
+void setDurableCommitThread(DurableCommitThreadCheck isCommitThread) { g_commitThread.store(isCommitThread); }
+
+bool onDurableCommitThread() {
+    DurableCommitThreadCheck check = g_commitThread.load();
+    return check != nullptr && check();
+}
+
 std::string processToken() {
     // The process id alone repeats where every process has the same one (a browser page's is
     // always 42): a random part drawn once per program keeps two runs' temporaries apart. The
@@ -325,6 +334,26 @@ std::string FileUtil::fullPathForFilename(const std::string& name) const {
 }
 
 bool FileUtil::isFileExist(const std::string& name) const { return !fullPathForFilename(name).empty(); }
+
+std::vector<std::string> FileUtil::filesInFolder(const std::string& dir) const {
+    std::vector<std::string> folders;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& sp : searchPaths_) folders.push_back(sp + dir);
+        folders.push_back(joinPath(resourceRoot_, dir));
+    }
+    std::vector<std::string> names;
+    for (const std::string& folder : folders) {
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code typeError;
+            if (it->is_regular_file(typeError)) names.push_back(it->path().filename().string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
 
 bool FileUtil::getFileData(const std::string& name, std::vector<uint8_t>& out, const char* /*mode*/) const {
     return getFileData(name, out, kResourceFileLimit);

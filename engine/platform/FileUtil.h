@@ -40,6 +40,11 @@ public:
     // The full path of an existing file for `name`, or "" when none exists.
     std::string fullPathForFilename(const std::string& name) const;
     bool isFileExist(const std::string& name) const;   // resolves like fullPathForFilename
+    // The names of the regular files directly in folder `dir` (relative, found as a file name
+    // is: under every search path and the root), each name once, sorted. A file "dir/NAME"
+    // exists exactly when NAME is listed. For asking after many names at once: one listing per
+    // folder where a lookup per name costs a stat per search path (a slow call in the page).
+    std::vector<std::string> filesInFolder(const std::string& dir) const;
     static bool isAbsolutePath(const std::string& path);
 
     // Reads a whole file (resolved as above) through the bounded read below, with the limit of
@@ -132,6 +137,13 @@ int removeStaleTemporaries(const std::string& path);
 // with the hook's `error`. REQUIRES of the hook: any thread; it blocks until committed. Null: none.
 using DurableCommitHook = bool (*)(const std::string& dir, std::string& error);
 void setDurableCommitHook(DurableCommitHook hook);
+// The thread a commit needs for itself (a page's main thread, where IndexedDB's write-back
+// runs) must not wait for a commit: not in the hook, nor for a lock or a writer that another
+// thread holds across one, or both wait until the hook gives up. The check says whether the
+// calling thread is that one; null (the default): no thread is.
+using DurableCommitThreadCheck = bool (*)();
+void setDurableCommitThread(DurableCommitThreadCheck isCommitThread);
+bool onDurableCommitThread();
 
 // Names this process apart from every other, also across page visits: the process id and a
 // random part drawn once.

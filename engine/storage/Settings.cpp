@@ -2,10 +2,6 @@
 // SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #include "engine/storage/Settings.h"
 
-#ifdef __EMSCRIPTEN__
-#include <emscripten/threading.h>
-#endif
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -332,16 +328,14 @@ void Settings::noteWritten(unsigned long serial, bool ok) {
 }
 
 Settings::SaveResult Settings::flushAndWait(std::chrono::milliseconds bound) {
-#ifdef __EMSCRIPTEN__
     // A browser page's writes reach IndexedDB only once its main thread returns to the browser,
-    // so a wait there for the writer would only run out (and a write of its own would wait for
-    // the writer's commit): the writer takes it, and commits it as soon as this frame ends.
-    if (emscripten_is_main_browser_thread()) {
+    // so a wait there for the writer would only run out: the writer takes it, and commits it
+    // as soon as this frame ends.
+    if (onDurableCommitThread()) {
         (void)bound;
         flushSoon();
         return SaveResult::Saved;
     }
-#endif
     std::unique_lock<std::mutex> lock(mutex_);
     // The writer's next snapshot carries every value set so far.
     const unsigned long wanted = serial_ + 1;
@@ -354,6 +348,11 @@ Settings::SaveResult Settings::flushAndWait(std::chrono::milliseconds bound) {
 }
 
 bool Settings::flush() {
+    // A write here would wait for the writer's commit in flight, which waits for this thread.
+    if (onDurableCommitThread()) {
+        flushSoon();
+        return true;
+    }
     std::unique_lock<std::mutex> lock(mutex_);
     const std::string bytes = snapshot();
     const unsigned long serial = serial_;

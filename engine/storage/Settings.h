@@ -53,18 +53,21 @@ public:
     void removeKey(const std::string& key);
 
     // Writes the store durably (see above). Returns false, with a log line, on I/O failure;
-    // the in-memory values are kept so a later flush can succeed.
+    // the in-memory values are kept so a later flush can succeed. On the thread a commit needs
+    // (eng::onDurableCommitThread) it is flushSoon() and returns true.
     bool flush();
     // flush() on the store's writer thread: the caller (a frame being built) does not wait
     // for the disk. What is written is the store as it is when the writer takes it, so flushes
     // asked for before then are one write; a flush() meanwhile supersedes it. A failure is
     // logged. A kill before the write ends leaves the old file whole, as during any flush.
     void flushSoon();
-    // Returns once no flushSoon is pending or being written (tests, exit, a new file).
+    // Returns once no flushSoon is pending or being written (tests, exit, a new file). Not on
+    // the thread a commit needs (eng::onDurableCommitThread), where it would wait for itself.
     void waitForWrites();
     // flushSoon(), then waits at most `bound` for the values as they are now to reach the
     // disk: what a player is told is kept must be kept, yet a stalled disk must not freeze the
-    // game. TimedOut leaves the write to go on.
+    // game. TimedOut leaves the write to go on. On the thread a commit needs it is flushSoon()
+    // and counts as Saved.
     enum class SaveResult { Saved, Failed, TimedOut };
     SaveResult flushAndWait(std::chrono::milliseconds bound);
     // The last good copy kept beside `path`.

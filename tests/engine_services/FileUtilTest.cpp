@@ -84,6 +84,26 @@ TEST_F(FileUtilTest, SearchPathsAreTriedInOrderThenTheRoot) {
     EXPECT_FALSE(FileUtil::isAbsolutePath(""));
 }
 
+// A folder's listing answers "does dir/NAME exist" as a lookup of that name would.
+TEST_F(FileUtilTest, FilesInAFolderAreThoseALookupWouldFind) {
+    auto& fu = FileUtil::instance();
+    writeFile(root_ / "a/pics/one.png", "1");
+    writeFile(root_ / "b/pics/one.png", "1 again");
+    writeFile(root_ / "b/pics/two.png", "2");
+    writeFile(root_ / "pics/three.png", "3");
+    writeFile(root_ / "pics/deeper/four.png", "4");   // in a subfolder: not listed
+    writeFile(elsewhere_ / "pics/five.png", "5");     // no search path reaches it
+    fu.addSearchPath("a");
+    fu.addSearchPath(root_ / "b");
+    const std::vector<std::string> listed = fu.filesInFolder("pics");
+    EXPECT_EQ(listed, (std::vector<std::string>{"one.png", "three.png", "two.png"}));
+    for (const char* name : {"one.png", "two.png", "three.png", "deeper", "four.png", "five.png"})
+        EXPECT_EQ(fu.isFileExist(std::string("pics/") + name), std::binary_search(listed.begin(), listed.end(), name))
+            << name;
+    EXPECT_TRUE(fu.filesInFolder("nowhere").empty());
+    EXPECT_TRUE(fu.filesInFolder("x.txt").empty()) << "a file is no folder";
+}
+
 TEST_F(FileUtilTest, WholeFileReads) {
     auto& fu = FileUtil::instance();
     std::string binary("\0\xff\r\n\x1a", 5);

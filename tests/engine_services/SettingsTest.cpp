@@ -9,12 +9,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <climits>
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "engine/platform/FileUtil.h"
 #include "engine/storage/Settings.h"
@@ -65,6 +68,75 @@ TEST_F(SettingsTest, BackgroundFlushesEndWithTheNewestValuesOnDisk) {
     s.flushSoon();
     s.openFile(path_);
     EXPECT_EQ(s.getInt("stars"), 70);
+}
+
+// A commit like a browser page's: IndexedDB's write-back runs on the page's main thread, so a
+// commit another thread asks for ends only once that thread has returned to the browser. Here
+// the test's thread is that thread, and "returning" is `pump()`.
+class PumpedCommit {
+public:
+    PumpedCommit() {
+        commitThread_ = std::this_thread::get_id();
+        eng::setDurableCommitHook(&commit);
+        eng::setDurableCommitThread([] { return std::this_thread::get_id() == commitThread_; });
+    }
+    ~PumpedCommit() {
+        pump();
+        Settings::instance().openFile("");   // waits for the writer, then leaves these files
+        eng::setDurableCommitThread(nullptr);
+        eng::setDurableCommitHook(nullptr);
+    }
+    static void waitForCommitInFlight() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ASSERT_TRUE(changed_.wait_for(lock, std::chrono::seconds(30), [] { return inFlight_; }));
+    }
+    static void pump() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pumped_ = true;
+        changed_.notify_all();
+    }
+    static bool gaveUp() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return gaveUp_;
+    }
+
+private:
+    static bool commit(const std::string&, std::string& error) {
+        if (std::this_thread::get_id() == commitThread_) return true;   // it starts its sync and goes on
+        std::unique_lock<std::mutex> lock(mutex_);
+        inFlight_ = true;
+        changed_.notify_all();
+        if (changed_.wait_for(lock, std::chrono::seconds(5), [] { return pumped_; })) return true;
+        gaveUp_ = true;
+        error = "the commit's thread never ran it";
+        return false;
+    }
+    static inline std::thread::id commitThread_;
+    static inline std::mutex mutex_;
+    static inline std::condition_variable changed_;
+    static inline bool inFlight_ = false, pumped_ = false, gaveUp_ = false;
+};
+
+// A preference saved on the page's main thread while the writer's commit is in flight: a
+// write of its own there would wait for that commit, which waits for this thread.
+TEST_F(SettingsTest, OnTheThreadACommitNeedsNoSaveWaitsForACommitInFlight) {
+    auto& s = Settings::instance();
+    PumpedCommit commits;
+    s.setInt("stars", 1);
+    s.flushSoon();
+    PumpedCommit::waitForCommitInFlight();
+
+    s.setInt("stars", 2);
+    EXPECT_TRUE(s.flush());
+    s.setInt("stars", 3);
+    EXPECT_EQ(s.flushAndWait(std::chrono::seconds(30)), Settings::SaveResult::Saved);
+    EXPECT_FALSE(PumpedCommit::gaveUp()) << "the saves above waited for the commit in flight";
+
+    PumpedCommit::pump();   // back to the browser: the commits run
+    eng::setDurableCommitThread(nullptr);
+    s.waitForWrites();
+    EXPECT_FALSE(PumpedCommit::gaveUp());
+    EXPECT_NE(readFile(path_).find("\"stars\":3"), std::string::npos) << readFile(path_);
 }
 
 TEST_F(SettingsTest, EveryTypeSurvivesFlushAndReload) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +24,8 @@
 #include "engine/render/TextureCache.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 class BattleState : public shelltest::ShellTest {
 protected:
@@ -100,6 +103,22 @@ TEST_F(BattleState, EntersInOrderAndReportsTheStart) {
     EXPECT_EQ(begin.maxLevel, 5);
     EXPECT_TRUE(begin.hasStarredRecord);
     EXPECT_EQ(begin.totalStar, 5);
+}
+
+// A resource pack that ships some of the frame-sequence pictures gets exactly those queued.
+TEST_F(BattleState, QueuesTheBackgroundFramesAPackShips) {
+    eng::FileUtil& files = eng::FileUtil::instance();
+    const std::vector<std::string> searchPaths = files.searchPaths();
+    const fs::path pack = dir() / "pack";
+    fs::create_directories(pack / "Animation" / "bgani_8.png");   // a folder by a frame's name is no frame
+    for (const char* name : {"bgani_7.png", "bgani_9C.png"})
+        fs::copy_file(fs::path(NB_DEFAULT_ASSETS_DIR) / "res/demo/ball.png", pack / "Animation" / name);
+    files.addSearchPath(pack.string());
+    CLevelManager::GetInstance()->SetMaxLevel(1);
+    client()->GetGameLogic()->TouchLevel(1);
+    EXPECT_EQ(logCount("battle: 224 background frame pictures not shipped"), 1);
+    files.clearSearchPaths();
+    for (const std::string& path : searchPaths) files.addSearchPath(path);
 }
 
 // A level that cannot be loaded stops the state after the resources: no HUD, field, scene or

@@ -110,6 +110,7 @@ int main(int argc, char** argv) {
     host::readStorageState();
     chooseAudioOutput();
     eng::setDurableCommitHook(&host::commitToIndexedDb);
+    eng::setDurableCommitThread([] { return emscripten_is_main_browser_thread() != 0; });
     GameAppHooks::setNarrowestFilledRatio(9.f / 21.f);
     host::installGameHooks(options);
     if (options.autoplay == host::HostOptions::Autoplay::Relay) host::setPressRelay(std::make_unique<PageRelay>());

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 The NoteBlitz developers
 #include "Game/Engine/GameState.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -141,23 +142,26 @@ namespace {
 // Our background scenes draw from pictures of their own; the frame-sequence pictures are
 // warmed up only where a resource pack ships them, so a missing one costs no failed load.
 // Probing for all of them took the level entry some 4 ms, so it is done once per resource
-// root (at start-up, through preloadBattlePictures).
+// root and search paths (at start-up, through preloadBattlePictures), from one listing of the
+// folder: asking for each of the 226 names cost a stat per search path, over 180 ms of the
+// page's first frame.
 const std::vector<std::string>& shippedBackgroundFrames() {
-    static std::string root;
+    static uint64_t generation = 0;
     static std::vector<std::string> shipped;
     static bool probed = false;
     const eng::FileUtil& files = eng::FileUtil::instance();
-    if (probed && root == files.resourceRoot()) return shipped;
+    if (probed && generation == files.searchGeneration()) return shipped;
     probed = true;
-    root = files.resourceRoot();
+    generation = files.searchGeneration();
     shipped.clear();
+    const std::vector<std::string> present = files.filesInFolder("Animation");   // sorted
     int absent = 0;
     char name[64];
     for (int k = 1; k <= CGameBattleState::kBackgroundFrames; ++k) {
-        for (const char* format : {"Animation/bgani_%d.png", "Animation/bgani_%dC.png"}) {
+        for (const char* format : {"bgani_%d.png", "bgani_%dC.png"}) {
             std::snprintf(name, sizeof name, format, k);
-            if (files.isFileExist(name))
-                shipped.emplace_back(name);
+            if (std::binary_search(present.begin(), present.end(), name))
+                shipped.emplace_back(std::string("Animation/") + name);
             else
                 ++absent;
         }

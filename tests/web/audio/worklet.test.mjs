@@ -109,3 +109,57 @@ test('a hidden page pauses the mixer, which suspends the context; a visible one 
   await until('sound after resuming', async () => (await page.evaluate(() => harness.peak())) > 0.1, 3000);
   await page.close();
 });
+
+// Headphones in or out: the context moves to another output (setSinkId does what the system's
+// switch does to a context that follows the default device), or the system stops it and
+// announces the change (devicechange). Either way the mixer and the worklet play on. The
+// browser's fake media devices give the page outputs to move between.
+test('a change of output device keeps the notes playing', async () => {
+  const devices = await launch(['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream']);
+  try {
+    const page = await openPage(devices, server.url + 'index.html');
+    await until('the output', () => page.evaluate(() => !!globalThis.noteblitzAudio));
+    await tap(page);
+    await page.evaluate(() => harness.attachProbe());
+    await until('the mixer', () => ready(page));
+    // A note is found by its onset after silence, so the last one must have ended first: no
+    // level at all over a stretch in which the context rendered (a switch stops it a while).
+    const silent = async () => {
+      await page.evaluate(() => harness.peak());
+      const before = (await stats(page)).rendered;
+      await sleep(100);
+      return (await page.evaluate(() => harness.peak())) === 0 && (await stats(page)).rendered - before >= 16;
+    };
+    const soundsAfterTap = async (what) => {
+      await until('silence', silent, 5000);
+      const onsetsBefore = await page.evaluate(() => harness.onsets.length);
+      await tap(page);
+      await until(what, () => page.evaluate((n) => harness.onsets.length > n, onsetsBefore), 3000);
+    };
+    await soundsAfterTap('a note before the change');
+
+    const outputs = await page.evaluate(async () =>
+      (await navigator.mediaDevices.enumerateDevices()).filter((d) => d.kind === 'audiooutput').map((d) => d.deviceId));
+    const other = outputs.find((id) => id !== 'default');
+    assert.ok(other, 'a second output to move to: ' + JSON.stringify(outputs));
+    const rendered = async () => (await stats(page)).rendered;
+    for (const sink of [other, { type: 'none' }, 'default']) {
+      await page.evaluate((id) => noteblitzAudio.context.setSinkId(id), sink);
+      const before = await rendered();
+      await until('quanta on the new output', async () => (await rendered()) > before + 100);
+      assert.equal((await stats(page)).state, 'running');
+      await soundsAfterTap(`a note after moving to ${JSON.stringify(sink)}`);
+    }
+
+    // The system stopped the context and said the devices changed: the page starts it again.
+    await page.evaluate(() => noteblitzAudio.context.suspend());
+    await until('stopped', async () => (await stats(page)).state === 'suspended');
+    await page.evaluate(() => navigator.mediaDevices.dispatchEvent(new Event('devicechange')));
+    await until('running after the change', async () => (await stats(page)).state === 'running');
+    assert.ok(page.lines.some((l) => l.includes('audio output devices changed')), page.lines.join('\n'));
+    await soundsAfterTap('a note after the system restarted');
+    assert.ok(!(await stats(page)).failed);
+  } finally {
+    await devices.close();
+  }
+});

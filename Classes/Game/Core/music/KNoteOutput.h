@@ -37,11 +37,11 @@ public:
     static KNoteOutput* current();
     static void setCurrent(KNoteOutput* output);  // null restores the product's; not owned
 
-    // The scheduler of the stepped play styles: the one set here, else the director's.
     // The player's note volume (0..1), multiplied into every note's gain; any thread.
     static void setNoteVolume(float volume);
     static float noteVolume();
 
+    // The scheduler of the stepped play styles: the one set here, else the director's.
     static eng::Scheduler* scheduler();
     static void setScheduler(eng::Scheduler* scheduler);  // null restores the director's
 };

@@ -12,10 +12,12 @@
 //   node battle-taps.mjs [--taps N] [--gap MS] [--port P] [--web DIR]
 //
 // Each side gets N measured taps (default 200) after 2 warm-up taps, interleaved: the game's
-// tap k, then the peer's tap k once the game's gap k has passed since the peer's last. A game
-// tap waits for a new target and for GAP ms (default 1600, about a row at the song's 36 bpm) since the last, so that its note
-// (1.2 s) has ended and the probe has seen silence; each touch comes a delay uniform over one
-// 60 Hz frame after the moment it was due. Taps the game judged wrong are counted and shown.
+// tap k, then the peer's tap k half a gap (700 ms) later, so both get the same gaps. A game
+// tap waits for a new target and for GAP ms (default 1400) since the last, so that its note
+// (1.2 s) has ended and the probe has seen silence; a new row comes into reach every 1.67 s, so
+// the taps keep up with the scroll and wait at the top for each row. Each touch comes a delay
+// uniform over one 60 Hz frame after the moment it was due. Taps the game judged wrong are
+// counted and shown.
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -29,7 +31,7 @@ const opt = (name, fallback) => {
   return i < 0 ? fallback : args[i + 1];
 };
 const taps = Number(opt('--taps', '200'));
-const gapMs = Number(opt('--gap', '1600'));
+const gapMs = Number(opt('--gap', '1400'));
 const warmUp = 2;
 const frameMs = 1000 / 60;
 const noteSeconds = 1.2;   // what the mixer plays of every note (SimpleAudioMixEngine::playEffect)
@@ -200,7 +202,7 @@ try {
   const total = taps + warmUp;
   let lastSeq = 0;
   let lastGame = -Infinity, lastPeer = -Infinity;
-  const peerGaps = [];   // the game's gaps, replayed on the peer's side half a gap later
+  const peerDue = [];   // the peer's tap k is due half a gap after the game's tap k: the same gaps
   const gameTimes = [], peerTimesSent = [];
   let awaiting = null;   // the game tap whose judgement is not yet seen
   let idleSince = Date.now();
@@ -226,6 +228,8 @@ try {
       // The run ended (a tap judged wrong, or a row let go): the page starts again and the
       // taps go on in a new battle.
       if (!gameTaps.length || gameTaps[gameTaps.length - 1].outcome !== 'game over') ++counts.rowsLetGo;
+      process.stderr.write(`# game over after ${gameTaps.length} game taps: ${JSON.stringify(r)}; last lines:\n#   ` +
+                           game.lines.slice(-6).join('\n#   ') + '\n');
       ++counts.restarts;
       await game.close();
       ({ game } = await openGame());
@@ -236,7 +240,7 @@ try {
       continue;
     }
     const now = performance.now();
-    if (!awaiting && gameTaps.length < total && now - lastGame >= gapMs && peerGaps.length === 0) {
+    if (!awaiting && gameTaps.length < total && now - lastGame >= gapMs) {
       if (r && r.count > 0 && r.seq !== lastSeq) {
         await sleep(Math.random() * frameMs);
         const fresh = await game.evaluate(() => Module.nbRelay);
@@ -248,8 +252,7 @@ try {
           await touch(game, points);
           await game.evaluate((seq) => { Module.nbRelayPressed = seq; }, fresh.seq);
           ++counts.touched;
-          peerGaps.push(lastGame > -Infinity ? at - lastGame : gapMs / 2);
-          if (lastGame === -Infinity) lastPeer = at;
+          peerDue.push(at + gapMs / 2);
           lastGame = at;
           gameTimes.push(at);
           lastSeq = fresh.seq;
@@ -258,15 +261,17 @@ try {
           segment.taps.push(record);
           awaiting = record;
           idleSince = Date.now();
+          if (gameTaps.length % 20 === 0)
+            process.stderr.write(`# ${gameTaps.length} game taps, ${peerTaps.length} peer taps, ${JSON.stringify(counts)}\n`);
         }
       } else if (Date.now() - idleSince > 15000) {
         throw new Error(`no new target for 15 s (last ${JSON.stringify(r)}); last lines:\n  ` + game.lines.slice(-8).join('\n  '));
       }
     }
-    if (peerGaps.length > 0 && peerTaps.length < total && performance.now() - lastPeer >= peerGaps[0]) {
+    if (peerDue.length > 0 && peerTaps.length < total && performance.now() >= peerDue[0]) {
       await sleep(Math.random() * frameMs);
       lastPeer = performance.now();
-      peerGaps.shift();
+      peerDue.shift();
       await touch(peer, [{ x: 195, y: 600 }]);
       peerTimesSent.push(lastPeer);
       peerTaps.push({ measured: peerTaps.length >= warmUp });

@@ -163,7 +163,9 @@ const char* screenName(int screen) {
 
 }  // namespace
 
-void setPressRelay(std::unique_ptr<PressRelay> relay) { g_relay = std::move(relay); }
+void setPressRelay(std::unique_ptr<PressRelay> relay) {
+    g_relay = std::move(relay);
+}
 
 std::unique_ptr<PressInjector> createTouchInjector(HostBackend& backend) {
     return std::make_unique<TouchInjector>(backend);
@@ -176,7 +178,7 @@ std::unique_ptr<PressInjector> createInjector(HostOptions::Autoplay mode, HostBa
             return std::make_unique<KeyInjector>(backend);
         case HostOptions::Autoplay::Off:
         case HostOptions::Autoplay::Touches:
-        case HostOptions::Autoplay::Relay:   // its screen taps; the battle's presses are relayed
+        case HostOptions::Autoplay::Relay:  // its screen taps; the battle's presses are relayed
             return createTouchInjector(backend);
     }
     return createTouchInjector(backend);

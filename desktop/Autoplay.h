@@ -47,14 +47,14 @@ public:
 // goes on the frame just drawn: it moves as the table scrolls, and is published after every
 // battle frame.
 struct RelayTarget {
-    long seq = 0;               // numbers the presses the battle wants; 0 before the first
-    long row = 0;               // numbers the rows targeted: a second seq for the same row is a
-                                // press the row still wants (a big tile's next tap, a press not taken)
-    int count = 0;              // points to press together now: 1, 2 (a double row), 0 (none in reach)
-    eng::Vec2 at[2];            // window points (CSS pixels in a page)
+    long seq = 0;     // numbers the presses the battle wants; 0 before the first
+    long row = 0;     // numbers the rows targeted: a second seq for the same row is a
+                      // press the row still wants (a big tile's next tap, a press not taken)
+    int count = 0;    // points to press together now: 1, 2 (a double row), 0 (none in reach)
+    eng::Vec2 at[2];  // window points (CSS pixels in a page)
     int column[2] = {-1, -1};
-    bool hold = false;          // a long tile: keep it pressed until the target changes
-    bool dead = false;          // the battle ended on a fault
+    bool hold = false;  // a long tile: keep it pressed until the target changes
+    bool dead = false;  // the battle ended on a fault
 };
 
 class PressRelay {
@@ -77,7 +77,8 @@ std::unique_ptr<PressInjector> createInjector(HostOptions::Autoplay mode, HostBa
 
 class Autoplay {
 public:
-    Autoplay(const HostOptions& options, std::unique_ptr<PressInjector> injector, HostBackend* backend = nullptr);
+    Autoplay(const HostOptions& options, std::unique_ptr<PressInjector> injector,
+             HostBackend* backend = nullptr);
     ~Autoplay();
     // Looks at the frame just drawn and pushes the presses due now.
     void afterFrame(long frame);
@@ -99,11 +100,11 @@ private:
 
     // The press the battle wants next: the lowest untouched row once its lower end is on screen.
     struct Target {
-        RowNode* row = nullptr;        // null: nothing to press now
-        bool reachable = false;        // every point is on screen
+        RowNode* row = nullptr;  // null: nothing to press now
+        bool reachable = false;  // every point is on screen
         bool hold = false;
-        unsigned lattice = 0;          // the columns pressed
-        std::vector<std::pair<int, eng::Vec2>> presses;   // column, design point
+        unsigned lattice = 0;                            // the columns pressed
+        std::vector<std::pair<int, eng::Vec2>> presses;  // column, design point
     };
 
     Screen currentScreen(BattleMainLayer** battle) const;
@@ -143,10 +144,10 @@ private:
     // --autoplay=relay
     HostBackend* backend_ = nullptr;  // window points of the published targets
     bool relay_ = false;
-    RelayTarget relayed_;             // the last published
+    RelayTarget relayed_;  // the last published
     const RowNode* relayRow_ = nullptr;
     unsigned relayLattice_ = 0;
-    long relayPressedFrame_ = -1;     // first frame the driver's press of relayed_.seq was seen
+    long relayPressedFrame_ = -1;  // first frame the driver's press of relayed_.seq was seen
 };
 
 }  // namespace host

@@ -22,7 +22,8 @@ TEST(AutoplayRelay, MenusAreTappedAndTheBattlePressIsPublishedNotMade) {
     fs::remove_all(home);
     fs::create_directories(home);
     // 900 frames: the title, the map and the battle's set-up take about 300 of them.
-    const std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 ") + NB_HOST_PATH + " --home " + home.string() +
+    const std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 ") + NB_HOST_PATH + " --home " +
+                            home.string() +
                             " --headless --size 320x480 --autoplay=relay --level 1 --frames 900 2>/dev/null";
     const testsupport::CommandRun run = testsupport::runCommand(cmd);
     std::error_code ec;
@@ -37,8 +38,10 @@ TEST(AutoplayRelay, MenusAreTappedAndTheBattlePressIsPublishedNotMade) {
     EXPECT_GT(y, 0);
     EXPECT_LT(y, 480);
     EXPECT_EQ(run.out.find("autoplay: relay 2:"), std::string::npos)
-        << "a second target: the bot pressed the first itself, or it moved on without it\n" << run.out;
-    EXPECT_EQ(run.out.find("star(s)"), std::string::npos) << "the battle ended, though nobody pressed\n" << run.out;
+        << "a second target: the bot pressed the first itself, or it moved on without it\n"
+        << run.out;
+    EXPECT_EQ(run.out.find("star(s)"), std::string::npos) << "the battle ended, though nobody pressed\n"
+                                                          << run.out;
     EXPECT_EQ(run.status, 0) << "the frames asked for ran";
 }
 

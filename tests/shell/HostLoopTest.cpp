@@ -230,7 +230,8 @@ TEST(HostOptions, FramesAutoplayAndVersionOptions) {
     std::vector<char*> relayRaw;
     for (std::string& a : relayArgv) relayRaw.push_back(a.data());
     host::HostOptions relay;
-    ASSERT_TRUE(host::parseHostOptions(static_cast<int>(relayRaw.size()), relayRaw.data(), relay, error)) << error;
+    ASSERT_TRUE(host::parseHostOptions(static_cast<int>(relayRaw.size()), relayRaw.data(), relay, error))
+        << error;
     EXPECT_EQ(relay.autoplay, host::HostOptions::Autoplay::Relay);
 }
 

@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "Game/Core/music/KWorkletAudioDevice.h"
-#include "desktop/Autoplay.h"
 #include "Game/Engine/GameAppHooks.h"
+#include "desktop/Autoplay.h"
 #include "desktop/GameWiring.h"
 #include "desktop/Host.h"
 #include "desktop/HostBackend.h"
@@ -53,6 +53,7 @@ void chooseAudioOutput() {
 // the driver sets Module.nbRelayPressed to the seq it has touched.
 class PageRelay : public host::PressRelay {
 public:
+    // clang-format off
     void publish(const host::RelayTarget& t) override {
         EM_ASM({
             Module.nbRelay = ({seq: $0, row: $1, count: $2, x0: $3, y0: $4, x1: $5, y1: $6,
@@ -61,6 +62,7 @@ public:
                t.hold ? 1 : 0, t.dead ? 1 : 0);
     }
     long pressed() const override { return EM_ASM_INT({ return Module.nbRelayPressed | 0; }); }
+    // clang-format on
 };
 
 int g_status = 0;
@@ -113,7 +115,8 @@ int main(int argc, char** argv) {
     eng::setDurableCommitThread([] { return emscripten_is_main_browser_thread() != 0; });
     GameAppHooks::setNarrowestFilledRatio(9.f / 21.f);
     host::installGameHooks(options);
-    if (options.autoplay == host::HostOptions::Autoplay::Relay) host::setPressRelay(std::make_unique<PageRelay>());
+    if (options.autoplay == host::HostOptions::Autoplay::Relay)
+        host::setPressRelay(std::make_unique<PageRelay>());
     static host::HostLoop loop;
     g_loop = &loop;
     const int status = loop.start(options, host::createWebBackend);

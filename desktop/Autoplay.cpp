@@ -123,6 +123,28 @@ private:
     int holder_[PlayerPrefs::kColumns] = {-1, -1, -1, -1};
 };
 
+// Without a driver of its own (the desktop) the relay prints each new target, so that a
+// script can follow it; nothing presses it.
+class PrintedRelay : public PressRelay {
+public:
+    void publish(const RelayTarget& t) override {
+        if (t.count == 0 || t.seq == printed_) return;
+        printed_ = t.seq;
+        std::printf("autoplay: relay %ld: row %ld", t.seq, t.row);
+        for (int i = 0; i < t.count; ++i)
+            std::printf(", column %d at %.1f,%.1f", t.column[i] + 1, static_cast<double>(t.at[i].x),
+                        static_cast<double>(t.at[i].y));
+        std::printf("%s\n", t.hold ? " (hold)" : "");
+        std::fflush(stdout);
+    }
+    long pressed() const override { return 0; }
+
+private:
+    long printed_ = 0;
+};
+
+std::unique_ptr<PressRelay> g_relay = std::make_unique<PrintedRelay>();
+
 CLogic* logic() {
     GameClient* client = CSingleton<GameClient>::GetInstance();
     return client ? client->GetGameLogic() : nullptr;
@@ -141,6 +163,10 @@ const char* screenName(int screen) {
 
 }  // namespace
 
+void setPressRelay(std::unique_ptr<PressRelay> relay) {
+    g_relay = std::move(relay);
+}
+
 std::unique_ptr<PressInjector> createTouchInjector(HostBackend& backend) {
     return std::make_unique<TouchInjector>(backend);
 }
@@ -152,19 +178,22 @@ std::unique_ptr<PressInjector> createInjector(HostOptions::Autoplay mode, HostBa
             return std::make_unique<KeyInjector>(backend);
         case HostOptions::Autoplay::Off:
         case HostOptions::Autoplay::Touches:
+        case HostOptions::Autoplay::Relay:  // its screen taps; the battle's presses are relayed
             return createTouchInjector(backend);
     }
     return createTouchInjector(backend);
 }
 
-Autoplay::Autoplay(const HostOptions& options, std::unique_ptr<PressInjector> injector)
+Autoplay::Autoplay(const HostOptions& options, std::unique_ptr<PressInjector> injector, HostBackend* backend)
     : all_(options.autoplayAll),
       level_(options.playPath.empty() ? options.level : testPlayLevel()),
       testPlay_(!options.playPath.empty()),
       shelfSong_(options.shelfSong),
       injector_(std::move(injector)),
       fingers_(kFingers),
-      setupFailures_(battleSetupFailures()) {}
+      setupFailures_(battleSetupFailures()),
+      backend_(backend),
+      relay_(options.autoplay == HostOptions::Autoplay::Relay) {}
 
 Autoplay::~Autoplay() = default;
 
@@ -400,9 +429,9 @@ void Autoplay::playBattle(BattleMainLayer* battle) {
     BattleField* field = BattleField::getInstance();
     BattleTableLayer* view = battle->getTableLayer();
     if (!view) return;
-    TableNode* table = view->getTableNode();
     if (field->getIsDead()) {
         for (int f = 0; f < kFingers; ++f) release(f);
+        if (relay_) relayBattle(Target(), true);
         return;
     }
     // The stamp a touch dispatched now gets: the clock of the frame on screen.
@@ -422,8 +451,30 @@ void Autoplay::playBattle(BattleMainLayer* battle) {
         stopped_ = true;
         eng::logInfo("autoplay: level %d: every star earned; the next row is let go", level_);
     }
-    if (stopped_) return;
+    if (stopped_) {
+        if (relay_) relayBattle(Target(), false);
+        return;
+    }
 
+    Target target;
+    if (!findTarget(battle, target)) return;
+    if (relay_) {
+        relayBattle(target, false);
+        return;
+    }
+    if (!target.row || !target.reachable) return;
+    for (const auto& [column, at] : target.presses) {
+        const int f = freeFinger();
+        if (f < 0) return;
+        press(f, at, column, target.hold ? target.row : nullptr, target.hold ? -1 : frame_ + 1);
+    }
+}
+
+bool Autoplay::findTarget(BattleMainLayer* battle, Target& target) const {
+    BattleField* field = BattleField::getInstance();
+    BattleTableLayer* view = battle->getTableLayer();
+    if (!view) return false;
+    TableNode* table = view->getTableNode();
     // The lowest row still to play, once its lower end is on screen.
     const auto& rows = view->getRows();
     const eng::Size design = eng::Director::getInstance()->getVisibleSize();
@@ -431,29 +482,60 @@ void Autoplay::playBattle(BattleMainLayer* battle) {
         RowNode* row = table->getChildByIndex(i);
         if (row->getIsTouched()) continue;
         for (const Finger& finger : fingers_)
-            if (finger.down && finger.row == row) return;  // pressed, the judgement not yet run
+            if (finger.down && finger.row == row) return false;  // pressed, the judgement not yet run
         const RowType type = row->getType();
         unsigned lattice = row->getLattice();
         if (type == ROW_BIG) lattice &= ~(lattice - 1);  // one column of the two, tapped again and again
         if (type == ROW_DOUBLE || type == ROW_DOUBLE_LONG) lattice &= ~row->getResultLat();
-        const bool hold = type == ROW_LONG || type == ROW_ACCOMPANY;
+        target.row = row;
+        target.lattice = lattice;
+        target.hold = type == ROW_LONG || type == ROW_ACCOMPANY;
+        target.reachable = true;
         const float y = BattleLayer::rowHeight() *
                         0.5f;  // inside the lowest row unit: long tiles take a press only there
-        std::vector<std::pair<int, eng::Vec2>> presses;
         for (int c = 0; c < field->getColumn(); ++c) {
             if (!(lattice & (1u << c))) continue;
             const eng::Vec2 at = rows[static_cast<size_t>(i)]->convertToWorldSpace(
                 eng::Vec2((static_cast<float>(c) + 0.5f) * BattleLayer::columnWidth(), y));
-            if (at.y < 2.f || at.y > design.height - 2.f) return;  // not reachable yet
-            presses.emplace_back(c, at);
+            if (at.y < 2.f || at.y > design.height - 2.f) target.reachable = false;
+            target.presses.emplace_back(c, at);
         }
-        for (const auto& [column, at] : presses) {
-            const int f = freeFinger();
-            if (f < 0) return;
-            press(f, at, column, hold ? row : nullptr, hold ? -1 : frame_ + 1);
-        }
-        return;  // one row a frame: the next is judged after this one
+        return true;  // one row a frame: the next is judged after this one
     }
+    return true;
+}
+
+void Autoplay::relayBattle(const Target& target, bool dead) {
+    // A press the driver made is judged on the next frame or the one after; a row still the
+    // target some frames later wants another press (a big tile) or did not take that one.
+    constexpr long kRepressFrames = 6;
+    RelayTarget next = relayed_;
+    next.dead = dead;
+    if (target.row && (target.row != relayRow_ || target.lattice != relayLattice_)) {
+        if (target.row != relayRow_) ++next.row;
+        ++next.seq;
+        relayRow_ = target.row;
+        relayLattice_ = target.lattice;
+        relayPressedFrame_ = -1;
+    } else if (target.row && g_relay && next.seq > 0 && g_relay->pressed() >= next.seq) {
+        if (relayPressedFrame_ < 0) relayPressedFrame_ = frame_;
+        if (frame_ - relayPressedFrame_ >= kRepressFrames) {
+            ++next.seq;
+            relayPressedFrame_ = -1;
+        }
+    }
+    next.count = 0;
+    next.hold = target.hold;
+    if (target.row && target.reachable && !dead && backend_) {
+        for (const auto& [column, at] : target.presses) {
+            if (next.count == 2) break;
+            next.column[next.count] = column;
+            next.at[next.count] = backend_->designToWindow(at);
+            ++next.count;
+        }
+    }
+    relayed_ = next;
+    if (g_relay) g_relay->publish(relayed_);
 }
 
 void Autoplay::playResult(bool success) {

@@ -40,6 +40,36 @@ public:
     virtual void up(int finger, const eng::Vec2& at, int column) = 0;
 };
 
+// --autoplay=relay: the bot still taps the screens itself, but the battle press it wants next
+// is published, never made, so that an outside driver makes it (the browser benchmark touches
+// the page there through the DevTools protocol, at a moment of its choosing) and the touch
+// takes the player's whole path, from the browser's event on. The target is where the press
+// goes on the frame just drawn: it moves as the table scrolls, and is published after every
+// battle frame.
+struct RelayTarget {
+    long seq = 0;     // numbers the presses the battle wants; 0 before the first
+    long row = 0;     // numbers the rows targeted: a second seq for the same row is a
+                      // press the row still wants (a big tile's next tap, a press not taken)
+    int count = 0;    // points to press together now: 1, 2 (a double row), 0 (none in reach)
+    eng::Vec2 at[2];  // window points (CSS pixels in a page)
+    int column[2] = {-1, -1};
+    bool hold = false;  // a long tile: keep it pressed until the target changes
+    bool dead = false;  // the battle ended on a fault
+};
+
+class PressRelay {
+public:
+    virtual ~PressRelay() = default;
+    virtual void publish(const RelayTarget& target) = 0;
+    // The last seq the driver has pressed (0: none); a row still untouched a few frames after
+    // its press gets a new seq.
+    virtual long pressed() const = 0;
+};
+
+// Where --autoplay=relay publishes; by default each new target goes to stdout as
+// "autoplay: relay SEQ: row ROW, column C at X,Y". Main thread, before the host starts.
+void setPressRelay(std::unique_ptr<PressRelay> relay);
+
 // Finger events (SDL_FINGERDOWN / MOTION / UP) at the window position of the design point.
 std::unique_ptr<PressInjector> createTouchInjector(HostBackend& backend);
 // The injector for an --autoplay mode.
@@ -47,7 +77,8 @@ std::unique_ptr<PressInjector> createInjector(HostOptions::Autoplay mode, HostBa
 
 class Autoplay {
 public:
-    Autoplay(const HostOptions& options, std::unique_ptr<PressInjector> injector);
+    Autoplay(const HostOptions& options, std::unique_ptr<PressInjector> injector,
+             HostBackend* backend = nullptr);
     ~Autoplay();
     // Looks at the frame just drawn and pushes the presses due now.
     void afterFrame(long frame);
@@ -67,7 +98,18 @@ private:
         long upFrame = -1;             // release at this frame (taps)
     };
 
+    // The press the battle wants next: the lowest untouched row once its lower end is on screen.
+    struct Target {
+        RowNode* row = nullptr;  // null: nothing to press now
+        bool reachable = false;  // every point is on screen
+        bool hold = false;
+        unsigned lattice = 0;                            // the columns pressed
+        std::vector<std::pair<int, eng::Vec2>> presses;  // column, design point
+    };
+
     Screen currentScreen(BattleMainLayer** battle) const;
+    bool findTarget(BattleMainLayer* battle, Target& target) const;
+    void relayBattle(const Target& target, bool dead);
     void onScreenChanged(Screen screen);
     void tapScreen(const eng::Vec2& at);
     void playTitle();
@@ -99,6 +141,13 @@ private:
     bool finished_ = false;
     int status_ = 0;
     int setupFailures_ = 0;   // battleSetupFailures() when the bot started
+    // --autoplay=relay
+    HostBackend* backend_ = nullptr;  // window points of the published targets
+    bool relay_ = false;
+    RelayTarget relayed_;  // the last published
+    const RowNode* relayRow_ = nullptr;
+    unsigned relayLattice_ = 0;
+    long relayPressedFrame_ = -1;  // first frame the driver's press of relayed_.seq was seen
 };
 
 }  // namespace host

@@ -216,7 +216,8 @@ int HostLoop::start(const HostOptions& options, const BackendFactory& makeBacken
     s.homeLock = std::move(homeLock);
     s.backend = std::move(backend);
     if (options.autoplay != HostOptions::Autoplay::Off && options.sceneFile.empty())
-        s.bot = std::make_unique<Autoplay>(options, createInjector(options.autoplay, *s.backend));
+        s.bot = std::make_unique<Autoplay>(options, createInjector(options.autoplay, *s.backend),
+                                           s.backend.get());
     s.frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     s.tracer.lateMs = (s.interval + (s.backend->paced() ? 0.001 : 0.0)) * 1000.0;
     g_backend = s.backend.get();

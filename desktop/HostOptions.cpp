@@ -128,8 +128,10 @@ OptionResult parseHostOption(const std::vector<std::string>& args, size_t& index
             out.autoplay = HostOptions::Autoplay::Touches;
         } else if (inlineValue == "keys") {
             out.autoplay = HostOptions::Autoplay::Keys;
+        } else if (inlineValue == "relay") {
+            out.autoplay = HostOptions::Autoplay::Relay;
         } else {
-            error = "--autoplay=" + inlineValue + ": unknown input (touch or keys)";
+            error = "--autoplay=" + inlineValue + ": unknown input (touch, keys or relay)";
             return OptionResult::Error;
         }
         ++index;
@@ -318,15 +320,19 @@ std::string hostOptionsHelp() {
            "  --screenshot F:FILE    after drawing frame F save it to FILE (.png); repeatable\n"
            "  --scene FILE           show a scene file (resource name) and loop its timeline\n"
            "  --size WxH             headless frame size in pixels (default 640x960)\n"
-           "  --stats                at exit print frames=, seconds=, fps=, p50_ms=, p99_ms=, max_ms=, late=\n"
+           "  --stats                at exit print frames=, seconds=, fps=, p50_ms=, p99_ms=, max_ms=, "
+           "late=\n"
            "  --autoplay[=touch]     a bot taps through the menus and plays --level N perfectly, then exits\n"
            "  --autoplay=keys        the same, playing the battle with the column keys\n"
+           "  --autoplay=relay       the same, but each battle press is published for an outside driver to\n"
+           "                         make (a page's nbRelay; on stdout here), never made by the bot\n"
            "  --autoplay-all         the same, going on to the next level after each result\n"
            "  --level N              the level autoplay plays (default 1)\n"
            "  --version              print the version and exit\n"
            "  -v, --verbose          log everything, per-frame detail included\n"
            "  --log-level LEVEL      debug, info, warn or error (default: warnings, errors, start-up lines)\n"
-           "  --window WxH           window size in pixels (default: the last size, or one that fits the screen)\n"
+           "  --window WxH           window size in pixels (default: the last size, or one that fits the "
+           "screen)\n"
            "  --fullscreen           start in full screen (F11 or Alt+Enter toggles)\n"
            "  --reports on|off       send anonymous usage reports or not, for this run only\n"
            "  --play FILE|DIR        test-play a song file (or the folder holding one) at once; its\n"

@@ -16,6 +16,9 @@
 //   --stats                print frame statistics at exit (FrameStats.h)
 //   --autoplay[=touch]     a bot plays: taps through the title and the level select, plays the
 //                          battle of --level N (default 1) perfectly, exits after the result
+//   --autoplay=keys        the same, the battle played with the column keys
+//   --autoplay=relay       the same, but battle presses are published for an outside driver
+//                          (the browser benchmark) to make, not made (PressRelay in Autoplay.h)
 //   --autoplay-all         the same, going on to the next level after each result
 //   --level N              the level autoplay starts
 //   -v, --verbose          log everything (same as --log-level debug)
@@ -58,7 +61,7 @@ struct HostOptions {
     bool stats = false;
     int sizeWidth = 0, sizeHeight = 0;        // --size; 0: the default frame size
     // How the autoplay bot's presses reach the game (createInjector in Autoplay.h).
-    enum class Autoplay { Off, Touches, Keys };
+    enum class Autoplay { Off, Touches, Keys, Relay };
     Autoplay autoplay = Autoplay::Off;
     bool autoplayAll = false;
     int level = 1;

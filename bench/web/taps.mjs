@@ -1,5 +1,6 @@
-// Tap to sound in the browser: the game's note path (the mixer on the worklet output, in the
-// harness page) against the plainest Web Audio page (peer/index.html), in one browser run.
+// Tap to sound of the note path alone: the mixer on the worklet output in the harness page,
+// its note played from the pointerdown handler, against the plainest Web Audio page
+// (peer/index.html), in one browser run. battle-taps.mjs measures the game's whole path.
 //
 //   node taps.mjs <harness dir> [--taps N] [--port P]
 //
@@ -85,8 +86,8 @@ try {
     `RESULT ${name} rate=${rate} median_ms=${r.median.toFixed(2)} p95_ms=${r.p95.toFixed(2)} max_ms=${r.max.toFixed(2)} n=${r.n}${extra}`;
   console.log(`# browser output latency ${stats.outputLatency * 1000} ms, base latency ${stats.baseLatency * 1000} ms; ` +
               `taps without an onset: ours ${missed[0]}, peer ${missed[1]}`);
-  console.log(line('web_end_to_end', a, ''));
-  console.log(line('web_peer_end_to_end', b, ''));
+  console.log(line('web_harness_end_to_end', a, ''));
+  console.log(line('web_harness_peer_end_to_end', b, ''));
   console.log(`# ratios: median ${(a.median / b.median).toFixed(3)}, p95 ${(a.p95 / b.p95).toFixed(3)}; ` +
               `worklet over the run: stale ${stats.stale}, underrun ${stats.underruns}, late fills ${stats.lateFills}`);
 } finally {

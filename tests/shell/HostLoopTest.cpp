@@ -175,6 +175,9 @@ TEST(HostOptions, FramesAutoplayAndVersionOptions) {
         {{"--autoplay", "--level", "3"}, nullptr},
         {{"--autoplay=touch", "--level=999"}, nullptr},
         {{"--autoplay=keys", "--level", "2"}, nullptr},
+        {{"--autoplay=relay", "--level", "2"}, nullptr},
+        {{"--autoplay=relay", "--play", "song.csv", "--speed", "0.5"}, nullptr},
+        {{"--autoplay", "relay"}, "unknown option \"relay\""},
         {{"-v", "--log-level", "warn", "--window", "460x690", "--fullscreen"}, nullptr},
         {{"--window", "460"}, "--window needs WIDTHxHEIGHT"},
         {{"--window", "50x50"}, "--window needs WIDTHxHEIGHT"},
@@ -222,6 +225,14 @@ TEST(HostOptions, FramesAutoplayAndVersionOptions) {
     EXPECT_EQ(o.autoplay, host::HostOptions::Autoplay::Touches) << "--autoplay-all plays by itself";
     EXPECT_TRUE(o.autoplayAll);
     EXPECT_EQ(o.level, 4);
+
+    std::vector<std::string> relayArgv = {"noteblitz", "--autoplay=relay"};
+    std::vector<char*> relayRaw;
+    for (std::string& a : relayArgv) relayRaw.push_back(a.data());
+    host::HostOptions relay;
+    ASSERT_TRUE(host::parseHostOptions(static_cast<int>(relayRaw.size()), relayRaw.data(), relay, error))
+        << error;
+    EXPECT_EQ(relay.autoplay, host::HostOptions::Autoplay::Relay);
 }
 
 // The window's wait for the next frame delivers a touch pushed into SDL's queue from another

@@ -12,6 +12,7 @@
 
 #include "Game/Core/music/KWorkletAudioDevice.h"
 #include "Game/Engine/GameAppHooks.h"
+#include "desktop/Autoplay.h"
 #include "desktop/GameWiring.h"
 #include "desktop/Host.h"
 #include "desktop/HostBackend.h"
@@ -46,6 +47,23 @@ void chooseAudioOutput() {
     }
     eng::logNotice("web audio: the page is not cross-origin isolated (no SharedArrayBuffer): notes play through SDL's output");
 }
+
+// --autoplay=relay in a page: the target is Module.nbRelay, rewritten after every battle frame
+// ({seq, row, count, x0, y0, x1, y1, column0, column1, hold, dead}, CSS pixels of the page);
+// the driver sets Module.nbRelayPressed to the seq it has touched.
+class PageRelay : public host::PressRelay {
+public:
+    // clang-format off
+    void publish(const host::RelayTarget& t) override {
+        EM_ASM({
+            Module.nbRelay = ({seq: $0, row: $1, count: $2, x0: $3, y0: $4, x1: $5, y1: $6,
+                               column0: $7, column1: $8, hold: $9 !== 0, dead: $10 !== 0});
+        }, t.seq, t.row, t.count, t.at[0].x, t.at[0].y, t.at[1].x, t.at[1].y, t.column[0], t.column[1],
+               t.hold ? 1 : 0, t.dead ? 1 : 0);
+    }
+    long pressed() const override { return EM_ASM_INT({ return Module.nbRelayPressed | 0; }); }
+    // clang-format on
+};
 
 int g_status = 0;
 long g_frames = 0;
@@ -97,6 +115,8 @@ int main(int argc, char** argv) {
     eng::setDurableCommitThread([] { return emscripten_is_main_browser_thread() != 0; });
     GameAppHooks::setNarrowestFilledRatio(9.f / 21.f);
     host::installGameHooks(options);
+    if (options.autoplay == host::HostOptions::Autoplay::Relay)
+        host::setPressRelay(std::make_unique<PageRelay>());
     static host::HostLoop loop;
     g_loop = &loop;
     const int status = loop.start(options, host::createWebBackend);

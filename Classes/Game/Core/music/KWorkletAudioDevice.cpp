@@ -247,6 +247,12 @@ void KWorkletAudioDevice::setIdle(bool idle) { store(shared_->idle, idle ? 1 : 0
 bool KWorkletAudioDevice::owesWakeAnswer() { return wakePokes_ > load(shared_->ackedPokes); }
 
 bool KWorkletAudioDevice::holdWaitingPeriod() {
+    // The worklet announces a wait before it moves the positions; a hold waits until they have
+    // moved, so that the position read after it is the held quantum's first frame. The step
+    // takes microseconds; the bound only covers a worklet stopped inside it.
+    const double end = emscripten_get_now() + 1.0;
+    while (load(shared_->beginning) != 0 && emscripten_get_now() < end) {
+    }
     exchangeIf(shared_->waitState, KWorkletShared::kWaiting, KWorkletShared::kHeld);
     return load(shared_->waitState) == KWorkletShared::kHeld;
 }

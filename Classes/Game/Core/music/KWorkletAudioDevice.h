@@ -11,7 +11,9 @@
 // The worklet takes each quantum as the sound card takes a period (KAudioTrackRegistry's pull
 // mode): the track's position moves to the quantum's first frame; a quantum the mixer has
 // filled (it writes a lead of whole quanta ahead) is copied at once and the mixer woken after
-// the copy; otherwise the worklet wakes the mixer first and spins, for at most kFillWaitUs,
+// the copy; otherwise (the wait is announced before the position moves, so that a mixer that
+// sees the new position finds the quantum held) the worklet wakes the mixer first and spins,
+// for at most kFillWaitUs,
 // for the fill it is owed (the audio thread may not block), so a note that Play queued between
 // two quanta sounds in the next one. It counts the quanta it took before the mixer had filled
 // them (stale) and those beyond any fill's reach (underrun); the page reads the counters.
@@ -70,7 +72,8 @@ struct KWorkletShared {
     uint32_t lateFills;       // worklet: waits that ran out
     uint32_t failed;          // page: the worklet could not be started
     uint32_t reads;           // C++: play-position reads (the worklet paces the gap measurement by them)
-    uint32_t pad[15];
+    uint32_t beginning;       // worklet: 1 from announcing a wait until the positions have moved
+    uint32_t pad[14];
     Track tracks[kMaxTracks];
 };
 static_assert(sizeof(KWorkletShared::Track) == 64, "the processor script's track stride");

@@ -4,10 +4,12 @@
 // reads (KWorkletShared gives the layout; the word numbers below must match it).
 //
 // Each quantum goes as a period of the sound card does:
-//  1. every playing track's position moves to the first frame of this quantum;
-//  2. if the mixer has filled this quantum and owes no answer to a Play that woke it, the
-//     quantum is copied at once and the mixer woken after the copy;
-//  3. otherwise the mixer is woken first and the worklet spins (it may not block) for at most
+//  1. whether it must wait is decided: it need not if the mixer has filled this quantum and
+//     owes no answer to a Play that woke it; a wait is announced (waiting, the period count)
+//     before step 2, so that a mixer that sees the new positions also sees the wait;
+//  2. every playing track's position moves to the first frame of this quantum;
+//  3. a quantum that need not wait is copied at once and the mixer woken after the copy;
+//     otherwise the mixer is woken first and the worklet spins (it may not block) for at most
 //     fillWaitUs until the fill is there; a quantum the mixer is rendering again for a new
 //     note (held) is copied only once that render is done (or the bound has passed).
 // While no mixing loop fills (the mixer measures the play position's step at start-up), each
@@ -18,7 +20,7 @@
 const W = {
   signal: 0, periods: 1, acks: 2, acknowledging: 3, idle: 4, pokes: 5, ackedPokes: 6, waitState: 7,
   stale: 8, underruns: 9, checked: 10, rendered: 11, reach: 12, fillWaitUs: 13, lateFills: 14,
-  failed: 15, reads: 16,
+  failed: 15, reads: 16, beginning: 17,
 };
 const TRACK_BASE = 32;
 const TRACK_WORDS = 16;
@@ -128,10 +130,21 @@ class NoteBlitzOutput extends AudioWorkletProcessor {
     const out = outputs[0];
     const left = out[0];
     const right = out.length > 1 ? out[1] : new Float32Array(QUANTUM);
-    const playing = this.beginQuantum();
     const b = this.base;
     const u32 = this.u32;
     const fillWaitUs = this.word(W.fillWaitUs);
+    const period = (this.word(W.periods) + 1) >>> 0;
+    // A mixer woken by Play that sees this quantum's position must find the quantum held, or
+    // it takes it for one being copied and starts the note a quantum late. So the wait is
+    // announced before the positions move, and a hold waits (beginning) until they have.
+    const mustWait = fillWaitUs > 0 && !this.fillReady(period);
+    if (mustWait) {
+      Atomics.store(u32, b + W.beginning, 1);
+      Atomics.store(u32, b + W.waitState, WAITING);
+      Atomics.store(u32, b + W.periods, period);
+    }
+    const playing = this.beginQuantum();
+    if (mustWait) Atomics.store(u32, b + W.beginning, 0);
 
     if (playing > 0 && this.word(W.acknowledging) === 0) {
       // Measuring: one quantum per look at the position. The reader polls every millisecond
@@ -141,13 +154,10 @@ class NoteBlitzOutput extends AudioWorkletProcessor {
       this.lastReads = this.word(W.reads);
     }
 
-    const period = (this.word(W.periods) + 1) >>> 0;
     let countAfterCopy = true;
-    if (fillWaitUs > 0 && !this.fillReady(period)) {
-      Atomics.store(u32, b + W.periods, period);
+    if (mustWait) {
       countAfterCopy = false;
       this.wakeMixer();
-      Atomics.store(u32, b + W.waitState, WAITING);
       const filled = spinUntil(() => this.fillReady(period), fillWaitUs);
       if (Atomics.compareExchange(u32, b + W.waitState, WAITING, NOT_WAITING) === HELD) {
         // The mixer is writing this quantum again: a copy now would tear it.

@@ -9,7 +9,7 @@
 // with the same gaps between taps. docs/WEB.md ("What the benchmark measures") defines every
 // instant.
 //
-//   node battle-taps.mjs [--taps N] [--gap MS] [--port P] [--web DIR]
+//   node battle-taps.mjs [--taps N] [--gap MS] [--port P] [--web DIR] [--animated-peer]
 //
 // Each side gets N measured taps (default 200) after 2 warm-up taps, interleaved: the game's
 // tap k, then the peer's tap k half a gap (700 ms) later, so both get the same gaps. A game
@@ -31,6 +31,9 @@ const opt = (name, fallback) => {
   return i < 0 ? fallback : args[i + 1];
 };
 const taps = Number(opt('--taps', '200'));
+// --animated-peer: the peer page animates a WebGL canvas (peer/index.html, ?animate=1), and its
+// line is web_animated_peer_end_to_end.
+const animatedPeer = args.includes('--animated-peer');
 const gapMs = Number(opt('--gap', '1400'));
 const warmUp = 2;
 const frameMs = 1000 / 60;
@@ -189,7 +192,7 @@ let finalStats = null;
 try {
   let { game, rate, wav } = await openGame();
   fs.writeFileSync(path.join(dir, 'note.wav'), Buffer.from(wav, 'base64'));
-  const peer = await openWindow(`${server.url}peer.html?rate=${rate}&note=note.wav&length=${noteSeconds}`);
+  const peer = await openWindow(`${server.url}peer.html?rate=${rate}&note=note.wav&length=${noteSeconds}${animatedPeer ? '&animate=1' : ''}`);
   await peer.cdp.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', key: 'Shift', code: 'ShiftLeft', windowsVirtualKeyCode: 16 });
   const peerRate = await peer.evaluate(() => harness.start());
   if (peerRate !== rate) throw new Error(`the peer runs at ${peerRate} Hz, the game at ${rate} Hz`);
@@ -331,7 +334,7 @@ try {
   console.log(`# game page: touch -> start of the next animation frame median ${tf.median.toFixed(2)} ms; ` +
               `frame interval median ${fg.median.toFixed(2)} ms, p95 ${fg.p95.toFixed(2)} ms`);
   console.log(line('web_end_to_end', a));
-  console.log(line('web_peer_end_to_end', b));
+  console.log(line(animatedPeer ? 'web_animated_peer_end_to_end' : 'web_peer_end_to_end', b));
   console.log(`# ratios: median ${(a.median / b.median).toFixed(3)}, p95 ${(a.p95 / b.p95).toFixed(3)}; ` +
               `worklet over the run: stale ${finalStats.stale}, underrun ${finalStats.underruns}, late fills ${finalStats.lateFills}`);
 } finally {

@@ -30,4 +30,5 @@ node bench/web/lead.mjs "$out" --seconds "$seconds" --background "${lead[@]}" | 
 node bench/web/lead.mjs "$out" --seconds 10 --idle | grep -E '^(#|RESULT)'
 node bench/web/taps.mjs "$out" --taps "$taps" | grep -E '^(#|RESULT)'
 node bench/web/battle-taps.mjs --taps "$taps" | grep -E '^(#|RESULT)'
+node bench/web/battle-taps.mjs --taps "$taps" --animated-peer | grep -E '^(#|RESULT)'
 echo "# load average after $(cut -d' ' -f1-3 /proc/loadavg)"
